@@ -1,0 +1,107 @@
+/*
+ * dravin.h -- shift geographic coordinates between GPS degrees and the Mas
+ * system by bilinear interpolation of a grid of tabulated offsets.
+ *
+ * A host loads one offset grid file with LoadFile() and then converts as many
+ * coordinate pairs as it likes with getMas() (GPS to Mas) and getGPS() (Mas to
+ * GPS).  The library keeps exactly one grid per process.
+ *
+ * Threads: getMas() and getGPS() only read the grid and may run on any number
+ * of threads at once.  LoadFile() replaces the grid and must not overlap any
+ * other call into the library; keeping to that is the host's duty.  The
+ * library takes no locks and starts no threads.
+ *
+ * This header compiles as C89 and later and as C++.
+ */
+#ifndef DRAVIN_H
+#define DRAVIN_H
+
+#define DRAVIN_VERSION_MAJOR 1
+#define DRAVIN_VERSION_MINOR 0
+#define DRAVIN_VERSION_PATCH 0
+
+/* DRAVIN_API marks the three exports.  DRAVIN_BUILDING is defined only while
+ * the library itself is compiled; DRAVIN_STATIC links the sources directly. */
+#if defined(_WIN32)
+#  if defined(DRAVIN_STATIC)
+#    define DRAVIN_API
+#  elif defined(DRAVIN_BUILDING)
+#    define DRAVIN_API __declspec(dllexport)
+#  else
+#    define DRAVIN_API __declspec(dllimport)
+#  endif
+#  define DRAVIN_CALL __cdecl
+#else
+#  if defined(__GNUC__)
+#    define DRAVIN_API __attribute__((visibility("default")))
+#  else
+#    define DRAVIN_API
+#  endif
+#  define DRAVIN_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A position or an offset: x first, then y, in degrees. */
+typedef struct GeoPoint {
+    double x;
+    double y;
+} GeoPoint;
+
+/*
+ * LoadFile -- read an offset grid file and make it the process's grid.
+ *
+ * @param path  NUL-terminated name of the grid file, passed to the C library's
+ *              file opening unchanged.
+ * @return      1 when the whole file was read and accepted; the new grid then
+ *              replaces the one loaded before.
+ *              0 when the load failed: the path is null, empty, can't be
+ *              opened or is not a regular file; the header or the records are
+ *              malformed, truncated or describe a grid too large to index;
+ *              or memory ran out.  The grid loaded before (or, before any
+ *              successful load, the empty state) stays in place, unchanged.
+ *
+ * Each call writes a trace to the debug channel (standard error on Linux,
+ * OutputDebugStringA on Windows): the path, then one line per step, and on a
+ * failure one line saying what failed and that the previous grid was kept.
+ */
+DRAVIN_API int DRAVIN_CALL LoadFile(const char *path);
+
+/*
+ * getMas -- convert a GPS position to the Mas system.
+ *
+ * @param y  latitude (the grid's row axis), GPS degrees.
+ * @param x  longitude (the grid's column axis), GPS degrees.
+ * @return   {x + dx, y + dy}, x first: the offset {dx, dy} interpolated at
+ *           (x, y) added to the point.  Note the order: y first in the
+ *           arguments, x first in the result.
+ *
+ * Outside the grid, before any grid is loaded, and when either coordinate is
+ * NaN, the offset is zero and the point comes back unchanged in value.
+ */
+DRAVIN_API GeoPoint DRAVIN_CALL getMas(double y, double x);
+
+/*
+ * getGPS -- convert a Mas position back to GPS.
+ *
+ * @param y  latitude in the Mas system, degrees.
+ * @param x  longitude in the Mas system, degrees.
+ * @return   {x - dx, y - dy}, x first, with {dx, dy} interpolated at the given
+ *           Mas point itself: one lookup, no iteration.  getGPS(getMas(p))
+ *           therefore returns p only up to the change of the offset between p
+ *           and its image.
+ *
+ * Outside the grid, before any grid is loaded, and when either coordinate is
+ * NaN, the offset is zero and the point comes back unchanged in value.
+ */
+DRAVIN_API GeoPoint DRAVIN_CALL getGPS(double y, double x);
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+static_assert(sizeof(GeoPoint) == 16, "GeoPoint is two packed doubles");
+#endif
+
+#endif /* DRAVIN_H */

@@ -1,0 +1,171 @@
+// LoadFile: reads an offset grid file into a new grid built aside, and only
+// when the whole file was read and accepted puts it in place of the old one.
+// A failed load leaves the grid loaded before untouched and usable.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "dravin.h"
+#include "grid_file.h"
+#include "grid_header.h"
+#include "grid_readers.h"
+#include "offset_grid.h"
+#include "trace.h"
+
+namespace dravin {
+namespace {
+
+// Records decoded per fread: large blocks, one pass front to back.
+constexpr int kRecordsPerBlock = 1024;
+
+// Fills grid from the records that follow the header.  Returns null on
+// success, else why the records were refused; detail holds any text the
+// reason refers to.
+const char *readRecords(std::FILE *file, OffsetGrid *grid, char *detail, std::size_t detailSize)
+{
+    unsigned char block[kRecordsPerBlock * kRecordSize];
+    const std::int64_t count = grid->recordCount;
+    const std::int32_t s = grid->subdivisions;
+
+    for (std::int64_t first = 0; first < count; first += kRecordsPerBlock) {
+        const std::int64_t left = count - first;
+        const int n = left < kRecordsPerBlock ? static_cast<int>(left) : kRecordsPerBlock;
+        const std::size_t bytes = static_cast<std::size_t>(n) * kRecordSize;
+        if (std::fread(block, 1, bytes, file) != bytes)
+            return "read error";  // the file shrank or the device failed
+
+        for (int k = 0; k < n; ++k) {
+            const unsigned char *record = block + k * kRecordSize;
+            const std::int64_t i = first + k;
+            const float xs = readScaledFloat32(record);
+            const float ys = readScaledFloat32(record + 4);
+            const double xShifted = readScaledFloat64(record + 8);
+            const double yShifted = readScaledFloat64(record + 16);
+            // A NaN or infinity read, or a value that overflows once scaled,
+            // would poison every cell that touches the sample.
+            if (!std::isfinite(xs) || !std::isfinite(ys) || !std::isfinite(xShifted) ||
+                !std::isfinite(yShifted)) {
+                std::snprintf(detail, detailSize, "record %lld is not finite in grid units",
+                              static_cast<long long>(i));
+                return detail;
+            }
+
+            if (i < s) {
+                // The first row's x positions, taken inside their degree,
+                // start the subdivisions.  Floor and a non-negative remainder
+                // put a point left of zero degrees in its own subdivision.
+                if (!(xs >= -2147483648.0f && xs < 2147483648.0f)) {
+                    std::snprintf(detail, detailSize,
+                                  "record %lld: x outside the range of subdivision starts",
+                                  static_cast<long long>(i));
+                    return detail;
+                }
+                std::int64_t whole = static_cast<std::int32_t>(std::floor(xs)) % kUnitsPerDegree;
+                if (whole < 0)
+                    whole += kUnitsPerDegree;
+                const float start = static_cast<float>(whole);
+                // Starts must rise: a zero or negative width would divide by
+                // zero or fold the cell over.
+                if (i > 0 && !(start > grid->subdivisionStarts[i - 1])) {
+                    std::snprintf(detail, detailSize,
+                                  "record %lld: subdivision starts do not increase",
+                                  static_cast<long long>(i));
+                    return detail;
+                }
+                grid->subdivisionStarts[i] = start;
+            }
+
+            grid->positions[i] = GeoPoint{xs, ys};
+            grid->offsets[i] = GeoPoint{xShifted - xs, yShifted - ys};
+        }
+    }
+    return nullptr;
+}
+
+// Allocates the grid's three arrays at their final sizes.
+bool allocateArrays(OffsetGrid *grid)
+{
+    const std::uint64_t count = static_cast<std::uint64_t>(grid->recordCount);
+    if (count > SIZE_MAX / sizeof(GeoPoint))
+        return false;  // more than a 32-bit address space can hold
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(GeoPoint);
+    grid->subdivisionStarts =
+        static_cast<float *>(std::malloc(static_cast<std::size_t>(grid->subdivisions) * sizeof(float)));
+    grid->positions = static_cast<GeoPoint *>(std::malloc(bytes));
+    grid->offsets = static_cast<GeoPoint *>(std::malloc(bytes));
+    return grid->subdivisionStarts != nullptr && grid->positions != nullptr &&
+           grid->offsets != nullptr;
+}
+
+// Reads the open file into grid.  Returns null on success, else why not.
+const char *readGrid(std::FILE *file, std::int64_t fileSize, OffsetGrid *grid, char *detail,
+                     std::size_t detailSize)
+{
+    unsigned char header[kHeaderSize];
+    if (std::fread(header, 1, kHeaderSize, file) != kHeaderSize)
+        return "file ends inside the header";
+    const GridHeader h = decodeHeader(header);
+    if (const char *why = checkHeader(h, fileSize))
+        return why;
+
+    grid->subdivisions = h.subdivisions;
+    grid->recordCount = h.recordCount;
+    grid->xMin = h.xMin;
+    grid->xMax = h.xMax;
+    grid->yMin = h.yMin;
+    grid->yMax = h.yMax;
+    grid->rowStride = (h.xMax - h.xMin) * h.subdivisions;  // fits: checked above
+
+    trace("\nKorvel: 2 - malloc");
+    if (!allocateArrays(grid))
+        return "out of memory";
+    return readRecords(file, grid, detail, detailSize);
+}
+
+// Writes the closing message of a failed load and says the old grid stays.
+int refuse(const char *why)
+{
+    char message[192];
+    std::snprintf(message, sizeof message, "\nKorvel: load failed: %s; previous grid kept", why);
+    trace(message);
+    return 0;
+}
+
+}  // namespace
+}  // namespace dravin
+
+extern "C" DRAVIN_API int DRAVIN_CALL LoadFile(const char *path)
+{
+    using namespace dravin;
+
+    if (path != nullptr)
+        trace(path);
+    // The old arrays are released only once the new grid is in place; the
+    // message stands where the release step begins.
+    if (gLoadedGrid.positions != nullptr)
+        trace("\nKorvel: 1 - free");
+    trace("\nKorvel: 2 - fopen_s");
+    if (path == nullptr || path[0] == '\0')
+        return refuse("no file name given");
+
+    const char *why = nullptr;
+    std::int64_t fileSize = 0;
+    std::FILE *file = openGridFile(path, &fileSize, &why);
+    if (file == nullptr)
+        return refuse(why);
+
+    OffsetGrid grid = {};
+    char detail[96];
+    why = readGrid(file, fileSize, &grid, detail, sizeof detail);
+    std::fclose(file);
+    if (why != nullptr) {
+        releaseGrid(&grid);
+        return refuse(why);
+    }
+    trace("\nKorvel: 3 - fclose");
+
+    OffsetGrid old = gLoadedGrid;
+    gLoadedGrid = grid;
+    releaseGrid(&old);
+    return 1;
+}

@@ -1,0 +1,39 @@
+// The loaded offset grid: header values, the table of subdivision starts and
+// the two sample arrays, all in grid units (millionths of a degree).
+#ifndef DRAVIN_OFFSET_GRID_H
+#define DRAVIN_OFFSET_GRID_H
+
+#include <cstdint>
+
+#include "dravin.h"
+
+namespace dravin {
+
+// Grid units per degree, as an exact integer and as the double the
+// floating-point arithmetic uses.
+constexpr std::int64_t kUnitsPerDegree = 1000000;
+constexpr double kUnitsPerDegreeF64 = 1000000.0;
+
+// A plain record so that a zero-initialised instance is the empty grid and
+// needs no constructor: every number zero, no arrays.
+struct OffsetGrid {
+    std::int32_t subdivisions;      // S: subdivisions per degree on each axis
+    std::int64_t recordCount;       // entries of positions and offsets
+    std::int32_t xMin, xMax;        // whole-degree bounds of the column axis
+    std::int32_t yMin, yMax;        // whole-degree bounds of the row axis
+    std::int32_t rowStride;         // samples per row: (xMax - xMin) * S
+    float *subdivisionStarts;       // S starts inside a degree, both axes
+    GeoPoint *positions;            // each sample's stored position
+    GeoPoint *offsets;              // shifted position minus position
+};
+
+// Releases the grid's arrays and leaves it empty.
+void releaseGrid(OffsetGrid *grid);
+
+// The one grid of the process.  Written only by LoadFile, read by the
+// conversions.
+extern OffsetGrid gLoadedGrid;
+
+}  // namespace dravin
+
+#endif

@@ -1,0 +1,12 @@
+#include "trace.h"
+
+#include <windows.h>
+
+namespace dravin {
+
+void trace(const char *text)
+{
+    OutputDebugStringA(text);
+}
+
+}  // namespace dravin
