@@ -84,6 +84,9 @@ Point offsetAt(const Grid &g, double y, double x, Rules rules)
     const int degY = (int)std::trunc((Y - (double)(g.yMin * kInt)) / K);
     const int base = (degY * g.rowStride + degX) * g.s;
     const std::int64_t i00 = base + jy * g.rowStride + jx;
+    // Truncation left of zero can point outside the arrays altogether.
+    if (i00 < 0 || i00 >= g.n)
+        return {std::nan(""), std::nan("")};
     std::int64_t i01 = i00 + 1;
     std::int64_t i10 = base + (jy + 1) * g.rowStride + jx;
     std::int64_t i11 = i10 + 1;

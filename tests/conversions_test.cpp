@@ -1,0 +1,121 @@
+// The two exported conversions: what comes back outside and without a grid,
+// the round trip, and the same bits from many threads.
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "grid_fixture.h"
+#include "library_state.h"
+#include "reference_model.h"
+
+namespace {
+
+using testing_state::sameBits;
+
+class Conversions : public testing_state::EmptyGridTest {
+protected:
+    reference::Grid load(const fixture::Grid &file)
+    {
+        const std::string path = fixture::writeTempFile("conv.grid", fixture::encode(file));
+        int result = -1;
+        testing_state::tracedLoad(path.c_str(), &result);
+        EXPECT_EQ(result, 1);
+        return reference::load(file);
+    }
+};
+
+TEST_F(Conversions, match_the_model_in_both_directions)
+{
+    for (const fixture::Grid &file : {fixture::makeGrid(3, 18, 21, 19, 21, true), fixture::makeGrid(4, -3, 1, -2, 1, false)}) {
+        const reference::Grid m = load(file);
+        for (double y = file.header.yMin - 0.3; y < file.header.yMax + 0.3; y += 0.0437)
+            for (double x = file.header.xMin - 0.3; x < file.header.xMax + 0.3; x += 0.0391) {
+                const reference::Point mas = reference::mas(m, y, x), gps = reference::gps(m, y, x);
+                ASSERT_TRUE(sameBits(getMas(y, x), GeoPoint{mas.x, mas.y})) << x << "," << y;
+                ASSERT_TRUE(sameBits(getGPS(y, x), GeoPoint{gps.x, gps.y})) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(Conversions, outside_the_grid_the_point_comes_back_in_result_order)
+{
+    load(fixture::makeGrid(4, 10, 12, 50, 52, true));
+    struct Case {
+        double y, x;
+    } cases[] = {{51.0, 9.99}, {51.0, 12.9}, {49.5, 11.0}, {52.9, 11.0}, {-90.0, -180.0}, {1e300, -1e300}};
+    for (const Case &c : cases) {
+        EXPECT_TRUE(sameBits(getMas(c.y, c.x), GeoPoint{c.x, c.y})) << c.x << "," << c.y;
+        EXPECT_TRUE(sameBits(getGPS(c.y, c.x), GeoPoint{c.x, c.y})) << c.x << "," << c.y;
+    }
+    // The zero offset is still added or subtracted: -0 + 0 is +0, -0 - 0 is -0.
+    EXPECT_TRUE(sameBits(getMas(-0.0, -0.0), GeoPoint{0.0, 0.0}));
+    EXPECT_TRUE(sameBits(getGPS(-0.0, -0.0), GeoPoint{-0.0, -0.0}));
+}
+
+TEST_F(Conversions, before_any_load_and_for_nan_the_point_is_unchanged)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double y : {0.0, 0.5, 51.0, -3.0})
+        for (double x : {0.0, 0.5, 11.0, -3.0}) {
+            EXPECT_TRUE(sameBits(getMas(y, x), GeoPoint{x, y}));
+            EXPECT_TRUE(sameBits(getGPS(y, x), GeoPoint{x, y}));
+        }
+    load(fixture::makeGrid(1, 0, 2, 0, 2, true));
+    const GeoPoint a = getMas(nan, 1.0), b = getGPS(1.0, nan);
+    EXPECT_EQ(a.x, 1.0);
+    EXPECT_TRUE(std::isnan(a.y));
+    EXPECT_TRUE(std::isnan(b.x));
+    EXPECT_EQ(b.y, 1.0);
+}
+
+TEST_F(Conversions, round_trip_returns_near_the_start)
+{
+    // getGPS looks the offset up at the shifted point, so the way back misses
+    // by the change of the offset over the shift: tiny on a smooth field.
+    load(fixture::makeGrid(4, 10, 14, 50, 53, true));
+    for (double y = 50.1; y < 52.8; y += 0.173)
+        for (double x = 10.1; x < 13.8; x += 0.191) {
+            const GeoPoint mas = getMas(y, x);
+            ASSERT_GT(std::fabs(mas.x - x), 1e-5);
+            const GeoPoint back = getGPS(mas.y, mas.x);
+            EXPECT_NEAR(back.x, x, 1e-7);
+            EXPECT_NEAR(back.y, y, 1e-7);
+        }
+}
+
+TEST_F(Conversions, eight_threads_give_the_same_bits_as_one)
+{
+    load(fixture::makeGrid(10, 5, 8, 7, 9, true));
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < 20000; ++i)
+        points.emplace_back(6.9 + 2.2 * ((i * 7919) % 10007) / 10007.0, 4.9 + 3.2 * ((i * 104729) % 10009) / 10009.0);
+    std::vector<GeoPoint> one;
+    for (const auto &[y, x] : points) {
+        one.push_back(getMas(y, x));
+        one.push_back(getGPS(y, x));
+    }
+    std::vector<std::vector<GeoPoint>> results(8);
+    std::vector<std::thread> threads;
+    for (auto &out : results)
+        threads.emplace_back([&points, &out] {
+            for (int pass = 0; pass < 5; ++pass) {
+                out.clear();
+                for (const auto &[y, x] : points) {
+                    out.push_back(getMas(y, x));
+                    out.push_back(getGPS(y, x));
+                }
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (const auto &out : results) {
+        ASSERT_EQ(out.size(), one.size());
+        for (std::size_t i = 0; i < one.size(); ++i)
+            ASSERT_TRUE(sameBits(out[i], one[i])) << i;
+    }
+}
+
+}  // namespace

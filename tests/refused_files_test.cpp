@@ -1,0 +1,275 @@
+// Files the loader refuses: each returns 0, traces the steps it reached and
+// why it stopped, and leaves the grid loaded before (or the empty state)
+// answering exactly as before.
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "grid_fixture.h"
+#include "library_state.h"
+#include "offset_grid.h"
+
+namespace {
+
+using testing_state::sameBits;
+using testing_state::tracedLoad;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// A valid 2 x 2 degree grid with S = 4, the base every faulty file departs from.
+fixture::Grid validGrid()
+{
+    return fixture::makeGrid(4, 0, 2, 0, 2, true);
+}
+
+std::string withHeader(const std::function<void(fixture::Header &)> &edit)
+{
+    fixture::Grid g = validGrid();
+    edit(g.header);
+    return fixture::encode(g);
+}
+
+std::string withRecord(std::size_t index, const std::function<void(fixture::Record &)> &edit)
+{
+    fixture::Grid g = validGrid();
+    edit(g.records.at(index));
+    return fixture::encode(g);
+}
+
+struct Refusal {
+    const char *name;
+    std::string bytes;
+    bool reachesAllocation;  // the fault shows only in the records
+    const char *reason;
+};
+
+std::vector<Refusal> refusals()
+{
+    const std::string valid = fixture::encode(validGrid());
+    const std::size_t last = validGrid().records.size() - 1;
+    return {
+        {"empty file", "", false, "file ends inside the header"},
+        {"ends inside the header fields", valid.substr(0, 20), false, "file ends inside the header"},
+        {"ends inside the header filler", valid.substr(0, 127), false, "file ends inside the header"},
+        {"S zero", withHeader([](auto &h) { h.subdivisions = 0; }), false,
+         "subdivisions per degree not positive"},
+        {"S negative", withHeader([](auto &h) { h.subdivisions = -4; }), false,
+         "subdivisions per degree not positive"},
+        {"record count negative", withHeader([](auto &h) { h.recordCount = -1; }), false,
+         "record count negative or below the subdivisions per degree"},
+        {"record count below S", withHeader([](auto &h) { h.recordCount = 3; }), false,
+         "record count negative or below the subdivisions per degree"},
+        {"x bounds empty", withHeader([](auto &h) { h.xMax = h.xMin; }), false,
+         "x bounds empty (xMax <= xMin)"},
+        {"y bounds reversed", withHeader([](auto &h) { h.yMax = h.yMin - 1; }), false,
+         "y bounds empty (yMax <= yMin)"},
+        {"x span beyond int32", withHeader([](auto &h) { h.xMin = INT32_MIN; h.xMax = INT32_MAX; }),
+         false, "grid too large for 32-bit sample indices"},
+        {"indices beyond int32", withHeader([](auto &h) { h.xMax = 50000; h.yMax = 50000; h.subdivisions = 1; }),
+         false, "grid too large for 32-bit sample indices"},
+        {"fewer records than the bounds' cells",
+         withHeader([](auto &h) { h.recordCount = 2 * 4 * 8 - 1; }), false,
+         "record count below the samples the bounds declare"},
+        {"last record cut short", valid.substr(0, valid.size() - 1), false,
+         "file shorter than its records"},
+        {"count larger than the file", withHeader([](auto &h) { h.recordCount += 1; }), false,
+         "file shorter than its records"},
+        {"count near int64 max", withHeader([](auto &h) { h.recordCount = INT64_MAX; }), false,
+         "file shorter than its records"},
+        {"NaN sample x", withRecord(5, [](auto &r) { r.x = std::nanf(""); }), true,
+         "record 5 is not finite in grid units"},
+        {"infinite sample y", withRecord(last, [](auto &r) { r.y = -std::numeric_limits<float>::infinity(); }),
+         true, "is not finite in grid units"},
+        {"NaN shifted y", withRecord(0, [](auto &r) { r.shiftedY = kNaN; }), true,
+         "record 0 is not finite in grid units"},
+        {"infinite shifted x", withRecord(40, [](auto &r) { r.shiftedX = kInf; }), true,
+         "record 40 is not finite in grid units"},
+        {"sample x overflows float32 once scaled", withRecord(9, [](auto &r) { r.x = 1e33f; }), true,
+         "record 9 is not finite in grid units"},
+        {"shifted y overflows once scaled", withRecord(9, [](auto &r) { r.shiftedY = 1e303; }), true,
+         "record 9 is not finite in grid units"},
+        {"first-row x beyond int32 grid units", withRecord(1, [](auto &r) { r.x = 3000.0f; }), true,
+         "record 1: x outside the range of subdivision starts"},
+        {"first-row x below int32 grid units", withRecord(0, [](auto &r) { r.x = -2200.0f; }), true,
+         "record 0: x outside the range of subdivision starts"},
+        {"two equal subdivision starts", withRecord(2, [](auto &r) { r.x = 0.25f; }), true,
+         "record 2: subdivision starts do not increase"},
+        {"subdivision starts fall back", withRecord(3, [](auto &r) { r.x = 0.1f; }), true,
+         "record 3: subdivision starts do not increase"},
+        // Whole degrees apart, the same start inside the degree: zero width.
+        {"starts a degree apart", withRecord(1, [](auto &r) { r.x = 1.0f; }), true,
+         "record 1: subdivision starts do not increase"},
+    };
+}
+
+const std::string kOpen = "\nKorvel: 2 - fopen_s";
+const std::string kMalloc = "\nKorvel: 2 - malloc";
+const std::string kFree = "\nKorvel: 1 - free";
+
+std::string failure(const std::string &reason)
+{
+    return "\nKorvel: load failed: " + reason + "; previous grid kept";
+}
+
+// What the library answers at a spread of points, the grid's area and beyond.
+std::vector<GeoPoint> answers()
+{
+    std::vector<GeoPoint> out;
+    for (double y = -0.5; y < 3.0; y += 0.173)
+        for (double x = -0.5; x < 3.0; x += 0.191) {
+            out.push_back(getMas(y, x));
+            out.push_back(getGPS(y, x));
+        }
+    return out;
+}
+
+void expectSameAnswers(const std::vector<GeoPoint> &before)
+{
+    const std::vector<GeoPoint> now = answers();
+    ASSERT_EQ(now.size(), before.size());
+    for (std::size_t i = 0; i < now.size(); ++i)
+        ASSERT_TRUE(sameBits(now[i], before[i])) << "answer " << i << " changed";
+}
+
+// In a child process: caps the address space at 64 MiB above what is in
+// use and loads path.  Returns 0 when the load failed with the expected
+// trace and kept the grid whose positions were at kept.
+int loadUnderAddressCap(const std::string &path, const std::string &expected, const GeoPoint *kept)
+{
+    long pages = 0;
+    if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t cap = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (64u << 20);
+    const struct rlimit limit = {cap, cap};
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+        return 3;
+    int result = -1;
+    const std::string trace = tracedLoad(path.c_str(), &result);
+    const bool unchanged = dravin::gLoadedGrid.positions == kept;
+    std::string shown = trace;
+    for (std::size_t at = 0; (at = shown.find('\n', at)) != std::string::npos;)
+        shown.replace(at, 1, "\\n");
+    std::fprintf(stderr, "trace=[%s] result=%d kept=%d", shown.c_str(), result, unchanged);
+    return result == 0 && unchanged && trace == expected ? 0 : 1;
+}
+
+class RefusedFile : public testing_state::EmptyGridTest,
+                    public ::testing::WithParamInterface<bool> {
+protected:
+    // With the parameter set, a grid is loaded first and must survive.
+    void SetUp() override
+    {
+        EmptyGridTest::SetUp();
+        if (GetParam()) {
+            const fixture::Grid g = fixture::makeGrid(1, 0, 3, 0, 3, true);
+            const std::string path = fixture::writeTempFile("previous.grid", fixture::encode(g));
+            int result = 0;
+            tracedLoad(path.c_str(), &result);
+            ASSERT_EQ(result, 1);
+        }
+        before_ = answers();
+        positions_ = dravin::gLoadedGrid.positions;
+    }
+
+    // LoadFile(path) must fail with the given trace after the path.
+    void expectRefused(const char *path, const std::string &traceAfterPath)
+    {
+        int result = -1;
+        const std::string trace = tracedLoad(path, &result);
+        EXPECT_EQ(result, 0);
+        const std::string freed = GetParam() ? kFree : "";
+        EXPECT_EQ(trace, (path ? std::string(path) : std::string()) + freed + kOpen + traceAfterPath);
+        EXPECT_EQ(dravin::gLoadedGrid.positions, positions_);
+        expectSameAnswers(before_);
+    }
+
+    std::vector<GeoPoint> before_;
+    const GeoPoint *positions_ = nullptr;
+};
+
+TEST_P(RefusedFile, malformed_contents)
+{
+    for (const Refusal &r : refusals()) {
+        SCOPED_TRACE(r.name);
+        const std::string path = fixture::writeTempFile("refused.grid", r.bytes);
+        int result = -1;
+        const std::string trace = tracedLoad(path.c_str(), &result);
+        EXPECT_EQ(result, 0);
+        const std::string prefix = path + (GetParam() ? kFree : "") + kOpen + (r.reachesAllocation ? kMalloc : "");
+        ASSERT_EQ(trace.substr(0, prefix.size()), prefix) << trace;
+        const std::string rest = trace.substr(prefix.size());
+        EXPECT_EQ(rest.rfind("\nKorvel: load failed: ", 0), 0u) << rest;
+        EXPECT_NE(rest.find(r.reason), std::string::npos) << rest;
+        EXPECT_TRUE(rest.ends_with("; previous grid kept")) << rest;
+        EXPECT_EQ(dravin::gLoadedGrid.positions, positions_);
+        expectSameAnswers(before_);
+    }
+}
+
+TEST_P(RefusedFile, paths_that_name_no_readable_file)
+{
+    expectRefused(nullptr, failure("no file name given"));
+    expectRefused("", failure("no file name given"));
+    const std::string missing = fixture::writeTempFile("exists.grid", "") + ".missing";
+    expectRefused(missing.c_str(), failure("cannot open the file"));
+    const char *dir = std::getenv("TMPDIR");
+    expectRefused(dir && *dir ? dir : "/tmp", failure("not a regular file"));
+    expectRefused("/dev/null", failure("not a regular file"));
+
+    // A FIFO must be refused without blocking on its open.
+    const std::string fifo = fixture::writeTempFile("fifo.grid", "") + ".fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    expectRefused(fifo.c_str(), failure("not a regular file"));
+    ::unlink(fifo.c_str());
+
+    if (::geteuid() != 0) {  // root reads any file regardless of its mode
+        const std::string locked = fixture::writeTempFile("locked.grid", fixture::encode(validGrid()));
+        ::chmod(locked.c_str(), 0);
+        expectRefused(locked.c_str(), failure("cannot open the file"));
+    }
+}
+
+TEST_P(RefusedFile, allocation_that_fails)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(DRAVIN_TEST_UNDER_ASAN)
+    GTEST_SKIP() << "an address-space limit can't be combined with the address sanitizer's shadow memory";
+#else
+    // 2^24 records ask for 256 MiB an array; a child process capped at 64 MiB
+    // more address space than it already has can't get them.  The file is
+    // sparse, so it costs no disk.
+    const std::int64_t count = std::int64_t{1} << 24;
+    fixture::Header h;
+    h.subdivisions = 1;
+    h.recordCount = count;
+    h.xMax = 1;
+    h.yMax = 1;
+    const std::string path = fixture::writeTempFile("huge.grid", fixture::encodeHeader(h));
+    ASSERT_EQ(::truncate(path.c_str(), 128 + 24 * count), 0);
+    const std::string expected = path + (GetParam() ? kFree : "") + kOpen + kMalloc + failure("out of memory");
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(loadUnderAddressCap(path, expected, positions_)), ::testing::ExitedWithCode(0),
+                "result=0 kept=1");
+    ::unlink(path.c_str());
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(, RefusedFile, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "after_a_load" : "with_no_grid"; });
+
+}  // namespace
