@@ -273,3 +273,54 @@ INSTANTIATE_TEST_SUITE_P(, RefusedFile, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "after_a_load" : "with_no_grid"; });
 
 }  // namespace
+
+namespace {
+
+// Every cut of a small file and every byte of it overwritten: the loader
+// accepts or refuses, never reads or writes out of bounds (the suite also
+// runs under the address sanitizer and valgrind), and a refusal keeps the
+// grid loaded before.
+TEST(DamagedFile, every_truncation_and_byte_overwrite_loads_or_refuses_cleanly)
+{
+    dravin::releaseGrid(&dravin::gLoadedGrid);
+    const std::string good = fixture::encode(fixture::makeGrid(2, 0, 1, 0, 1, true));
+    const std::string base = fixture::writeTempFile("base.grid", good);
+    int result = 0;
+    tracedLoad(base.c_str(), &result);
+    ASSERT_EQ(result, 1);
+
+    std::vector<std::string> damaged;
+    for (std::size_t n = 0; n < good.size(); ++n)
+        damaged.push_back(good.substr(0, n));
+    for (std::size_t at = 0; at < good.size(); ++at)
+        for (unsigned char v : {0x00, 0x01, 0x7f, 0x80, 0xfe, 0xff}) {
+            std::string bytes = good;
+            bytes[at] = static_cast<char>(v);
+            damaged.push_back(bytes);
+        }
+
+    std::size_t refused = 0;
+    for (const std::string &bytes : damaged) {
+        const std::string path = fixture::writeTempFile("damaged.grid", bytes);
+        const GeoPoint *before = dravin::gLoadedGrid.positions;
+        const GeoPoint answer = getMas(0.4, 0.3);
+        tracedLoad(path.c_str(), &result);
+        ASSERT_TRUE(result == 0 || result == 1);
+        if (result == 0) {
+            ++refused;
+            ASSERT_EQ(dravin::gLoadedGrid.positions, before);
+            ASSERT_TRUE(sameBits(getMas(0.4, 0.3), answer));
+        }
+        for (double y = -0.2; y < 1.3; y += 0.11)
+            for (double x = -0.2; x < 1.3; x += 0.13) {
+                const GeoPoint p = getMas(y, x), q = getGPS(y, x);
+                ASSERT_FALSE(std::isnan(p.x) || std::isnan(p.y) || std::isnan(q.x) || std::isnan(q.y));
+            }
+        tracedLoad(base.c_str(), &result);  // back to the good grid
+        ASSERT_EQ(result, 1);
+    }
+    EXPECT_GE(refused, good.size());  // at least every truncation
+    dravin::releaseGrid(&dravin::gLoadedGrid);
+}
+
+}  // namespace
