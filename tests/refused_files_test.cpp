@@ -142,6 +142,7 @@ void expectSameAnswers(const std::vector<GeoPoint> &before)
         ASSERT_TRUE(sameBits(now[i], before[i])) << "answer " << i << " changed";
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(DRAVIN_TEST_UNDER_ASAN)
 // In a child process: caps the address space at 64 MiB above what is in
 // use and loads path.  Returns 0 when the load failed with the expected
 // trace and kept the grid whose positions were at kept.
@@ -166,6 +167,7 @@ int loadUnderAddressCap(const std::string &path, const std::string &expected, co
     std::fprintf(stderr, "trace=[%s] result=%d kept=%d", shown.c_str(), result, unchanged);
     return result == 0 && unchanged && trace == expected ? 0 : 1;
 }
+#endif
 
 class RefusedFile : public testing_state::EmptyGridTest,
                     public ::testing::WithParamInterface<bool> {
