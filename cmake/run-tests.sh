@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 missing=()
-command -v pkg-config >/dev/null || missing+=(pkg-config)
+command -v pkg-config >/dev/null || missing+=(pkgconf)
 command -v valgrind >/dev/null || missing+=(valgrind)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 if [ ${#missing[@]} -gt 0 ]; then
