@@ -167,6 +167,16 @@ else
 fi
 grep 'DLL Name:' "$out/objdump-p.txt" | sed 's/^\s*/       /'
 
+# The runtime is linked in from its archives, and no threading runtime is
+# among them, not even statically.
+map=$out/dll/src/Dravin.map
+members=$(grep -oE 'lib[A-Za-z0-9_+-]+\.a\(' "$map" 2>/dev/null | sort -u | tr -d '(' | paste -sd' ')
+if [[ " $members " == *" libgcc.a "* ]] && [[ " $members " != *winpthread* ]]; then
+  pass "link map: runtime archives linked in ($members), no libwinpthread"
+else
+  fail "link map $map: archives linked in: '${members:-none found}'"
+fi
+
 # The Microsoft compiler's callers pop the hidden result pointer themselves:
 # the conversions must return with a plain ret, never ret $4.
 "$objdump" -d "$dll" >"$out/objdump-d.txt"
