@@ -29,6 +29,8 @@ failed=0
 pass() { passed=$((passed + 1)); echo "ok   $*"; }
 fail() { failed=$((failed + 1)); echo "FAIL $*"; }
 finish() {
+  # Stops the Wine server of this run's prefix, if one was started.
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
   echo "windows: $passed passed, $failed failed"
   [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
   exit $?
@@ -200,8 +202,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install dialogs
 unset DISPLAY WAYLAND_DISPLAY
 rm -rf "$WINEPREFIX"
-step "fresh Wine prefix in $WINEPREFIX" wineboot --init
-wineserver -w
+step "fresh Wine prefix in $WINEPREFIX" timeout 180 wineboot --init
+timeout 60 wineserver -w
 
 # Runs a Windows program and adds up its "N passed, M failed" line.
 run_host() {
@@ -225,11 +227,10 @@ run_host() {
 win_dll=$(winepath -w "$dll" 2>/dev/null)
 # The tables name their grid files relative to the case folder.
 cd "$out/cases" || finish
-run_host "$out/cases.log" wine "$out/dravin_host.exe" cases "$win_dll" cases.txt
-run_host "$out/traces.log" wine "$out/dravin_host.exe" traces "$win_dll" traces.txt
+run_host "$out/cases.log" timeout 300 wine "$out/dravin_host.exe" cases "$win_dll" cases.txt
+run_host "$out/traces.log" timeout 120 wine "$out/dravin_host.exe" traces "$win_dll" traces.txt
 
 cd "$out/dll/src" || finish
-run_host "$out/linked.log" wine linked_host.exe
+run_host "$out/linked.log" timeout 60 wine linked_host.exe
 
-wineserver -k 2>/dev/null
 finish
