@@ -67,7 +67,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   "${as_root[@]}" apt-get update -qq
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends g++-mingw-w64-i686 wine wine32:i386
+    apt-get install -y -qq g++-mingw-w64-i686 wine wine32:i386
 fi
 
 mkdir -p "$out"
