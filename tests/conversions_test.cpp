@@ -17,14 +17,7 @@ using testing_state::sameBits;
 
 class Conversions : public testing_state::EmptyGridTest {
 protected:
-    reference::Grid load(const fixture::Grid &file)
-    {
-        const std::string path = fixture::writeTempFile("conv.grid", fixture::encode(file));
-        int result = -1;
-        testing_state::tracedLoad(path.c_str(), &result);
-        EXPECT_EQ(result, 1);
-        return reference::load(file);
-    }
+    reference::Grid load(const fixture::Grid &file) { return testing_state::loadWithModel(file); }
 };
 
 TEST_F(Conversions, match_the_model_in_both_directions)

@@ -38,15 +38,7 @@ std::string describe(const Layout &l)
 
 class Interpolation : public testing_state::EmptyGridTest {
 protected:
-    // Loads the grid through LoadFile and builds the model from the same records.
-    reference::Grid load(const fixture::Grid &file)
-    {
-        const std::string path = fixture::writeTempFile("interp.grid", fixture::encode(file));
-        int result = -1;
-        testing_state::tracedLoad(path.c_str(), &result);
-        EXPECT_EQ(result, 1);
-        return reference::load(file);
-    }
+    reference::Grid load(const fixture::Grid &file) { return testing_state::loadWithModel(file); }
 };
 
 // The largest v for which v + 1 <= limit holds in double arithmetic: the

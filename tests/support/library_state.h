@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "dravin.h"
+#include "grid_fixture.h"
 #include "offset_grid.h"
+#include "reference_model.h"
 
 namespace testing_state {
 
@@ -25,6 +27,17 @@ inline std::string tracedLoad(const char *path, int *result)
     ::testing::internal::CaptureStderr();
     *result = LoadFile(path);
     return ::testing::internal::GetCapturedStderr();
+}
+
+// Loads the grid file through LoadFile and builds the model from the same
+// records, so that a test can compare the two.
+inline reference::Grid loadWithModel(const fixture::Grid &file)
+{
+    const std::string path = fixture::writeTempFile("model.grid", fixture::encode(file));
+    int result = -1;
+    tracedLoad(path.c_str(), &result);
+    EXPECT_EQ(result, 1);
+    return reference::load(file);
 }
 
 inline bool sameBits(double a, double b)
