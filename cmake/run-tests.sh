@@ -32,6 +32,22 @@ LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -E '^package_'
 
+echo "== loader fuzzer (clang, libFuzzer, sanitizers)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDRAVIN_BUILD_FUZZER=ON -DDRAVIN_BUILD_EXAMPLES=OFF \
+  -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
+cmake --build build-fuzz --target dravin_load_fuzzer -j"$jobs"
+rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus && cp data/demo.grid build-fuzz/corpus/
+# A fixed seed and count: the same inputs every run.  Stderr of the library
+# (its trace) is closed; findings are still reported.
+if ! (cd build-fuzz && TMPDIR=$PWD ./tests/fuzz/dravin_load_fuzzer -runs=60000 -seed=1 -close_fd_mask=2 corpus) \
+     >build-fuzz/fuzz.log 2>&1; then
+  cat build-fuzz/fuzz.log
+  exit 1
+fi
+tail -n 1 build-fuzz/fuzz.log
+
 echo "== valgrind"
 valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
   build-tests/tests/dravin_tests --gtest_brief=1

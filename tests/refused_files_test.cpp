@@ -19,6 +19,18 @@
 #include "library_state.h"
 #include "offset_grid.h"
 
+// The address sanitizer's shadow memory can't live under an address-space cap.
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef UNDER_ADDRESS_SANITIZER
+#define UNDER_ADDRESS_SANITIZER 0
+#endif
+
 namespace {
 
 using testing_state::sameBits;
@@ -142,7 +154,7 @@ void expectSameAnswers(const std::vector<GeoPoint> &before)
         ASSERT_TRUE(sameBits(now[i], before[i])) << "answer " << i << " changed";
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(DRAVIN_TEST_UNDER_ASAN)
+#if !UNDER_ADDRESS_SANITIZER
 // In a child process: caps the address space at 64 MiB above what is in
 // use and loads path.  Returns 0 when the load failed with the expected
 // trace and kept the grid whose positions were at kept.
@@ -248,7 +260,7 @@ TEST_P(RefusedFile, paths_that_name_no_readable_file)
 
 TEST_P(RefusedFile, allocation_that_fails)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(DRAVIN_TEST_UNDER_ASAN)
+#if UNDER_ADDRESS_SANITIZER
     GTEST_SKIP() << "an address-space limit can't be combined with the address sanitizer's shadow memory";
 #else
     // 2^24 records ask for 256 MiB an array; a child process capped at 64 MiB
