@@ -2,7 +2,12 @@
 // baselines measured in the same run: the call with no offset to apply (a
 // point outside the grid) and the plain loop over the points.
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +75,47 @@ BENCHMARK(getMas_inside);
 BENCHMARK(getGPS_inside);
 BENCHMARK(getMas_inside)->Threads(4)->UseRealTime();
 
+// Prints the usual table, then each benchmark's time per conversion as a
+// multiple of the two baselines' from the same run: figures from one run on
+// a shared machine compare, figures from two runs may not.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                nsPerItem_[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() / static_cast<double>(kInside.size());
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double loop = nsPerItem_["loop_baseline"];
+        const double outside = nsPerItem_["getMas_outside_baseline"];
+        if (loop <= 0 || outside <= 0)
+            return;
+        std::printf("\n%-36s %10s %12s %14s\n", "per conversion", "ns", "x bare loop", "x no offset");
+        for (const auto &[name, ns] : nsPerItem_)
+            std::printf("%-36s %10.2f %12.1f %14.2f\n", name.c_str(), ns, ns / loop, ns / outside);
+    }
+
+private:
+    std::map<std::string, double> nsPerItem_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
