@@ -38,6 +38,7 @@
 
 #include "dravin.h"
 #include "grid_fixture.h"
+#include "reference_model.h"
 
 namespace {
 
@@ -168,8 +169,9 @@ std::vector<std::pair<std::string, std::string>> refusedFiles()
 // Coordinates along one axis from lo to hi whole degrees with s subdivisions:
 // the samples as stored (float32) and as exact decimals, their neighbours one
 // ulp away, midpoints and quarter points, whole degrees, the upper end of the
-// accepted range with the doubles around it, and points outside either end.
-std::vector<double> axisValues(std::int32_t s, std::int32_t lo, std::int32_t hi)
+// accepted range (hi - 1 + last, last the grid's final subdivision start in
+// degrees) with the doubles around it, and points outside either end.
+std::vector<double> axisValues(std::int32_t s, std::int32_t lo, std::int32_t hi, double last)
 {
     std::vector<double> v;
     const double inf = std::numeric_limits<double>::infinity();
@@ -188,14 +190,7 @@ std::vector<double> axisValues(std::int32_t s, std::int32_t lo, std::int32_t hi)
     for (std::int32_t d = lo; d <= hi + 1; ++d)
         v.push_back(d);
 
-    // The range ends at the last subdivision start of the last degree, as
-    // the loader derives it from the first row's stored x positions.
-    const double firstRowX = static_cast<float>(lo + static_cast<double>(s - 1) / s);
-    const float scaled = static_cast<float>(firstRowX * 1e6);
-    std::int64_t start = static_cast<std::int32_t>(std::floor(scaled)) % 1000000;
-    if (start < 0)
-        start += 1000000;
-    double edge = (hi + static_cast<float>(start) / 1e6) - 1;
+    double edge = (hi + last) - 1;
     for (int k = 0; k < 4; ++k)
         edge = std::nextafter(edge, -inf);
     for (int k = 0; k < 9; ++k, edge = std::nextafter(edge, inf))
@@ -292,8 +287,13 @@ private:
 std::vector<std::pair<double, double>> pointsFor(const GridCase &c)
 {
     std::vector<std::pair<double, double>> points;
-    const std::vector<double> xs = axisValues(c.s, c.xMin, c.xMax);
-    const std::vector<double> ys = axisValues(c.s, c.yMin, c.yMax);
+    // Both axes end at the final subdivision start as the model reads it
+    // from the first row's x positions.
+    const reference::Grid model =
+        reference::load(fixture::makeGrid(c.s, c.xMin, c.xMax, c.yMin, c.yMax, c.extraRow));
+    const double last = model.starts[c.s - 1] / 1e6;
+    const std::vector<double> xs = axisValues(c.s, c.xMin, c.xMax, last);
+    const std::vector<double> ys = axisValues(c.s, c.yMin, c.yMax, last);
     for (double y : ys)
         for (double x : xs)
             points.emplace_back(y, x);
