@@ -8,6 +8,7 @@
 #include "library_state.h"
 #include "offset_grid.h"
 #include "reference_model.h"
+#include "trace_text.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ using testing_state::tracedLoad;
 
 class Loader : public testing_state::EmptyGridTest {};
 
-const char *const kOpen = "\nKorvel: 2 - fopen_s";
-const char *const kMalloc = "\nKorvel: 2 - malloc";
-const char *const kClose = "\nKorvel: 3 - fclose";
-const char *const kFree = "\nKorvel: 1 - free";
+using trace_text::kClose;
+using trace_text::kFree;
+using trace_text::kMalloc;
+using trace_text::kOpen;
 
 // The loaded grid holds exactly what a plain reading of the records gives.
 void expectLoadedAsModel(const fixture::Grid &file)

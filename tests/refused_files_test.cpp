@@ -18,6 +18,7 @@
 #include "grid_fixture.h"
 #include "library_state.h"
 #include "offset_grid.h"
+#include "trace_text.h"
 
 // The address sanitizer's shadow memory can't live under an address-space cap.
 #if defined(__SANITIZE_ADDRESS__)
@@ -125,14 +126,10 @@ std::vector<Refusal> refusals()
     };
 }
 
-const std::string kOpen = "\nKorvel: 2 - fopen_s";
-const std::string kMalloc = "\nKorvel: 2 - malloc";
-const std::string kFree = "\nKorvel: 1 - free";
-
-std::string failure(const std::string &reason)
-{
-    return "\nKorvel: load failed: " + reason + "; previous grid kept";
-}
+using trace_text::failure;
+using trace_text::kFree;
+using trace_text::kMalloc;
+using trace_text::kOpen;
 
 // What the library answers at a spread of points, the grid's area and beyond.
 std::vector<GeoPoint> answers()

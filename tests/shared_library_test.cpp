@@ -10,6 +10,7 @@
 #include "dravin.h"
 #include "grid_fixture.h"
 #include "reference_model.h"
+#include "trace_text.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(SharedLibrary, loads_by_path_resolves_three_names_and_converts)
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(load(path.c_str()), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              path + "\nKorvel: 2 - fopen_s\nKorvel: 2 - malloc\nKorvel: 3 - fclose");
+              path + trace_text::kOpen + trace_text::kMalloc + trace_text::kClose);
 
     const reference::Grid m = reference::load(file);
     for (double y = 49.9; y < 52.1; y += 0.0713)
