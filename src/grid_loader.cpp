@@ -1,13 +1,14 @@
-// LoadFile: reads an offset grid file into a new grid built aside, and only
-// when the whole file was read and accepted puts it in place of the old one.
-// A failed load leaves the grid loaded before untouched and usable.
+// The loader's core: reads a grid file's bytes from a source into a new
+// grid built aside, and only when all of them were read and accepted puts it
+// in place of the old one.  A failed load leaves the grid loaded before
+// untouched and usable.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-#include "dravin.h"
-#include "grid_file.h"
 #include "grid_header.h"
+#include "grid_loader.h"
 #include "grid_readers.h"
 #include "offset_grid.h"
 #include "trace.h"
@@ -15,13 +16,14 @@
 namespace dravin {
 namespace {
 
-// Records decoded per fread: large blocks, one pass front to back.
+// Records decoded per read: large blocks, one pass front to back.
 constexpr int kRecordsPerBlock = 1024;
 
 // Fills grid from the records that follow the header.  Returns null on
 // success, else why the records were refused; detail holds any text the
 // reason refers to.
-const char *readRecords(std::FILE *file, OffsetGrid *grid, char *detail, std::size_t detailSize)
+const char *readRecords(const GridSource &source, OffsetGrid *grid, char *detail,
+                        std::size_t detailSize)
 {
     unsigned char block[kRecordsPerBlock * kRecordSize];
     const std::int64_t count = grid->recordCount;
@@ -31,7 +33,7 @@ const char *readRecords(std::FILE *file, OffsetGrid *grid, char *detail, std::si
         const std::int64_t left = count - first;
         const int n = left < kRecordsPerBlock ? static_cast<int>(left) : kRecordsPerBlock;
         const std::size_t bytes = static_cast<std::size_t>(n) * kRecordSize;
-        if (std::fread(block, 1, bytes, file) != bytes)
+        if (source.read(source.context, block, bytes) != bytes)
             return "read error";  // the file shrank or the device failed
 
         for (int k = 0; k < n; ++k) {
@@ -97,15 +99,15 @@ bool allocateArrays(OffsetGrid *grid)
            grid->offsets != nullptr;
 }
 
-// Reads the open file into grid.  Returns null on success, else why not.
-const char *readGrid(std::FILE *file, std::int64_t fileSize, OffsetGrid *grid, char *detail,
+// Reads the source into grid.  Returns null on success, else why not.
+const char *readGrid(const GridSource &source, bool traced, OffsetGrid *grid, char *detail,
                      std::size_t detailSize)
 {
     unsigned char header[kHeaderSize];
-    if (std::fread(header, 1, kHeaderSize, file) != kHeaderSize)
+    if (source.read(source.context, header, kHeaderSize) != kHeaderSize)
         return "file ends inside the header";
     const GridHeader h = decodeHeader(header);
-    if (const char *why = checkHeader(h, fileSize))
+    if (const char *why = checkHeader(h, source.size))
         return why;
 
     grid->subdivisions = h.subdivisions;
@@ -116,56 +118,69 @@ const char *readGrid(std::FILE *file, std::int64_t fileSize, OffsetGrid *grid, c
     grid->yMax = h.yMax;
     grid->rowStride = (h.xMax - h.xMin) * h.subdivisions;  // fits: checked above
 
-    trace("\nKorvel: 2 - malloc");
+    if (traced)
+        trace("\nKorvel: 2 - malloc");
     if (!allocateArrays(grid))
         return "out of memory";
-    return readRecords(file, grid, detail, detailSize);
+    return readRecords(source, grid, detail, detailSize);
 }
 
-// Writes the closing message of a failed load and says the old grid stays.
-int refuse(const char *why)
+char gFailure[160];  // why the last load failed; "" after a success
+
+void noteFailure(const char *why)
 {
-    char message[192];
-    std::snprintf(message, sizeof message, "\nKorvel: load failed: %s; previous grid kept", why);
-    trace(message);
-    return 0;
+    std::snprintf(gFailure, sizeof gFailure, "%s", why);
+}
+
+struct MemoryCursor {
+    const unsigned char *next;
+    std::size_t left;
+};
+
+std::size_t readMemory(void *context, unsigned char *buffer, std::size_t bytes)
+{
+    MemoryCursor *cursor = static_cast<MemoryCursor *>(context);
+    const std::size_t n = bytes < cursor->left ? bytes : cursor->left;
+    if (n > 0)
+        std::memcpy(buffer, cursor->next, n);
+    cursor->next += n;
+    cursor->left -= n;
+    return n;
 }
 
 }  // namespace
-}  // namespace dravin
 
-extern "C" DRAVIN_API int DRAVIN_CALL LoadFile(const char *path)
+int loadGrid(const GridSource &source, bool traced)
 {
-    using namespace dravin;
-
-    if (path != nullptr)
-        trace(path);
-    // The old arrays are released only once the new grid is in place; the
-    // message stands where the release step begins.
-    if (gLoadedGrid.positions != nullptr)
-        trace("\nKorvel: 1 - free");
-    trace("\nKorvel: 2 - fopen_s");
-    if (path == nullptr || path[0] == '\0')
-        return refuse("no file name given");
-
-    const char *why = nullptr;
-    std::int64_t fileSize = 0;
-    std::FILE *file = openGridFile(path, &fileSize, &why);
-    if (file == nullptr)
-        return refuse(why);
-
     OffsetGrid grid = {};
     char detail[96];
-    why = readGrid(file, fileSize, &grid, detail, sizeof detail);
-    std::fclose(file);
-    if (why != nullptr) {
+    if (const char *why = readGrid(source, traced, &grid, detail, sizeof detail)) {
         releaseGrid(&grid);
-        return refuse(why);
+        noteFailure(why);
+        return 0;
     }
-    trace("\nKorvel: 3 - fclose");
-
     OffsetGrid old = gLoadedGrid;
     gLoadedGrid = grid;
     releaseGrid(&old);
+    gFailure[0] = '\0';
     return 1;
 }
+
+int loadGridFromMemory(const void *bytes, std::size_t size)
+{
+    MemoryCursor cursor = {static_cast<const unsigned char *>(bytes), bytes != nullptr ? size : 0};
+    const GridSource source = {readMemory, &cursor, static_cast<std::int64_t>(cursor.left)};
+    return loadGrid(source, false);
+}
+
+const char *lastLoadFailure()
+{
+    return gFailure;
+}
+
+void noteLoadFailure(const char *why)
+{
+    noteFailure(why);
+}
+
+}  // namespace dravin

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "grid_fixture.h"
+#include "grid_loader.h"
 #include "library_state.h"
 #include "offset_grid.h"
 #include "reference_model.h"
@@ -70,6 +71,25 @@ TEST_F(Loader, second_load_traces_free_and_replaces_the_grid)
     expectLoadedAsModel(b);
     // The first grid's area is now outside.
     EXPECT_TRUE(sameBits(getMas(40.5, 10.5), GeoPoint{10.5, 40.5}));
+}
+
+TEST_F(Loader, from_memory_holds_the_same_grid_without_a_trace)
+{
+    const fixture::Grid a = fixture::makeGrid(4, 10, 12, 40, 42, true);
+    const fixture::Grid b = fixture::makeGrid(3, -2, 1, 5, 7, false);
+    ASSERT_EQ(LoadFile(fixture::writeTempFile("a.grid", fixture::encode(a)).c_str()), 1);
+    const std::string bytes = fixture::encode(b) + "trailing bytes";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(dravin::loadGridFromMemory(bytes.data(), bytes.size()), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(dravin::lastLoadFailure(), "");
+    expectLoadedAsModel(b);
+
+    // Null and short buffers are refused and keep the grid.
+    EXPECT_EQ(dravin::loadGridFromMemory(nullptr, 128), 0);
+    EXPECT_EQ(dravin::loadGridFromMemory(bytes.data(), 127), 0);
+    EXPECT_STREQ(dravin::lastLoadFailure(), "file ends inside the header");
+    expectLoadedAsModel(b);
 }
 
 TEST_F(Loader, holds_the_records_as_read_for_each_layout)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "grid_fixture.h"
+#include "grid_loader.h"
 #include "library_state.h"
 #include "offset_grid.h"
 #include "trace_text.h"
@@ -226,6 +227,15 @@ TEST_P(RefusedFile, malformed_contents)
         EXPECT_EQ(rest.rfind("\nKorvel: load failed: ", 0), 0u) << rest;
         EXPECT_NE(rest.find(r.reason), std::string::npos) << rest;
         EXPECT_TRUE(rest.ends_with("; previous grid kept")) << rest;
+        EXPECT_EQ(trace_text::failure(dravin::lastLoadFailure()), rest);
+        EXPECT_EQ(dravin::gLoadedGrid.positions, positions_);
+        expectSameAnswers(before_);
+
+        // The same bytes from memory: refused for the same reason, silently.
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(dravin::loadGridFromMemory(r.bytes.data(), r.bytes.size()), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(trace_text::failure(dravin::lastLoadFailure()), rest);
         EXPECT_EQ(dravin::gLoadedGrid.positions, positions_);
         expectSameAnswers(before_);
     }

@@ -1,0 +1,64 @@
+// LoadFile: the exported load, from a file named by the host, with its trace.
+#include <cstdio>
+
+#include "dravin.h"
+#include "grid_file.h"
+#include "grid_loader.h"
+#include "offset_grid.h"
+#include "trace.h"
+
+namespace dravin {
+namespace {
+
+std::size_t readFile(void *context, unsigned char *buffer, std::size_t bytes)
+{
+    return std::fread(buffer, 1, bytes, static_cast<std::FILE *>(context));
+}
+
+// Writes the closing message of a failed load and says the old grid stays.
+int refuse()
+{
+    char message[192];
+    std::snprintf(message, sizeof message, "\nKorvel: load failed: %s; previous grid kept",
+                  lastLoadFailure());
+    trace(message);
+    return 0;
+}
+
+int refuse(const char *why)
+{
+    noteLoadFailure(why);
+    return refuse();
+}
+
+}  // namespace
+}  // namespace dravin
+
+extern "C" DRAVIN_API int DRAVIN_CALL LoadFile(const char *path)
+{
+    using namespace dravin;
+
+    if (path != nullptr)
+        trace(path);
+    // The old arrays are released only once the new grid is in place; the
+    // message stands where the release step begins.
+    if (gLoadedGrid.positions != nullptr)
+        trace("\nKorvel: 1 - free");
+    trace("\nKorvel: 2 - fopen_s");
+    if (path == nullptr || path[0] == '\0')
+        return refuse("no file name given");
+
+    const char *why = nullptr;
+    std::int64_t fileSize = 0;
+    std::FILE *file = openGridFile(path, &fileSize, &why);
+    if (file == nullptr)
+        return refuse(why);
+
+    const GridSource source = {readFile, file, fileSize};
+    const int loaded = loadGrid(source, true);
+    std::fclose(file);
+    if (!loaded)
+        return refuse();
+    trace("\nKorvel: 3 - fclose");
+    return 1;
+}
