@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "grid_allocation.h"
 #include "grid_header.h"
 #include "grid_loader.h"
 #include "grid_readers.h"
@@ -92,9 +93,9 @@ bool allocateArrays(OffsetGrid *grid)
         return false;  // more than a 32-bit address space can hold
     const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(GeoPoint);
     grid->subdivisionStarts =
-        static_cast<float *>(std::malloc(static_cast<std::size_t>(grid->subdivisions) * sizeof(float)));
-    grid->positions = static_cast<GeoPoint *>(std::malloc(bytes));
-    grid->offsets = static_cast<GeoPoint *>(std::malloc(bytes));
+        static_cast<float *>(allocateGridArray(static_cast<std::size_t>(grid->subdivisions) * sizeof(float)));
+    grid->positions = static_cast<GeoPoint *>(allocateGridArray(bytes));
+    grid->offsets = static_cast<GeoPoint *>(allocateGridArray(bytes));
     return grid->subdivisionStarts != nullptr && grid->positions != nullptr &&
            grid->offsets != nullptr;
 }
