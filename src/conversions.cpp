@@ -5,12 +5,10 @@
 
 extern "C" DRAVIN_API GeoPoint DRAVIN_CALL getMas(double y, double x)
 {
-    const GeoPoint d = dravin::interpolateOffset(dravin::gLoadedGrid, y, x);
-    return GeoPoint{x + d.x, y + d.y};
+    return dravin::addOffset(dravin::gLoadedGrid, y, x);
 }
 
 extern "C" DRAVIN_API GeoPoint DRAVIN_CALL getGPS(double y, double x)
 {
-    const GeoPoint d = dravin::interpolateOffset(dravin::gLoadedGrid, y, x);
-    return GeoPoint{x - d.x, y - d.y};
+    return dravin::subtractOffset(dravin::gLoadedGrid, y, x);
 }

@@ -11,6 +11,7 @@
 #include "grid_header.h"
 #include "grid_loader.h"
 #include "grid_readers.h"
+#include "interpolation.h"
 #include "offset_grid.h"
 #include "trace.h"
 
@@ -92,8 +93,8 @@ bool allocateArrays(OffsetGrid *grid)
     if (count > SIZE_MAX / sizeof(GeoPoint))
         return false;  // more than a 32-bit address space can hold
     const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(GeoPoint);
-    grid->subdivisionStarts =
-        static_cast<float *>(allocateGridArray(static_cast<std::size_t>(grid->subdivisions) * sizeof(float)));
+    // The subdivision table carries the widths behind the starts.
+    grid->subdivisionStarts = static_cast<float *>(allocateGridArray(subdivisionTableBytes(grid->subdivisions)));
     grid->positions = static_cast<GeoPoint *>(allocateGridArray(bytes));
     grid->offsets = static_cast<GeoPoint *>(allocateGridArray(bytes));
     return grid->subdivisionStarts != nullptr && grid->positions != nullptr &&
@@ -123,7 +124,10 @@ const char *readGrid(const GridSource &source, bool traced, OffsetGrid *grid, ch
         trace("\nKorvel: 2 - malloc");
     if (!allocateArrays(grid))
         return "out of memory";
-    return readRecords(source, grid, detail, detailSize);
+    if (const char *why = readRecords(source, grid, detail, detailSize))
+        return why;
+    prepareLookup(grid);
+    return nullptr;
 }
 
 char gFailure[160];  // why the last load failed; "" after a success

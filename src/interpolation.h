@@ -2,6 +2,7 @@
 #ifndef DRAVIN_INTERPOLATION_H
 #define DRAVIN_INTERPOLATION_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dravin.h"
@@ -16,6 +17,23 @@ std::int32_t subdivisionIndex(std::int32_t subdivisions, double v);
 // The offset {x, y}, in degrees, at the point (x, y) given in degrees, y
 // first.  Zero outside the grid, for an empty grid and for a NaN coordinate.
 GeoPoint interpolateOffset(const OffsetGrid &grid, double y, double x);
+
+// The point {x, y} with the offset there added (GPS to Mas) or subtracted
+// (Mas to GPS), in degrees; the zero offset outside the grid is added or
+// subtracted all the same.
+GeoPoint addOffset(const OffsetGrid &grid, double y, double x);
+GeoPoint subtractOffset(const OffsetGrid &grid, double y, double x);
+
+// Bytes to allocate for the table of subdivision starts of a grid with s
+// subdivisions: the S float starts, then room for the S double widths that
+// prepareLookup puts behind them.
+std::size_t subdivisionTableBytes(std::int32_t s);
+
+// Works out, once the records are read, what every lookup would otherwise
+// work out again: the range limits in degrees, the lower bounds in grid
+// units and the width of each subdivision.  The grid's subdivision table
+// must have been allocated with subdivisionTableBytes.
+void prepareLookup(OffsetGrid *grid);
 
 }  // namespace dravin
 

@@ -25,6 +25,18 @@ struct OffsetGrid {
     float *subdivisionStarts;       // S starts inside a degree, both axes
     GeoPoint *positions;            // each sample's stored position
     GeoPoint *offsets;              // shifted position minus position
+
+    // Worked out once by the loader from the fields above, so that a lookup
+    // repeats none of it (prepareLookup, interpolation.h).  Zero in the
+    // empty grid, which then accepts no point.
+    double xLow, xHigh;             // x is inside when x >= xLow and x + 1 <= xHigh
+    double yLow, yHigh;             // likewise y
+    double xLowUnits, yLowUnits;    // xMin and yMin in grid units, exactly
+    double *cellWidths;             // S widths in grid units; shares the
+                                    // allocation of subdivisionStarts
+    bool xLowNonNegative;           // xMin >= 0
+    bool yLowNonNegative;           // yMin >= 0
+    bool cornersPresent;            // every corner a lookup reads is a record
 };
 
 // Releases the grid's arrays and leaves it empty.
