@@ -27,6 +27,12 @@ namespace {
 
 constexpr double K = kUnitsPerDegreeF64;
 
+// With 64-bit registers an integer division by the constant K is a
+// multiplication and a shift, cheaper than a double division; with 32-bit
+// ones it is a library call, dearer.  Both forms give the same numbers (see
+// each use), so each build takes the cheaper.
+constexpr bool kWideIntegers = sizeof(void *) >= 8;
+
 // Two doubles worked on lane by lane: the x and the y component go through
 // the same operations, one instruction for both where the processor has
 // them.  Every lane operation is the single IEEE operation it stands for, so
@@ -90,7 +96,18 @@ inline std::int64_t floorToInt64(double v)
 // multiplication by the constant's reciprocal gives without a division.
 inline std::int32_t subdivisionOf(std::int32_t s, std::int64_t r)
 {
-    return static_cast<std::int32_t>(std::int64_t{s} * r / kUnitsPerDegree);
+    if (kWideIntegers)
+        return static_cast<std::int32_t>(std::int64_t{s} * r / kUnitsPerDegree);
+    return static_cast<std::int32_t>(static_cast<double>(s) * static_cast<double>(r) / K);
+}
+
+// trunc(d / K) for a double d >= 0 below 2^53, by (a) the integer quotient
+// of trunc(d) by K.
+inline std::int32_t wholeDegrees(double d)
+{
+    if (kWideIntegers)
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(d) / kUnitsPerDegree);
+    return static_cast<std::int32_t>(d / K);
 }
 
 // v's whole grid units inside its degree, 0 .. K - 1: floor, then the
@@ -130,12 +147,13 @@ struct AxisPlace {
 // the two come from v and from d apart, as written.
 ALWAYS_INLINE AxisPlace place(double v, double low, bool lowNonNegative, std::int32_t s)
 {
-    const std::int64_t f = static_cast<std::int64_t>(v - low);
-    const std::int32_t degrees = static_cast<std::int32_t>(f / kUnitsPerDegree);
-    if (lowNonNegative) {
+    if (kWideIntegers && lowNonNegative) {
+        const std::int64_t f = static_cast<std::int64_t>(v - low);
+        const std::int32_t degrees = static_cast<std::int32_t>(f / kUnitsPerDegree);
         const std::int32_t line = static_cast<std::int32_t>(std::int64_t{s} * f / kUnitsPerDegree);
         return AxisPlace{line, line - degrees * s};
     }
+    const std::int32_t degrees = wholeDegrees(v - low);
     const std::int32_t j = subdivisionOf(s, unitsInDegree(v));
     return AxisPlace{degrees * s + j, j};
 }
