@@ -32,6 +32,9 @@ constexpr double K = kUnitsPerDegreeF64;
 // ones it is a library call, dearer.  Both forms give the same numbers (see
 // each use), so each build takes the cheaper.
 constexpr bool kWideIntegers = sizeof(void *) >= 8;
+// The integer divisions all divide numbers known not to be negative:
+// unsigned, they need no correction for the sign.
+constexpr std::uint64_t kUnits = kUnitsPerDegree;
 
 // Two doubles worked on lane by lane: the x and the y component go through
 // the same operations, one instruction for both where the processor has
@@ -97,7 +100,7 @@ inline std::int64_t floorToInt64(double v)
 inline std::int32_t subdivisionOf(std::int32_t s, std::int64_t r)
 {
     if (kWideIntegers)
-        return static_cast<std::int32_t>(std::int64_t{s} * r / kUnitsPerDegree);
+        return static_cast<std::int32_t>(static_cast<std::uint64_t>(s) * static_cast<std::uint64_t>(r) / kUnits);
     return static_cast<std::int32_t>(static_cast<double>(s) * static_cast<double>(r) / K);
 }
 
@@ -106,7 +109,7 @@ inline std::int32_t subdivisionOf(std::int32_t s, std::int64_t r)
 inline std::int32_t wholeDegrees(double d)
 {
     if (kWideIntegers)
-        return static_cast<std::int32_t>(static_cast<std::int64_t>(d) / kUnitsPerDegree);
+        return static_cast<std::int32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(d)) / kUnits);
     return static_cast<std::int32_t>(d / K);
 }
 
@@ -148,9 +151,9 @@ struct AxisPlace {
 ALWAYS_INLINE AxisPlace place(double v, double low, bool lowNonNegative, std::int32_t s)
 {
     if (kWideIntegers && lowNonNegative) {
-        const std::int64_t f = static_cast<std::int64_t>(v - low);
-        const std::int32_t degrees = static_cast<std::int32_t>(f / kUnitsPerDegree);
-        const std::int32_t line = static_cast<std::int32_t>(std::int64_t{s} * f / kUnitsPerDegree);
+        const std::uint64_t f = static_cast<std::uint64_t>(static_cast<std::int64_t>(v - low));
+        const std::int32_t degrees = static_cast<std::int32_t>(f / kUnits);
+        const std::int32_t line = static_cast<std::int32_t>(static_cast<std::uint64_t>(s) * f / kUnits);
         return AxisPlace{line, line - degrees * s};
     }
     const std::int32_t degrees = wholeDegrees(v - low);
