@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "grid_allocation.h"
 #include "grid_header.h"
 #include "grid_loader.h"
@@ -86,6 +90,24 @@ const char *readRecords(const GridSource &source, OffsetGrid *grid, char *detail
     return nullptr;
 }
 
+// Asks for large pages under a big array before it is first written.
+// Lookups land anywhere in the arrays, and with small pages nearly each one
+// would also miss the processor's table of page addresses.  Only the part
+// aligned to the large page size can use them; a refusal changes nothing.
+void preferLargePages(void *array, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(array) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(array) + bytes) & ~(kLargePage - 1);
+    if (array != nullptr && end > start)
+        ::madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)array;
+    (void)bytes;
+#endif
+}
+
 // Allocates the grid's three arrays at their final sizes.
 bool allocateArrays(OffsetGrid *grid)
 {
@@ -97,6 +119,8 @@ bool allocateArrays(OffsetGrid *grid)
     grid->subdivisionStarts = static_cast<float *>(allocateGridArray(subdivisionTableBytes(grid->subdivisions)));
     grid->positions = static_cast<GeoPoint *>(allocateGridArray(bytes));
     grid->offsets = static_cast<GeoPoint *>(allocateGridArray(bytes));
+    preferLargePages(grid->positions, bytes);
+    preferLargePages(grid->offsets, bytes);
     return grid->subdivisionStarts != nullptr && grid->positions != nullptr &&
            grid->offsets != nullptr;
 }
