@@ -16,6 +16,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
+# PROJ's library and its cct, for the agreement test and the benchmarks'
+# baselines.
+if ! pkg-config --exists proj || ! command -v cct >/dev/null; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libproj-dev proj-bin
+fi
+
 echo "== optimised build"
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build-tests -j"$jobs"
