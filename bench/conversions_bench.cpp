@@ -1,121 +1,128 @@
-// Throughput of the conversions on the bundled demo grid, against two
-// baselines measured in the same run: the call with no offset to apply (a
-// point outside the grid) and the plain loop over the points.
+// Time per point of getMas and getGPS, on a grid held in cache and on a
+// large one, for points at random and along a track; against PROJ's
+// per-point proj_trans, forward and inverse, on the NTv2 export of the same
+// grid, for the same points.
 #include <cstdint>
-#include <cstdio>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
+#include "bench_data.h"
+#include "bench_grid_state.h"
 #include "dravin.h"
 
+#if defined(DRAVIN_BENCH_PROJ)
+#include <proj.h>
+#endif
+
+namespace bench {
 namespace {
 
-struct Point {
-    double y, x;
-};
+// Enough points that the large grid's samples come from memory, not cache.
+constexpr std::size_t kPoints = std::size_t{1} << 20;
 
-// Points spread over the grid so that neither branch prediction nor the
-// cache sees the same cell twice in a row.
-std::vector<Point> spreadPoints(double y0, double y1, double x0, double x1)
-{
-    std::vector<Point> points;
-    std::uint64_t state = 0x9e3779b97f4a7c15u;
-    for (int i = 0; i < 4096; ++i) {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        const double a = static_cast<double>(state >> 11) / 9007199254740992.0;
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        const double b = static_cast<double>(state >> 11) / 9007199254740992.0;
-        points.push_back({y0 + (y1 - y0) * a, x0 + (x1 - x0) * b});
-    }
-    return points;
-}
+enum class Path { random, track };
 
-bool loadDemoGrid()
+const std::vector<Point> &points(const GridSpec &g, Path path)
 {
-    static const bool loaded = LoadFile(DRAVIN_DEMO_GRID) == 1;
-    return loaded;
+    static std::map<std::string, std::vector<Point>> sets;
+    const std::string key = std::string(g.name) + (path == Path::random ? "/random" : "/track");
+    auto it = sets.find(key);
+    if (it == sets.end())
+        it = sets.emplace(key, path == Path::random ? randomPoints(g, kPoints) : trackPoints(g, kPoints)).first;
+    return it->second;
 }
 
 template <GeoPoint (*Convert)(double, double)>
-void run(benchmark::State &state, const std::vector<Point> &points)
+void perPoint(benchmark::State &state, const GridSpec *g, Path path)
 {
-    if (!loadDemoGrid()) {
-        state.SkipWithError("demo grid did not load");
-        return;
-    }
+    const std::vector<Point> &pts = points(*g, path);
+    useGrid(*g);
     for (auto _ : state)
-        for (const Point &p : points)
+        for (const Point &p : pts)
             benchmark::DoNotOptimize(Convert(p.y, p.x));
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pts.size()));
 }
 
-const std::vector<Point> kInside = spreadPoints(50.0, 52.75, 10.0, 13.75);
-const std::vector<Point> kOutside = spreadPoints(20.0, 22.75, 30.0, 33.75);
-
-void getMas_inside(benchmark::State &state) { run<getMas>(state, kInside); }
-void getGPS_inside(benchmark::State &state) { run<getGPS>(state, kInside); }
-void getMas_outside_baseline(benchmark::State &state) { run<getMas>(state, kOutside); }
-
-void loop_baseline(benchmark::State &state)
+// The call with nothing to interpolate: a point outside the grid.
+void outside(benchmark::State &state, const GridSpec *g)
 {
+    std::vector<Point> pts = points(*g, Path::random);
+    for (Point &p : pts)
+        p.x += 180.0;
+    useGrid(*g);
     for (auto _ : state)
-        for (const Point &p : kInside)
-            benchmark::DoNotOptimize(GeoPoint{p.x, p.y});
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kInside.size()));
+        for (const Point &p : pts)
+            benchmark::DoNotOptimize(getMas(p.y, p.x));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pts.size()));
 }
 
-BENCHMARK(loop_baseline);
-BENCHMARK(getMas_outside_baseline);
-BENCHMARK(getMas_inside);
-BENCHMARK(getGPS_inside);
-BENCHMARK(getMas_inside)->Threads(4)->UseRealTime();
-
-// Prints the usual table, then each benchmark's time per conversion as a
-// multiple of the two baselines' from the same run: figures from one run on
-// a shared machine compare, figures from two runs may not.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                nsPerItem_[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / static_cast<double>(kInside.size());
+#if defined(DRAVIN_BENCH_PROJ)
+// hgridshift in degrees, as a user would write it: the operation itself
+// works in radians.
+PJ *projShift(const GridSpec &g)
+{
+    static PJ_CONTEXT *ctx = [] {
+        PJ_CONTEXT *c = proj_context_create();
+        proj_context_set_enable_network(c, 0);
+        return c;
+    }();
+    static std::map<std::string, PJ *> pipelines;
+    auto it = pipelines.find(g.name);
+    if (it == pipelines.end()) {
+        const std::string text = "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
+                                 " +step +proj=hgridshift +grids=" + ntv2File(g) +
+                                 " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
+        PJ *p = proj_create(ctx, text.c_str());
+        if (p == nullptr)
+            throw std::runtime_error("PROJ refused " + text);
+        it = pipelines.emplace(g.name, p).first;
     }
+    return it->second;
+}
 
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double loop = nsPerItem_["loop_baseline"];
-        const double outside = nsPerItem_["getMas_outside_baseline"];
-        if (loop <= 0 || outside <= 0)
-            return;
-        std::printf("\n%-36s %10s %12s %14s\n", "per conversion", "ns", "x bare loop", "x no offset");
-        for (const auto &[name, ns] : nsPerItem_)
-            std::printf("%-36s %10.2f %12.1f %14.2f\n", name.c_str(), ns, ns / loop, ns / outside);
+// On the large grid PROJ takes tens of microseconds a point, so it gets the
+// first of the same points only, enough for a second a run; the points
+// are spread alike all through the set.
+constexpr std::size_t kProjPointsLarge = std::size_t{1} << 14;
+
+void projPerPoint(benchmark::State &state, const GridSpec *g, Path path, PJ_DIRECTION direction)
+{
+    const std::vector<Point> &all = points(*g, path);
+    const std::vector<Point> pts(all.begin(), all.begin() + (g == &kLarge ? kProjPointsLarge : all.size()));
+    PJ *p = projShift(*g);
+    // The first call opens the grid; that belongs to setting up.
+    benchmark::DoNotOptimize(proj_trans(p, direction, proj_coord(pts[0].x, pts[0].y, 0, 0)));
+    for (auto _ : state)
+        for (const Point &q : pts)
+            benchmark::DoNotOptimize(proj_trans(p, direction, proj_coord(q.x, q.y, 0, 0)));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pts.size()));
+}
+#endif
+
+void registerFor(const GridSpec &g)
+{
+    for (Path path : {Path::random, Path::track}) {
+        const std::string where = std::string("/") + g.name + (path == Path::random ? "/random" : "/track");
+        benchmark::RegisterBenchmark(("getMas" + where).c_str(), perPoint<getMas>, &g, path)->UseRealTime();
+        benchmark::RegisterBenchmark(("getGPS" + where).c_str(), perPoint<getGPS>, &g, path)->UseRealTime();
+#if defined(DRAVIN_BENCH_PROJ)
+        benchmark::RegisterBenchmark(("proj_fwd" + where).c_str(), projPerPoint, &g, path, PJ_FWD)->UseRealTime();
+        benchmark::RegisterBenchmark(("proj_inv" + where).c_str(), projPerPoint, &g, path, PJ_INV)->UseRealTime();
+#endif
     }
-
-private:
-    std::map<std::string, double> nsPerItem_;
-};
+}
 
 }  // namespace
 
-int main(int argc, char **argv)
+void registerConversionBenchmarks()
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    benchmark::RegisterBenchmark("getMas_outside/cache-resident", outside, &kCacheResident)->UseRealTime();
+    registerFor(kCacheResident);
+    registerFor(kLarge);
 }
+
+}  // namespace bench

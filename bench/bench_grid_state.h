@@ -1,0 +1,17 @@
+// Which grid the library holds while a benchmark runs.
+#ifndef DRAVIN_BENCH_GRID_STATE_H
+#define DRAVIN_BENCH_GRID_STATE_H
+
+#include "bench_data.h"
+
+namespace bench {
+
+// Loads spec's grid unless it is the one loaded last; throws if it fails.
+void useGrid(const GridSpec &spec);
+
+void registerConversionBenchmarks();
+void registerLoadBenchmarks();
+
+}  // namespace bench
+
+#endif

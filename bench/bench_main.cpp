@@ -1,0 +1,130 @@
+// Runs the benchmarks and ends with one table: each measurement beside its
+// baseline from the same run, and their ratio.  On a shared machine figures
+// from one run compare; figures from two runs may not.  With repetitions the
+// table takes the medians.
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_grid_state.h"
+#include "command_bench.h"
+
+namespace {
+
+struct Figures {
+    double realTime = 0;  // per iteration, in the benchmark's time unit
+    std::map<std::string, double> counters;
+};
+
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    TableReporter() : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (!median && !single)
+                continue;
+            Figures f;
+            f.realTime = run.GetAdjustedRealTime();
+            for (const auto &[name, counter] : run.counters)
+                f.counters[name] = counter.value;
+            figures_[run.run_name.function_name] = f;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-34s %14s   %-32s %14s   %s\n", "measurement", "median", "baseline, same run", "median",
+                    "ratio");
+        for (const char *grid : {"cache-resident", "large"})
+            for (const char *path : {"random", "track"}) {
+                const std::string where = std::string("/") + grid + "/" + path;
+                perPoint("getMas" + where, "proj_fwd" + where);
+                perPoint("getGPS" + where, "proj_inv" + where);
+            }
+        perPoint("getMas_outside/cache-resident", "");
+        const double load = time("LoadFile/large"), read = time("plain_read/large");
+        row("LoadFile/large", load, "ms", "plain_read/large", read, load / read, "x the plain read's time");
+        const double peak = counter("load_peak_memory/large", "peak_MB");
+        const double arrays = counter("load_peak_memory/large", "arrays_MB");
+        row("load_peak_memory/large", peak, "MB", "arrays kept, 32 B a record", arrays, peak / arrays,
+            "x the arrays");
+        const double convert = counter("convert/dravin", "MB_per_s");
+        for (const char *baseline : {"convert/cct", "convert/cat"}) {
+            const double base = counter(baseline, "MB_per_s");
+            row("convert/dravin", convert, "MB/s", baseline, base, convert / base, "x the baseline's rate");
+        }
+    }
+
+private:
+    double time(const std::string &name)
+    {
+        auto it = figures_.find(name);
+        return it == figures_.end() ? NAN : it->second.realTime;
+    }
+    double counter(const std::string &name, const std::string &counterName)
+    {
+        auto it = figures_.find(name);
+        if (it == figures_.end())
+            return NAN;
+        auto c = it->second.counters.find(counterName);
+        return c == it->second.counters.end() ? NAN : c->second;
+    }
+    double nsPerPoint(const std::string &name)
+    {
+        const double perSecond = counter(name, "items_per_second");
+        return perSecond > 0 ? 1e9 / perSecond : NAN;
+    }
+    void perPoint(const std::string &name, const std::string &baseline)
+    {
+        const double value = nsPerPoint(name), base = baseline.empty() ? NAN : nsPerPoint(baseline);
+        row(name, value, "ns", baseline, base, base / value, "x faster");
+    }
+    // Rows whose measurement didn't run (filtered out) are left out, and so
+    // is the ratio of a baseline that didn't.
+    void row(const std::string &name, double value, const char *unit, const std::string &baseline, double base,
+             double ratio, const char *meaning)
+    {
+        if (std::isnan(value))
+            return;
+        char baseText[32] = "", ratioText[64] = "";
+        if (!std::isnan(base)) {
+            std::snprintf(baseText, sizeof baseText, "%9.2f %-4s", base, unit);
+            std::snprintf(ratioText, sizeof ratioText, "%.2f %s", ratio, meaning);
+        }
+        std::printf("%-34s %9.2f %-4s   %-32s %14s   %s\n", name.c_str(), value, unit, baseline.c_str(), baseText,
+                    ratioText);
+    }
+
+    std::map<std::string, Figures> figures_;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench::registerConversionBenchmarks();
+    bench::registerLoadBenchmarks();
+    if (!bench::registerCommandBenchmarks(&argc, argv))
+        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
