@@ -73,6 +73,25 @@ inline Pair pairAt(const GeoPoint *point)
     return p;
 }
 
+inline Pair pairAt(const double *two)
+{
+    Pair p;
+    std::memcpy(&p, two, sizeof p);
+    return p;
+}
+
+// p >= low and p + 1 <= high in both lanes.
+inline bool inside(Pair p, Pair low, Pair high)
+{
+#if defined(__GNUC__)
+    const Pair one = pair(1.0, 1.0);
+    const auto ok = (p >= low) & (p + one <= high);
+    return (ok[0] & ok[1]) != 0;
+#else
+    return p[0] >= low[0] && p[0] + 1 <= high[0] && p[1] >= low[1] && p[1] + 1 <= high[1];
+#endif
+}
+
 // Back to a GeoPoint without a trip through memory where SSE2 is there.
 inline GeoPoint point(Pair p)
 {
@@ -125,40 +144,44 @@ inline std::int64_t unitsInDegree(double v)
 
 // Where a coordinate lies along one axis: the row or column of its cell's
 // lower corner, counted from the lower bound (whole degrees times S plus
-// the subdivision), and the subdivision inside its degree.
+// the subdivision), and the subdivision inside its degree.  The line is
+// held in 64 bits for the index arithmetic; it fits int32, as does every
+// index formed from it (the loader refuses grids where it would not), so
+// the results are those of the 32-bit arithmetic.
 struct AxisPlace {
-    std::int32_t line;
-    std::int32_t subdivision;
+    std::int64_t line;
+    std::int64_t subdivision;
 };
 
-// v in grid units, inside the range; low is the lower bound in grid units.
+// v in grid units, inside the range, and above = v - low, low being the
+// lower bound in grid units, the difference taken in double.
 //
 // The arithmetic takes the whole degrees above the bound as
-// trunc((v - low) / K), the difference in double, and the subdivision from
-// floor(v).  Inside the range v >= low (low is an exact multiple of K, and
-// x >= bound carries over to x * K rounded), so the difference d is a
-// double >= 0 below 2^52, and by (a) trunc(d / K) is the integer quotient
-// of d by K, which is that of trunc(d), K being an integer.
-//
-// When the bound is not negative, v >= low >= 0 and d is exact: v and d are
-// multiples of the spacing of the doubles at v, which is low's as well (an
-// integer), and d <= v.  Then trunc(d) is floor(v) - low, whose remainder by
-// K is floor(v)'s, and one integer f = trunc(d) gives everything:
-// degrees = f / K, and the line degrees * S + trunc(S * (f mod K) / K),
-// which is trunc(S * f / K) since S * degrees is an integer (S * f is below
-// S * spanX * K <= 2^31 * 10^6, within int64).  Below zero d may round, so
-// the two come from v and from d apart, as written.
-ALWAYS_INLINE AxisPlace place(double v, double low, bool lowNonNegative, std::int32_t s)
+// trunc((v - low) / K) and the subdivision from floor(v).  Inside the range
+// v >= low (low is an exact multiple of K, and x >= bound carries over to
+// x * K rounded), so the difference d is a double >= 0 below 2^52, and by
+// (a) trunc(d / K) is the integer quotient of d by K, which is that of
+// trunc(d), K being an integer.
+ALWAYS_INLINE AxisPlace place(double v, double above, std::int32_t s)
 {
-    if (kWideIntegers && lowNonNegative) {
-        const std::uint64_t f = static_cast<std::uint64_t>(static_cast<std::int64_t>(v - low));
-        const std::int32_t degrees = static_cast<std::int32_t>(f / kUnits);
-        const std::int32_t line = static_cast<std::int32_t>(static_cast<std::uint64_t>(s) * f / kUnits);
-        return AxisPlace{line, line - degrees * s};
-    }
-    const std::int32_t degrees = wholeDegrees(v - low);
-    const std::int32_t j = subdivisionOf(s, unitsInDegree(v));
+    const std::int64_t degrees = wholeDegrees(above);
+    const std::int64_t j = subdivisionOf(s, unitsInDegree(v));
     return AxisPlace{degrees * s + j, j};
+}
+
+// The same when the bound is not negative.  Then v >= low >= 0 and d is
+// exact: v and d are multiples of the spacing of the doubles at v, which is
+// low's as well (an integer), and d <= v.  So trunc(d) is floor(v) - low,
+// whose remainder by K is floor(v)'s, and one integer f = trunc(d) gives
+// everything: degrees = f / K, and the line degrees * S +
+// trunc(S * (f mod K) / K), which is trunc(S * f / K) since S * degrees is
+// an integer (S * f is below S * spanX * K <= 2^31 * 10^6, within 64 bits).
+ALWAYS_INLINE AxisPlace placeFromZeroUp(double above, std::int32_t s)
+{
+    const std::uint64_t f = static_cast<std::uint64_t>(static_cast<std::int64_t>(above));
+    const std::int64_t degrees = static_cast<std::int64_t>(f / kUnits);
+    const std::int64_t line = static_cast<std::int64_t>(static_cast<std::uint64_t>(s) * f / kUnits);
+    return AxisPlace{line, line - degrees * s};
 }
 
 }  // namespace
@@ -184,12 +207,12 @@ void prepareLookup(OffsetGrid *g)
     // being the final subdivision start in degrees: the same doubles, formed
     // here once.
     const double last = starts[s - 1] / K;
-    g->xLow = g->xMin;
-    g->xHigh = g->xMax + last;
-    g->yLow = g->yMin;
-    g->yHigh = g->yMax + last;
-    g->xLowUnits = static_cast<double>(std::int64_t{g->xMin} * kUnitsPerDegree);
-    g->yLowUnits = static_cast<double>(std::int64_t{g->yMin} * kUnitsPerDegree);
+    g->rangeLow[0] = g->xMin;
+    g->rangeLow[1] = g->yMin;
+    g->rangeHigh[0] = g->xMax + last;
+    g->rangeHigh[1] = g->yMax + last;
+    g->lowUnits[0] = static_cast<double>(std::int64_t{g->xMin} * kUnitsPerDegree);
+    g->lowUnits[1] = static_cast<double>(std::int64_t{g->yMin} * kUnitsPerDegree);
     g->xLowNonNegative = g->xMin >= 0;
     g->yLowNonNegative = g->yMin >= 0;
 
@@ -208,6 +231,7 @@ void prepareLookup(OffsetGrid *g)
     // (spanY * S - 1) * rowStride + (rowStride - 1) + rowStride + 1.
     const std::int64_t rows = (std::int64_t{g->yMax} - g->yMin) * s;
     g->cornersPresent = g->recordCount > rows * g->rowStride + g->rowStride;
+    g->plainIndices = kWideIntegers && g->xLowNonNegative && g->yLowNonNegative && g->cornersPresent;
 }
 
 namespace {
@@ -216,27 +240,39 @@ namespace {
 // point that the range test turns away.
 ALWAYS_INLINE bool offsetAt(const OffsetGrid &g, double y, double x, Pair *d)
 {
-    // Range test in degrees.  Written as what must hold, it also turns away
-    // a NaN, for which every comparison is false, and the empty grid, whose
-    // limits are all zero: no x has both x >= 0 and x + 1 <= 0.
-    if (!(x >= g.xLow && x + 1 <= g.xHigh && y >= g.yLow && y + 1 <= g.yHigh))
+    // Range test in degrees, x >= xMin, x + 1 <= xMax + last and the same
+    // for y, both axes at once.  Written as what must hold, it also turns
+    // away a NaN, for which every comparison is false, and the empty grid,
+    // whose limits are all zero: no x has both x >= 0 and x + 1 <= 0.
+    const Pair p = pair(x, y);
+    if (!inside(p, pairAt(g.rangeLow), pairAt(g.rangeHigh)))
         return false;
 
-    const Pair xy = pair(x, y) * pair(K, K);
+    const Pair kk = pair(K, K);
+    const Pair xy = p * kk;
+    const Pair above = xy - pairAt(g.lowUnits);
     const std::int32_t s = g.subdivisions;
-    const AxisPlace px = place(xy[0], g.xLowUnits, g.xLowNonNegative, s);
-    const AxisPlace py = place(xy[1], g.yLowUnits, g.yLowNonNegative, s);
+    const std::int64_t stride = g.rowStride;
 
     // The lower corner is (degY * rowStride + degX) * S + jy * rowStride + jx,
-    // which is row * rowStride + column; every index fits int32, as the
-    // loader refuses grids where it would not.  The sample above is one row
+    // which is row * rowStride + column.  The sample above is one row
     // further on.
-    const std::int32_t stride = g.rowStride;
-    const std::int32_t i00 = py.line * stride + px.line;
-    std::int32_t i01 = i00 + 1;
-    std::int32_t i10 = i00 + stride;
-    std::int32_t i11 = i10 + 1;
-    if (!g.cornersPresent) {
+    AxisPlace px, py;
+    std::int64_t i00, i01, i10, i11;
+    if (g.plainIndices) {
+        px = placeFromZeroUp(above[0], s);
+        py = placeFromZeroUp(above[1], s);
+        i00 = py.line * stride + px.line;
+        i01 = i00 + 1;
+        i10 = i00 + stride;
+        i11 = i10 + 1;
+    } else {
+        px = kWideIntegers && g.xLowNonNegative ? placeFromZeroUp(above[0], s) : place(xy[0], above[0], s);
+        py = kWideIntegers && g.yLowNonNegative ? placeFromZeroUp(above[1], s) : place(xy[1], above[1], s);
+        i00 = py.line * stride + px.line;
+        i01 = i00 + 1;
+        i10 = i00 + stride;
+        i11 = i10 + 1;
         // Corners past the file's last record stand in with the lower
         // corner; their weight there is zero or a few units of float32
         // rounding.
@@ -248,7 +284,6 @@ ALWAYS_INLINE bool offsetAt(const OffsetGrid &g, double y, double x, Pair *d)
 
     // The fractions u and v, scaled so that K stands for one width:
     // (X - P.x) * K / wX and (Y - P.y) * K / wY, side by side.
-    const Pair kk = pair(K, K);
     const Pair t = (xy - pairAt(g.positions + i00)) * kk /
                    pair(g.cellWidths[px.subdivision], g.cellWidths[py.subdivision]);
     const double u = t[0];

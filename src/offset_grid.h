@@ -27,16 +27,17 @@ struct OffsetGrid {
     GeoPoint *offsets;              // shifted position minus position
 
     // Worked out once by the loader from the fields above, so that a lookup
-    // repeats none of it (prepareLookup, interpolation.h).  Zero in the
-    // empty grid, which then accepts no point.
-    double xLow, xHigh;             // x is inside when x >= xLow and x + 1 <= xHigh
-    double yLow, yHigh;             // likewise y
-    double xLowUnits, yLowUnits;    // xMin and yMin in grid units, exactly
+    // repeats none of it (prepareLookup, interpolation.h).  Pairs hold x
+    // then y.  Zero in the empty grid, which then accepts no point.
+    double rangeLow[2];             // a coordinate v is inside when v >= low
+    double rangeHigh[2];            // and v + 1 <= high
+    double lowUnits[2];             // xMin and yMin in grid units, exactly
     double *cellWidths;             // S widths in grid units; shares the
                                     // allocation of subdivisionStarts
     bool xLowNonNegative;           // xMin >= 0
     bool yLowNonNegative;           // yMin >= 0
     bool cornersPresent;            // every corner a lookup reads is a record
+    bool plainIndices;              // all three of the above
 };
 
 // Releases the grid's arrays and leaves it empty.
