@@ -1,0 +1,27 @@
+#include <cstdio>
+
+#include "arguments.h"
+#include "commands.h"
+#include "tool_status.h"
+
+namespace tool {
+namespace {
+
+const char kHelp[] = "usage: dravin convert --help\n";
+
+}  // namespace
+
+int runConvert(int argc, char **argv)
+{
+    Arguments args(argc, argv);
+    while (args.next()) {
+        if (isHelp(args.text())) {
+            std::fputs(kHelp, stdout);
+            return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
+        }
+    }
+    complain("convert", "not built yet");
+    return kExitTrouble;
+}
+
+}  // namespace tool
