@@ -14,6 +14,7 @@
 #include "grid_loader.h"
 #include "grid_range.h"
 #include "grid_readers.h"
+#include "number_text.h"
 #include "offset_grid.h"
 #include "tool_status.h"
 
@@ -112,7 +113,10 @@ void printOffsets(const char *axis, const Range &r, double metresPerDegree)
         std::printf("%s offsets: none finite\n", axis);
         return;
     }
-    std::printf("%s offsets: %.9g .. %.9g degrees (%.3f .. %.3f m)\n", axis, r.low, r.high,
+    char low[kNumberRoom], high[kNumberRoom];
+    *formatNumber(low, r.low, -1) = '\0';
+    *formatNumber(high, r.high, -1) = '\0';
+    std::printf("%s offsets: %s .. %s degrees (%.3f .. %.3f m)\n", axis, low, high,
                 r.low * metresPerDegree, r.high * metresPerDegree);
 }
 

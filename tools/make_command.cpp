@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "arguments.h"
 #include "commands.h"
 #include "grid_header.h"
@@ -306,7 +308,10 @@ int writeGrid(const char *path, const std::vector<unsigned char> &bytes)
     const int writeErrno = errno;
     if (std::fclose(out) != 0 || !wrote) {
         complain(kName, "cannot write %s: %s", path, std::strerror(wrote ? errno : writeErrno));
-        std::remove(path);
+        // A partial grid file is not left behind; a device is left alone.
+        struct stat st;
+        if (::stat(path, &st) == 0 && S_ISREG(st.st_mode))
+            std::remove(path);
         return kExitTrouble;
     }
     return kExitOk;
