@@ -28,7 +28,6 @@ public:
 private:
     std::FILE *in_;
     std::vector<char> buffer_;
-    std::size_t kept_ = 0;     // bytes of a partial line moved to the front
     std::size_t handed_ = 0;   // bytes handed out by the last call
     std::size_t filled_ = 0;   // bytes in the buffer
     bool atEnd_ = false;
