@@ -168,15 +168,19 @@ def convert_cases():
           and "standard input:1: exact inverse did not converge" in err, (status, out, err))
 
     # Big input: blocks of a megabyte join without losing or splitting a
-    # line; the last line has no newline.
+    # line, and line numbers run on across them; the last line has no
+    # newline.
     rng = random.Random(4)
     rows = [f"{10 + rng.random() * 3.7:.6f} {50 + rng.random() * 2.7:.6f} r{i}"
             for i in range(70000)]
+    rows[65000] = "r65000"
     status, out, err = run(g + ["-d", "9"], "\n".join(rows).encode())
     lines = out.split(b"\n")
-    check("big input", status == 0 and len(lines) == len(rows)
+    check("big input", status == 1 and len(lines) == len(rows) and lines[65000] == b"* r65000"
           and all(line.endswith(b" r%d" % i) and line.count(b" ") == 2
-                  for i, line in enumerate(lines)), (status, len(lines), err[:200]))
+                  for i, line in enumerate(lines) if i != 65000), (status, len(lines), err[:200]))
+    check("big input line number", err == "dravin convert: standard input:65001: too few columns\n",
+          err[:200])
 
     # Loading the grid fails with the file and the library's reason.
     short = write("short.grid", open(DEMO_GRID, "rb").read()[:5000])
