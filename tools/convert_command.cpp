@@ -72,10 +72,13 @@ public:
 #endif
         start_ = last_ = Clock::now();
     }
-    ~Progress()
+    ~Progress() { clear(); }
+    // Takes the progress line off the terminal, before a message or at the end.
+    void clear()
     {
         if (shown_)
             std::fputs("\r                                                  \r", stderr);
+        shown_ = false;
     }
     void update(std::uint64_t lines)
     {
@@ -109,9 +112,13 @@ struct Run {
 bool emit(Run *run, const char *inputName)
 {
     if (!writeAll(stdout, run->block.out.bytes.data(), run->block.out.used)) {
-        complain(kName, "cannot write standard output: %s", std::strerror(errno));
+        const int writeErrno = errno;
+        run->progress.clear();
+        complain(kName, "cannot write standard output: %s", std::strerror(writeErrno));
         return false;
     }
+    if (!run->block.failures.empty())
+        run->progress.clear();
     for (const LineFailure &f : run->block.failures)
         complain(kName, "%s:%llu: %s", inputName, static_cast<unsigned long long>(f.line), f.reason);
     if (!run->block.failures.empty())

@@ -71,7 +71,8 @@ RecordFigures recordFigures(const dravin::GridHeader &h, const std::vector<unsig
         (static_cast<std::int64_t>(bytes.size()) - dravin::kHeaderSize) / dravin::kRecordSize;
     f.present = h.recordCount < available ? h.recordCount : available;
     const std::int64_t s = h.subdivisions;
-    const std::int64_t stride = (std::int64_t{h.xMax} - h.xMin) * s;
+    // Only where the header passed the loader's size checks.
+    const std::int64_t stride = latticeKnown ? (std::int64_t{h.xMax} - h.xMin) * s : 1;
     for (std::int64_t i = 0; i < f.present; ++i) {
         const unsigned char *r = bytes.data() + dravin::kHeaderSize + i * dravin::kRecordSize;
         const float xs = dravin::readScaledFloat32(r);

@@ -137,6 +137,13 @@ def convert_cases():
           and re.search(r":3: outside the grid", err) and re.search(r":4: outside the grid", err)
           and ":2:" not in err, err)
 
+    # Each direction tests the point it looks up: the input for getMas and
+    # getGPS, the GPS point found for the exact inverse.  Beyond the upper x
+    # end the Mas point is its own GPS point there.
+    for args in ([], ["-I"], ["-I", "--exact"]):
+        status, out, err = run(g + args + ["--outside"], b"20 40 keep\n13.7512 51\n")
+        check(f"--outside {args}", status == 1 and out == b"* 20 40 keep\n* 13.7512 51\n", out)
+
     # Decimals: fixed with -d N, shortest round trip by default.
     for args, pattern in ((["-d", "3"], rb"\d+\.\d{3} \d+\.\d{3}"),
                           (["-d", "0"], rb"\d+ \d+"),
