@@ -16,40 +16,52 @@ GridHeader decodeHeader(const unsigned char *bytes)
     return h;
 }
 
-const char *checkHeader(const GridHeader &h, std::int64_t fileSize)
+int listHeaderProblems(const GridHeader &h, std::int64_t fileSize,
+                       const char *reasons[kMaxHeaderProblems])
 {
-    if (fileSize < kHeaderSize)
-        return "file ends inside the header";
+    int n = 0;
+    if (fileSize < kHeaderSize) {
+        reasons[n++] = "file ends inside the header";
+        return n;  // the fields themselves are not all there
+    }
     const std::int64_t s = h.subdivisions;
     if (s <= 0)
-        return "subdivisions per degree not positive";
+        reasons[n++] = "subdivisions per degree not positive";
     // The first S records fill the table of subdivision starts.
-    if (h.recordCount < s)
-        return "record count negative or below the subdivisions per degree";
+    if (h.recordCount < s || h.recordCount < 0)
+        reasons[n++] = "record count negative or below the subdivisions per degree";
 
     // Spans in 64 bits: the difference of two int32 bounds may not fit int32.
     const std::int64_t spanX = std::int64_t{h.xMax} - h.xMin;
     const std::int64_t spanY = std::int64_t{h.yMax} - h.yMin;
     if (spanX <= 0)
-        return "x bounds empty (xMax <= xMin)";
+        reasons[n++] = "x bounds empty (xMax <= xMin)";
     if (spanY <= 0)
-        return "y bounds empty (yMax <= yMin)";
+        reasons[n++] = "y bounds empty (yMax <= yMin)";
 
-    // The lookup forms sample indices in int32, up to one row past the last
-    // row of the grid; each factor is checked first so that the product
-    // itself cannot overflow.
-    const std::int64_t rowStride = spanX * s;
-    const std::int64_t rowsRead = spanY * s + 1;
-    if (rowStride > INT32_MAX || rowsRead > INT32_MAX || rowsRead * rowStride > INT32_MAX)
-        return "grid too large for 32-bit sample indices";
+    if (s > 0 && spanX > 0 && spanY > 0) {
+        // The lookup forms sample indices in int32, up to one row past the
+        // last row of the grid; each factor is checked first so that the
+        // product itself cannot overflow.
+        const std::int64_t rowStride = spanX * s;
+        const std::int64_t rowsRead = spanY * s + 1;
+        if (rowStride > INT32_MAX || rowsRead > INT32_MAX || rowsRead * rowStride > INT32_MAX)
+            reasons[n++] = "grid too large for 32-bit sample indices";
+        // Every lower-corner sample of a cell inside the bounds must be
+        // present.
+        else if (h.recordCount < spanY * s * rowStride)
+            reasons[n++] = "record count below the samples the bounds declare";
+    }
 
-    // Every lower-corner sample of a cell inside the bounds must be present.
-    if (h.recordCount < spanY * s * rowStride)
-        return "record count below the samples the bounds declare";
+    if (h.recordCount >= 0 && h.recordCount > (fileSize - kHeaderSize) / kRecordSize)
+        reasons[n++] = "file shorter than its records";
+    return n;
+}
 
-    if (h.recordCount > (fileSize - kHeaderSize) / kRecordSize)
-        return "file shorter than its records";
-    return nullptr;
+const char *checkHeader(const GridHeader &h, std::int64_t fileSize)
+{
+    const char *reasons[kMaxHeaderProblems];
+    return listHeaderProblems(h, fileSize, reasons) > 0 ? reasons[0] : nullptr;
 }
 
 }  // namespace dravin

@@ -19,9 +19,18 @@ struct GridHeader {
 
 GridHeader decodeHeader(const unsigned char *bytes);
 
-// Returns null when the header describes a grid that the interpolation can
-// index and a file of fileSize bytes holds all its records; otherwise a short
-// text saying why not.
+// The most reasons listHeaderProblems can give for one header.
+constexpr int kMaxHeaderProblems = 8;
+
+// Puts in reasons every reason why the header describes no grid that the
+// interpolation can index or a file of fileSize bytes can't hold all its
+// records, each a short text, in the order the checks run; returns how many.
+// A check that needs values an earlier one refused is left out.
+int listHeaderProblems(const GridHeader &header, std::int64_t fileSize,
+                       const char *reasons[kMaxHeaderProblems]);
+
+// Null when the header is accepted; otherwise the first reason of
+// listHeaderProblems, the one a load reports.
 const char *checkHeader(const GridHeader &header, std::int64_t fileSize);
 
 }  // namespace dravin

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Write Dravin's demo offset grid: a smooth synthetic field, not a survey.
+"""Write the table of samples of Dravin's demo grid: a smooth synthetic field,
+not a survey.  `dravin make -s 4 data/demo_table.csv data/demo.grid` builds
+the grid file from it.
 
 The grid covers x (longitude-like) 10..14 and y (latitude-like) 50..53 whole
 degrees at 4 subdivisions per degree.  Every sample holds its position as
@@ -15,6 +17,11 @@ shifted by
 so over the region dx lies in about 5e-4..1.8e-3 degrees (35..125 m east)
 and dy in about -1.7e-3..-6.5e-4 degrees (70..190 m south).
 
+Each line is x,y,shifted_x,shifted_y in degrees: the sample's position as
+the float32 the grid file stores, and the same point in the Mas system.
+Every number is written as the shortest text that reads back to the same
+double, so the table carries the grid's values exactly.
+
 The output is the same bytes on every run and every machine: the sines and
 cosines are computed here from +, -, * and / alone (IEEE double everywhere)
 instead of the platform's math library, whose last bit may differ.
@@ -27,7 +34,6 @@ import struct
 SUBDIVISIONS = 4
 X_MIN, X_MAX = 10, 14
 Y_MIN, Y_MAX = 50, 53
-HEADER_SIZE = 128
 
 TWO_PI = 2.0 * math.pi
 
@@ -65,8 +71,8 @@ def float32(v):
     return struct.unpack(">f", struct.pack(">f", v))[0]
 
 
-def build_grid():
-    """Return the whole file's bytes."""
+def build_table():
+    """Return the table's text."""
     s = SUBDIVISIONS
     row_stride = (X_MAX - X_MIN) * s
     rows = (Y_MAX - Y_MIN) * s
@@ -74,10 +80,7 @@ def build_grid():
     # the lookup reads the upper corners of the top row's cells from there.
     record_count = (rows + 1) * row_stride + 1
 
-    header = struct.pack(">iqiiii", s, record_count, X_MIN, X_MAX, Y_MIN, Y_MAX)
-    header += bytes(HEADER_SIZE - len(header))
-
-    records = bytearray()
+    lines = ["x,y,shifted_x,shifted_y"]
     for index in range(record_count):
         row, col = divmod(index, row_stride)
         # Shifted values start from the stored float32 position, so that a
@@ -85,18 +88,18 @@ def build_grid():
         x = float32(X_MIN + col / s)
         y = float32(Y_MIN + row / s)
         dx, dy = offset(x, y)
-        records += struct.pack(">ffdd", x, y, x + dx, y + dy)
-    return header + bytes(records)
+        lines.append(",".join(repr(v) for v in (x, y, x + dx, y + dy)))
+    return "\n".join(lines) + "\n"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("output", nargs="?", default="data/demo.grid",
-                        help="file to write (default: data/demo.grid)")
+    parser.add_argument("output", nargs="?", default="data/demo_table.csv",
+                        help="file to write (default: data/demo_table.csv)")
     args = parser.parse_args()
-    data = build_grid()
-    with open(args.output, "wb") as f:
-        f.write(data)
+    text = build_table()
+    with open(args.output, "w", encoding="ascii", newline="\n") as f:
+        f.write(text)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,414 @@
+#!/usr/bin/env python3
+"""Runs the built `dravin` tool on small inputs and checks what it writes and
+its exit status.  One table of cases per group; CTest runs each group.
+
+    tool_cases.py DRAVIN DATA_DIR WORK_DIR GROUP
+
+The expected numbers come from outside the tool: the demo grid's own table
+of samples (data/demo_table.csv) and grid files written here byte by byte.
+"""
+
+import math
+import os
+import random
+import re
+import struct
+import subprocess
+import sys
+
+DRAVIN, DATA_DIR, WORK_DIR, GROUP = sys.argv[1:5]
+DEMO_GRID = os.path.join(DATA_DIR, "demo.grid")
+DEMO_TABLE = os.path.join(DATA_DIR, "demo_table.csv")
+
+failures = []
+
+
+def run(args, stdin=b""):
+    """Runs dravin with args; returns (status, stdout bytes, stderr text)."""
+    p = subprocess.run([DRAVIN] + args, input=stdin, stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, timeout=120)
+    return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
+
+
+def check(name, condition, detail=""):
+    if not condition:
+        failures.append(f"{name}: {detail}")
+
+
+def work(name):
+    return os.path.join(WORK_DIR, name)
+
+
+def write(name, data):
+    path = work(name)
+    with open(path, "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+    return path
+
+
+def demo_samples():
+    """{(x, y): (shifted_x, shifted_y)} from the demo grid's table."""
+    samples = {}
+    with open(DEMO_TABLE) as f:
+        next(f)
+        for line in f:
+            x, y, sx, sy = map(float, line.split(","))
+            samples[(x, y)] = (sx, sy)
+    return samples
+
+
+def numbers(line):
+    """The first two columns of an output line as floats, and the rest."""
+    m = re.match(rb"(\S+) (\S+)(.*)$", line, re.S)
+    return float(m.group(1)), float(m.group(2)), m.group(3)
+
+
+def close(a, b, tol):
+    return abs(a[0] - b[0]) <= tol and abs(a[1] - b[1]) <= tol
+
+
+# ---- convert -----------------------------------------------------------------
+
+def convert_cases():
+    demo = demo_samples()
+    g = ["convert", "-g", DEMO_GRID]
+    # Samples inside the accepted range: getMas there gives the table's
+    # shifted coordinates.
+    a, b = (10.25, 50.5), (13.75, 52.75)
+    ma, mb = demo[a], demo[b]
+
+    # Comments, blank lines, extra columns and CR LF endings pass through.
+    status, out, err = run(g, b"# a comment\n\n \t\n10.25 50.5 id7\tmore  cols\n"
+                              b"  13.75\t52.75\r\n# last, no newline")
+    lines = out.split(b"\n")
+    check("passthrough status", status == 0 and err == "", (status, err))
+    check("passthrough comments and blanks", lines[:3] == [b"# a comment", b"", b" \t"]
+          and lines[5] == b"# last, no newline" and len(lines) == 6, lines)
+    x, y, rest = numbers(lines[3])
+    check("passthrough first point", close((x, y), ma, 1e-9) and rest == b" id7\tmore  cols",
+          lines[3])
+    x, y, rest = numbers(lines[4])
+    check("passthrough upper corner of the range", close((x, y), mb, 1e-9) and rest == b"\r",
+          lines[4])
+
+    # Bad lines in place, a message each with its line number, the run goes
+    # on, exit status 1; the marker can be chosen.
+    bad = b"10.25 50.5\n10.5\nabc 50.5\n10.5 5O.5 x\n13.75 52.75\n"
+    for marker, args in (("*", []), ("BAD!", ["-e", "BAD!"])):
+        status, out, err = run(g + args, bad)
+        lines = out.split(b"\n")
+        m = marker.encode()
+        check(f"bad lines ({marker}) status", status == 1, status)
+        check(f"bad lines ({marker}) in place",
+              lines[1:4] == [m + b" 10.5", m + b" abc 50.5", m + b" 10.5 5O.5 x"]
+              and len(lines) == 6 and lines[5] == b"", lines)
+        check(f"bad lines ({marker}) good ones converted",
+              close(numbers(lines[0])[:2], ma, 1e-9) and close(numbers(lines[4])[:2], mb, 1e-9),
+              lines)
+        check(f"bad lines ({marker}) messages",
+              re.search(r"standard input:2: too few columns", err)
+              and re.search(r"standard input:3: x is not a number", err)
+              and re.search(r"standard input:4: y is not a number", err)
+              and len(err.splitlines()) == 3, err)
+
+    # Files by name, '-' for standard input; line numbers per file.
+    f1 = write("points1.txt", "10.25 50.5\n")
+    f2 = write("points2.txt", "nonsense\n")
+    status, out, err = run(g + [f1, "-", f2], b"20 40\n")
+    check("several files", status == 1 and out.count(b"\n") == 3
+          and out.endswith(b"\n20 40\n* nonsense\n")
+          and re.search(r"points2\.txt:1: too few columns", err), (status, out, err))
+
+    # Outside the grid: unchanged by default, marked with --outside.  The
+    # range ends at the last subdivision start: 13.75 is in, the next
+    # double is out.
+    edge = b"20.10 +040.200 keep\n13.75 50\n13.750000000000002 50\n10.25 49.99999999\n"
+    status, out, err = run(g, edge)
+    lines = out.split(b"\n")
+    check("outside passes through", status == 0 and lines[0] == b"20.1 40.2 keep"
+          and lines[2] == b"13.750000000000002 50" and lines[3] == b"10.25 49.99999999"
+          and numbers(lines[1])[0] > 13.75, lines)
+    status, out, err = run(g + ["--outside"], edge)
+    lines = out.split(b"\n")
+    check("--outside marks", status == 1 and lines[0] == b"* 20.10 +040.200 keep"
+          and lines[2] == b"* 13.750000000000002 50" and lines[3] == b"* 10.25 49.99999999"
+          and not lines[1].startswith(b"*"), lines)
+    check("--outside messages", re.search(r":1: outside the grid", err)
+          and re.search(r":3: outside the grid", err) and re.search(r":4: outside the grid", err)
+          and ":2:" not in err, err)
+
+    # Each direction tests the point it looks up: the input for getMas and
+    # getGPS, the GPS point found for the exact inverse.  Beyond the upper x
+    # end the Mas point is its own GPS point there.
+    for args in ([], ["-I"], ["-I", "--exact"]):
+        status, out, err = run(g + args + ["--outside"], b"20 40 keep\n13.7512 51\n")
+        check(f"--outside {args}", status == 1 and out == b"* 20 40 keep\n* 13.7512 51\n", out)
+
+    # Decimals: fixed with -d N, shortest round trip by default.
+    for args, pattern in ((["-d", "3"], rb"\d+\.\d{3} \d+\.\d{3}"),
+                          (["-d", "0"], rb"\d+ \d+"),
+                          ([], rb"\d+\.\d+ \d+\.\d+")):
+        status, out, err = run(g + args + ["10.25", "50.5"])
+        line = out.rstrip(b"\n")
+        check(f"decimals {args}", status == 0 and re.fullmatch(pattern, line)
+              and close(numbers(line)[:2], ma, 0.5 * 10 ** -int(args[1]) if args else 1e-9), line)
+    status, out, err = run(g + ["-d", "2", "20.1", "40"])
+    check("decimals outside", out == b"20.10 40.00\n", out)
+
+    # Mas to GPS.  getGPS takes the offset at the Mas point itself, so it
+    # misses the sample by the change of the offset; the exact inverse
+    # returns a point whose getMas is the input within 1e-12 degrees.
+    mas = f"{ma[0]!r} {ma[1]!r}\n".encode()
+    status, out, err = run(g + ["-I"], mas)
+    one = numbers(out.rstrip(b"\n"))[:2]
+    check("inverse one lookup", status == 0 and close(one, a, 1e-5) and not close(one, a, 1e-9),
+          out)
+    status, out, err = run(g + ["-I", "--exact"], mas)
+    gps = out.rstrip(b"\n")
+    check("exact inverse status", status == 0 and close(numbers(gps)[:2], a, 1e-9), (status, out))
+    status, out, err = run(g, gps + b"\n")
+    check("exact inverse round trip", close(numbers(out.rstrip(b"\n"))[:2], ma, 1e-12), out)
+    # Just inside the lower x edge in Mas terms: the GPS point would lie
+    # west of the grid, where there is no offset, so the iteration cycles.
+    status, out, err = run(g + ["-I", "--exact"], b"10.0000001 51 id\n")
+    check("exact inverse that does not converge", status == 1 and out == b"* 10.0000001 51 id\n"
+          and "standard input:1: exact inverse did not converge" in err, (status, out, err))
+
+    # Big input: blocks of a megabyte join without losing or splitting a
+    # line, and line numbers run on across them; the last line has no
+    # newline.
+    rng = random.Random(4)
+    rows = [f"{10 + rng.random() * 3.7:.6f} {50 + rng.random() * 2.7:.6f} r{i}"
+            for i in range(70000)]
+    rows[65000] = "r65000"
+    status, out, err = run(g + ["-d", "9"], "\n".join(rows).encode())
+    lines = out.split(b"\n")
+    check("big input", status == 1 and len(lines) == len(rows) and lines[65000] == b"* r65000"
+          and all(line.endswith(b" r%d" % i) and line.count(b" ") == 2
+                  for i, line in enumerate(lines) if i != 65000), (status, len(lines), err[:200]))
+    check("big input line number", err == "dravin convert: standard input:65001: too few columns\n",
+          err[:200])
+
+    # Loading the grid fails with the file and the library's reason.
+    short = write("short.grid", open(DEMO_GRID, "rb").read()[:5000])
+    for grid, reason in ((work("missing.grid"), "cannot open the file"),
+                         (short, "file shorter than its records")):
+        status, out, err = run(["convert", "-g", grid], b"10 50\n")
+        check(f"grid refused: {reason}", status == 2 and out == b""
+              and re.search(re.escape(grid) + r".*" + reason, err), (status, err))
+
+    # Arguments it can't take.
+    for args in (["convert"], g + ["-d", "18"], g + ["-d"], g + ["--exact"], g + ["--bogus"],
+                 ["convert", "-g"]):
+        status, out, err = run(args, b"10 50\n")
+        check(f"usage {args[3:]}", status == 2 and out == b"" and err != "", (status, out, err))
+
+    # A write error (a full disk) is reported, exit status 2.
+    if os.path.exists("/dev/full"):
+        with open("/dev/full", "wb") as full:
+            p = subprocess.run([DRAVIN] + g, input=b"10.25 50.5\n", stdout=full,
+                               stderr=subprocess.PIPE, timeout=60)
+        check("write error", p.returncode == 2 and b"cannot write standard output" in p.stderr,
+              (p.returncode, p.stderr))
+
+
+# ---- info --------------------------------------------------------------------
+
+def header(s, count, x0, x1, y0, y1, fill=b"\0"):
+    return struct.pack(">iqiiii", s, count, x0, x1, y0, y1) + fill * 100
+
+
+def edit_header(grid, **fields):
+    s, count, x0, x1, y0, y1 = struct.unpack(">iqiiii", grid[:28])
+    v = dict(s=s, count=count, x0=x0, x1=x1, y0=y0, y1=y1)
+    v.update(fields)
+    return header(v["s"], v["count"], v["x0"], v["x1"], v["y0"], v["y1"]) + grid[128:]
+
+
+def edit_record_x(grid, index, x):
+    at = 128 + 24 * index
+    return grid[:at] + struct.pack(">f", x) + grid[at + 4:]
+
+
+def scaled_float32(x):
+    """A float32 in degrees as the loader holds it: x * 1e6 rounded to float32."""
+    f = struct.unpack(">f", struct.pack(">f", x))[0]
+    return struct.unpack(">f", struct.pack(">f", f * 1e6))[0]
+
+
+def info_cases():
+    demo = open(DEMO_GRID, "rb").read()
+
+    status, out, err = run(["info", DEMO_GRID])
+    text = out.decode()
+    check("info good status", status == 0 and text.endswith("\nok\n") and err == "", (status, err))
+    for expected in ("subdivisions per degree (S): 4", "record count: 209",
+                     "x bounds: 10 .. 14 degrees", "y bounds: 50 .. 53 degrees", "rowStride: 16",
+                     "rows: 12, columns: 16",
+                     "records needed: 192 without the extra row, 209 with it",
+                     "file size: 5144 bytes", "size the records need: 5144 bytes\n",
+                     "subdivision starts (grid units): 0 250000 500000 750000\n",
+                     "accepted x range: 10 .. 13.75 degrees",
+                     "accepted y range: 50 .. 52.75 degrees",
+                     "largest departure 0 grid units\n"):
+        check(f"info good shows {expected!r}", expected in text, text)
+    # Offsets: from the table, in degrees and metres (x at 51.5 degrees).
+    offsets = [(sx - x, sy - y) for (x, y), (sx, sy) in demo_samples().items()]
+    lo, hi = min(o[0] for o in offsets), max(o[0] for o in offsets)
+    m = re.search(r"x offsets: (\S+) \.\. (\S+) degrees \((\S+) \.\. (\S+) m\)", text)
+    metres = 6371000 * math.pi / 180 * math.cos(math.radians(51.5))
+    check("info x offsets", m and abs(float(m[1]) - lo) < 1e-15 and abs(float(m[2]) - hi) < 1e-15
+          and abs(float(m[3]) - lo * metres) < 1e-3 and abs(float(m[4]) - hi * metres) < 1e-3, text)
+
+    # Filler in the header and bytes after the records change nothing.
+    path = write("filled.grid", header(4, 209, 10, 14, 50, 53, b"\xa5") + demo[128:] + b"junk")
+    status, out, err = run(["info", path])
+    check("info filler and trailing bytes", status == 0 and b"100 not zero" in out
+          and b"(4 bytes after the last record, not read)" in out and out.endswith(b"\nok\n"), out)
+
+    # A record off the lattice: the departure in grid units as the loader
+    # holds the position.
+    moved = 11.001
+    path = write("off_lattice.grid", edit_record_x(demo, 20, moved))
+    status, out, err = run(["info", path])
+    expected = scaled_float32(moved) - 11e6
+    m = re.search(rb"largest departure (\S+) grid units \(record 20, x\)", out)
+    check("info off the lattice", status == 0 and m and float(m[1]) == expected, out)
+
+    # Each kind of file the library refuses: exit status 1 and every reason.
+    os.makedirs(work("a_directory"), exist_ok=True)
+    nan = edit_record_x(demo, 5, float("nan"))
+    refused = [
+        (work("missing.grid"), None, ["cannot open the file"]),
+        (work("a_directory"), None, ["not a regular file"]),
+        ("header_cut.grid", demo[:100], ["file ends inside the header"]),
+        ("s_zero.grid", edit_header(demo, s=0), ["subdivisions per degree not positive"]),
+        ("s_zero_x_empty.grid", edit_header(demo, s=0, x1=10),
+         ["subdivisions per degree not positive", "x bounds empty (xMax <= xMin)"]),
+        ("count_below_s.grid", edit_header(demo, count=3),
+         ["record count negative or below the subdivisions per degree",
+          "record count below the samples the bounds declare"]),
+        ("y_empty.grid", edit_header(demo, y1=49), ["y bounds empty (yMax <= yMin)"]),
+        ("huge.grid", edit_header(demo, x0=-2000000000, x1=2000000000),
+         ["grid too large for 32-bit sample indices"]),
+        ("count_below_bounds.grid", edit_header(demo, count=191),
+         ["record count below the samples the bounds declare"]),
+        ("cut.grid", demo[:5000], ["file shorter than its records"]),
+        ("nan.grid", nan, ["record 5 is not finite in grid units"]),
+        ("starts_flat.grid", edit_record_x(demo, 1, 10.0),
+         ["record 1: subdivision starts do not increase"]),
+        ("start_far.grid", edit_record_x(demo, 0, 3000.0),
+         ["record 0: x outside the range of subdivision starts"]),
+    ]
+    for name, data, reasons in refused:
+        path = write(name, data) if data is not None else name
+        status, out, err = run(["info", path])
+        got = [line[len("refused: "):] for line in out.decode().splitlines()
+               if line.startswith("refused: ")]
+        check(f"info refuses {os.path.basename(name)}", status == 1 and got == reasons
+              and not out.endswith(b"ok\n"), (status, got, err))
+        # The tool's reasons are the library's: convert fails to load it
+        # with the first of them.
+        status, out, err = run(["convert", "-g", path, "10", "50"])
+        check(f"convert refuses {os.path.basename(name)}", status == 2 and reasons[0] in err, err)
+
+    for args in (["info"], ["info", DEMO_GRID, DEMO_GRID], ["info", "-x", DEMO_GRID]):
+        status, out, err = run(args)
+        check(f"info usage {args[1:]}", status == 2 and err != "", (status, err))
+
+
+# ---- make --------------------------------------------------------------------
+
+def make_cases():
+    demo = open(DEMO_GRID, "rb").read()
+    table = open(DEMO_TABLE).read().splitlines()
+    head, rows = table[0], table[1:]
+
+    # Any order, a header line, blank and comment lines: the demo grid's
+    # bytes again.
+    shuffled = rows[:]
+    random.Random(1).shuffle(shuffled)
+    src = write("shuffled.csv", "\n".join([head, "# comment", ""] + shuffled) + "\n")
+    status, out, err = run(["make", "-s", "4", src, work("shuffled.grid")])
+    made = open(work("shuffled.grid"), "rb").read() if status == 0 else b""
+    check("make shuffled demo table", status == 0 and made == demo, (status, err))
+
+    # A small grid left of and below zero degrees with S = 2 and the extra
+    # row, written here as a table: it loads, and converting its samples
+    # gives back the table's shifted coordinates.
+    s, x0, x1, y0, y1 = 2, -2, 1, -1, 1
+    samples = []
+    for r in range((y1 - y0) * s + 2):
+        for c in range((x1 - x0) * s if r <= (y1 - y0) * s else 1):
+            x, y = x0 + c / s, y0 + r / s
+            samples.append((x, y, x + 1e-4 * (1 + x * x) - 2e-5 * y, y - 3e-4 + 1e-5 * x * y))
+    random.Random(2).shuffle(samples)
+    src = write("small.csv", "".join("%r,%r,%r,%r\n" % p for p in samples))
+    status, out, err = run(["make", "-s", "2", src, work("small.grid")])
+    check("make small table", status == 0 and b"with the extra row" in out, (status, out, err))
+    status, out, err = run(["info", work("small.grid")])
+    check("made grid passes info", status == 0 and b"record count: 31\n" in out
+          and b"x bounds: -2 .. 1" in out and b"y bounds: -1 .. 1" in out, out)
+    inside = [p for p in samples if p[0] <= x1 - 1 / s and p[1] <= y1 - 1 / s]
+    status, out, err = run(["convert", "-g", work("small.grid")],
+                           "".join("%r %r\n" % p[:2] for p in inside).encode())
+    got = [numbers(line)[:2] for line in out.splitlines()]
+    check("made grid reproduces its samples", status == 0 and len(got) == len(inside)
+          and all(close(g, p[2:], 1e-12) for g, p in zip(got, inside)), (status, err))
+
+    # Tables that make no grid: exit status 1, the first fault named, no
+    # file written.
+    bad = [
+        ("missing.csv", [head] + rows[:17] + rows[18:],
+         r"missing\.csv: missing sample x=10\.25 y=50\.25 "),
+        ("duplicate.csv", [head] + rows + [rows[28]],
+         r"duplicate\.csv:211: duplicate sample x=13 y=50\.25 \(first on line 30\)"),
+        ("off_lattice.csv", [head] + rows[:5] + ["10.1,50,10.1,50"] + rows[5:],
+         r"off_lattice\.csv:7: sample not on the 1/4-degree lattice"),
+        ("short_line.csv", [head, rows[0], "10.25,50,10.3"] + rows[2:],
+         r"short_line\.csv:3: expected four numbers"),
+        ("text_line.csv", [head] + rows[:9] + ["10.25,50,x,50"] + rows[9:],
+         r"text_line\.csv:11: expected four numbers"),
+    ]
+    for name, lines, message in bad:
+        src = write(name, "\n".join(lines) + "\n")
+        out_path = work(name + ".grid")
+        if os.path.exists(out_path):
+            os.remove(out_path)
+        status, out, err = run(["make", "-s", "4", src, out_path])
+        check(f"make refuses {name}", status == 1 and re.search(message, err)
+              and not os.path.exists(out_path), (status, err))
+
+    for args in (["make", DEMO_TABLE, work("x.grid")], ["make", "-s", "0", DEMO_TABLE, work("x.grid")],
+                 ["make", "-s", "4", DEMO_TABLE], ["make", "-s", "4", work("none.csv"), work("x.grid")]):
+        status, out, err = run(args)
+        check(f"make usage {args[1:3]}", status == 2 and err != "", (status, err))
+    if os.path.exists("/dev/full"):
+        status, out, err = run(["make", "-s", "4", DEMO_TABLE, "/dev/full"])
+        check("make write error", status == 2 and "cannot write /dev/full" in err
+              and os.path.exists("/dev/full"), (status, err))
+
+
+# ---- help --------------------------------------------------------------------
+
+def help_cases():
+    status, out, err = run(["--help"])
+    check("dravin --help", status == 0 and all(c in out for c in (b"convert", b"info", b"make")),
+          out)
+    for command in ("convert", "info", "make"):
+        status, out, err = run([command, "--help"])
+        check(f"{command} --help", status == 0 and out.startswith(b"usage: dravin " + command.encode()),
+              out)
+    for args in ([], ["frobnicate"]):
+        status, out, err = run(args)
+        check(f"no such command {args}", status == 2 and err != "", (status, err))
+
+
+GROUPS = {"convert": convert_cases, "info": info_cases, "make": make_cases, "help": help_cases}
+
+os.makedirs(WORK_DIR, exist_ok=True)
+GROUPS[GROUP]()
+for f in failures:
+    print("FAILED", f)
+print(f"{GROUP}: {len(failures)} failed")
+sys.exit(1 if failures else 0)

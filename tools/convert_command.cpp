@@ -1,0 +1,263 @@
+// dravin convert: a line filter over files of points, or one point given
+// on the command line.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "arguments.h"
+#include "commands.h"
+#include "grid_loading.h"
+#include "number_text.h"
+#include "point_conversion.h"
+#include "tool_status.h"
+
+namespace tool {
+namespace {
+
+const char kHelp[] =
+    "usage: dravin convert -g GRID [options] [FILE ...]\n"
+    "       dravin convert -g GRID [options] X Y\n"
+    "\n"
+    "Reads lines of whitespace-separated columns 'x y' (x the longitude, y the\n"
+    "latitude, degrees) from each FILE, or from standard input when there is\n"
+    "none or FILE is '-', and writes for each line the converted 'x y' followed\n"
+    "by the rest of the line unchanged.  Lines whose first non-blank character\n"
+    "is '#' and blank lines pass through unchanged.  With two operands that are\n"
+    "both numbers, converts that one point.\n"
+    "\n"
+    "options:\n"
+    "  -g, --grid GRID    the grid file (required)\n"
+    "  -I, --inverse      Mas to GPS (default: GPS to Mas): one lookup at the\n"
+    "                     Mas point, as the library's getGPS\n"
+    "      --exact        with -I: iterate to the GPS point whose GPS to Mas\n"
+    "                     conversion gives the input (at most 10 steps, until\n"
+    "                     it is within 1e-12 degrees on both axes); a point\n"
+    "                     that doesn't converge is marked as a failed line\n"
+    "  -d N               N decimals (0 to 17; default: the shortest text\n"
+    "                     that reads back to the same double)\n"
+    "  -e TEXT            marker for failed lines (default '*')\n"
+    "      --outside      mark points outside the grid as failed lines (by\n"
+    "                     default they pass through unchanged); with --exact\n"
+    "                     the GPS point found is tested\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "A line that can't be read (fewer than two columns, not a number) is\n"
+    "written as the marker, a space and the line itself, with a message naming\n"
+    "the file and line on standard error, and the run goes on.\n"
+    "\n"
+    "exit status: 0 every line converted; 1 some line failed; 2 bad\n"
+    "arguments, the grid does not load, or a file can't be read or written.\n";
+
+const char kName[] = "convert";
+
+// A progress line for long runs, only when standard error is a terminal.
+class Progress {
+public:
+    Progress()
+    {
+#if defined(_WIN32)
+        enabled_ = _isatty(_fileno(stderr)) != 0;
+#else
+        enabled_ = isatty(STDERR_FILENO) != 0;
+#endif
+        start_ = last_ = Clock::now();
+    }
+    ~Progress() { clear(); }
+    // Takes the progress line off the terminal, before a message or at the end.
+    void clear()
+    {
+        if (shown_)
+            std::fputs("\r                                                  \r", stderr);
+        shown_ = false;
+    }
+    void update(std::uint64_t lines)
+    {
+        if (!enabled_)
+            return;
+        const Clock::time_point now = Clock::now();
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(500))
+            return;
+        last_ = now;
+        shown_ = true;
+        std::fprintf(stderr, "\rdravin convert: %llu lines", static_cast<unsigned long long>(lines));
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool enabled_ = false;
+    bool shown_ = false;
+    Clock::time_point start_, last_;
+};
+
+struct Run {
+    ConvertSettings settings;
+    BlockResult block;
+    bool anyFailed = false;
+    std::uint64_t linesDone = 0;
+    Progress progress;
+};
+
+// Writes a converted block and reports its failed lines.  False when the
+// output can't be written.
+bool emit(Run *run, const char *inputName)
+{
+    if (!writeAll(stdout, run->block.out.bytes.data(), run->block.out.used)) {
+        const int writeErrno = errno;
+        run->progress.clear();
+        complain(kName, "cannot write standard output: %s", std::strerror(writeErrno));
+        return false;
+    }
+    if (!run->block.failures.empty())
+        run->progress.clear();
+    for (const LineFailure &f : run->block.failures)
+        complain(kName, "%s:%llu: %s", inputName, static_cast<unsigned long long>(f.line), f.reason);
+    if (!run->block.failures.empty())
+        run->anyFailed = true;
+    run->linesDone += run->block.lines;
+    run->progress.update(run->linesDone);
+    return true;
+}
+
+// Streams one input.  Returns kExitOk, or kExitTrouble when it can't be
+// read or the output can't be written (the latter ends the run).
+int convertStream(Run *run, std::FILE *in, const char *inputName, bool *outputFailed)
+{
+    LineBlockReader reader(in);
+    std::string_view lines;
+    std::uint64_t nextLine = 1;
+    while (reader.next(&lines)) {
+        convertBlock(run->settings, lines, nextLine, &run->block);
+        nextLine += run->block.lines;
+        if (!emit(run, inputName)) {
+            *outputFailed = true;
+            return kExitTrouble;
+        }
+    }
+    if (reader.failed()) {
+        complain(kName, "cannot read %s: %s", inputName, std::strerror(errno));
+        return kExitTrouble;
+    }
+    return kExitOk;
+}
+
+int convertFiles(Run *run, const std::vector<const char *> &files)
+{
+    int status = kExitOk;
+    bool outputFailed = false;
+    if (files.empty()) {
+        status = convertStream(run, stdin, "standard input", &outputFailed);
+    }
+    for (const char *name : files) {
+        int s = kExitOk;
+        if (std::strcmp(name, "-") == 0) {
+            s = convertStream(run, stdin, "standard input", &outputFailed);
+        } else if (std::FILE *in = std::fopen(name, "rb")) {
+            s = convertStream(run, in, name, &outputFailed);
+            std::fclose(in);
+        } else {
+            complain(kName, "cannot open %s: %s", name, std::strerror(errno));
+            s = kExitTrouble;
+        }
+        if (s != kExitOk)
+            status = s;
+        if (outputFailed)
+            break;
+    }
+    if (!outputFailed && std::fflush(stdout) != 0) {
+        complain(kName, "cannot write standard output: %s", std::strerror(errno));
+        status = kExitTrouble;
+    }
+    if (status == kExitOk && run->anyFailed)
+        status = kExitRefused;
+    return status;
+}
+
+int usage(const char *format, const char *what)
+{
+    char message[256];
+    std::snprintf(message, sizeof message, format, what);
+    complain(kName, "%s (see dravin convert --help)", message);
+    return kExitTrouble;
+}
+
+}  // namespace
+
+int runConvert(int argc, char **argv)
+{
+    Run run;
+    const char *grid = nullptr;
+    bool inverse = false, exact = false;
+    std::vector<const char *> operands;
+
+    Arguments args(argc, argv);
+    while (args.next()) {
+        if (!args.isOption()) {
+            operands.push_back(args.c_str());
+            continue;
+        }
+        const std::string_view a = args.text();
+        if (isHelp(a)) {
+            std::fputs(kHelp, stdout);
+            return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
+        } else if (a == "-g" || a == "--grid") {
+            if ((grid = args.value()) == nullptr)
+                return usage("%s needs a grid file", args.c_str());
+        } else if (a == "-I" || a == "--inverse") {
+            inverse = true;
+        } else if (a == "--exact") {
+            exact = true;
+        } else if (a == "--outside") {
+            run.settings.markOutside = true;
+        } else if (a == "-d") {
+            const char *n = args.value();
+            if (n == nullptr || !parseCount(n, kMaxDecimals, &run.settings.decimals))
+                return usage("%s needs a number of decimals from 0 to 17", "-d");
+        } else if (a == "-e") {
+            const char *marker = args.value();
+            if (marker == nullptr)
+                return usage("%s needs a marker text", "-e");
+            run.settings.marker = marker;
+        } else {
+            return usage("unknown option %s", args.c_str());
+        }
+    }
+    if (grid == nullptr)
+        return usage("%s: no grid given (-g GRID)", "convert");
+    if (exact && !inverse)
+        return usage("%s goes with -I", "--exact");
+    run.settings.direction = !inverse ? Direction::toMas : exact ? Direction::toGpsExact : Direction::toGps;
+
+    if (const char *why = loadGridQuietly(grid)) {
+        complain(kName, "cannot load grid %s: %s", grid, why);
+        return kExitTrouble;
+    }
+
+#if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    // Output leaves in whole blocks, each one write.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+    double x, y;
+    if (operands.size() == 2 && parseNumber(operands[0], &x) && parseNumber(operands[1], &y)) {
+        const std::string line = std::string(operands[0]) + " " + operands[1] + "\n";
+        convertBlock(run.settings, line, 1, &run.block);
+        if (!emit(&run, "command line"))
+            return kExitTrouble;
+        return run.anyFailed ? kExitRefused : kExitOk;
+    }
+    return convertFiles(&run, operands);
+}
+
+}  // namespace tool

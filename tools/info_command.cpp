@@ -1,0 +1,291 @@
+// dravin info: what a grid file holds and whether the library would load
+// it.  Reads the file and writes nothing but the report.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "arguments.h"
+#include "commands.h"
+#include "grid_file.h"
+#include "grid_header.h"
+#include "grid_loader.h"
+#include "grid_range.h"
+#include "grid_readers.h"
+#include "number_text.h"
+#include "offset_grid.h"
+#include "tool_status.h"
+
+namespace tool {
+namespace {
+
+const char kHelp[] =
+    "usage: dravin info GRID\n"
+    "\n"
+    "Prints what a grid file holds: the header fields, rowStride, rows and\n"
+    "columns, the x and y ranges the lookup accepts, the subdivision starts,\n"
+    "the record count against the records the bounds need (without and with\n"
+    "the extra row and record that serve the upper edges), the file size\n"
+    "against the size of its records, the ranges of the x and y offsets (in\n"
+    "degrees, and in metres at the grid's middle latitude on a sphere of\n"
+    "radius 6371 km) and how far the sample positions lie from the nominal\n"
+    "1/S-degree lattice.  It ends with 'ok', or with each reason the library\n"
+    "would refuse the file.  Writes no file.\n"
+    "\n"
+    "exit status: 0 the grid loads; 1 it would be refused; 2 bad arguments,\n"
+    "or the file or the report can't be read or written.\n";
+
+const char kName[] = "info";
+constexpr double K = dravin::kUnitsPerDegreeF64;
+constexpr double kMetresPerDegree = 6371000.0 * 3.14159265358979323846 / 180.0;
+
+struct Range {
+    double low = INFINITY, high = -INFINITY;
+    void add(double v)
+    {
+        if (v < low)
+            low = v;
+        if (v > high)
+            high = v;
+    }
+    bool empty() const { return low > high; }
+};
+
+// Figures taken from the records the file holds, read with the loader's
+// own decoders.
+struct RecordFigures {
+    std::int64_t present = 0;   // records the file holds of those declared
+    Range dx, dy;               // offsets, degrees, finite values only
+    double latticeDeparture = 0;  // grid units
+    std::int64_t latticeRecord = -1;
+    char latticeAxis = 'x';
+};
+
+RecordFigures recordFigures(const dravin::GridHeader &h, const std::vector<unsigned char> &bytes,
+                            bool latticeKnown)
+{
+    RecordFigures f;
+    const std::int64_t available =
+        (static_cast<std::int64_t>(bytes.size()) - dravin::kHeaderSize) / dravin::kRecordSize;
+    f.present = h.recordCount < available ? h.recordCount : available;
+    const std::int64_t s = h.subdivisions;
+    // Only where the header passed the loader's size checks.
+    const std::int64_t stride = latticeKnown ? (std::int64_t{h.xMax} - h.xMin) * s : 1;
+    for (std::int64_t i = 0; i < f.present; ++i) {
+        const unsigned char *r = bytes.data() + dravin::kHeaderSize + i * dravin::kRecordSize;
+        const float xs = dravin::readScaledFloat32(r);
+        const float ys = dravin::readScaledFloat32(r + 4);
+        const double dx = (dravin::readScaledFloat64(r + 8) - xs) / K;
+        const double dy = (dravin::readScaledFloat64(r + 16) - ys) / K;
+        if (std::isfinite(dx))
+            f.dx.add(dx);
+        if (std::isfinite(dy))
+            f.dy.add(dy);
+        if (!latticeKnown)
+            continue;
+        // The nominal place of sample i: row and column times 1/S degree.
+        const std::int64_t row = i / stride;
+        const std::int64_t col = i % stride;
+        const double nominalX = static_cast<double>(std::int64_t{h.xMin} * dravin::kUnitsPerDegree) +
+                                static_cast<double>(col) * K / static_cast<double>(s);
+        const double nominalY = static_cast<double>(std::int64_t{h.yMin} * dravin::kUnitsPerDegree) +
+                                static_cast<double>(row) * K / static_cast<double>(s);
+        const double ex = std::fabs(xs - nominalX);
+        const double ey = std::fabs(ys - nominalY);
+        if (!(ex <= f.latticeDeparture)) {
+            f.latticeDeparture = ex;
+            f.latticeRecord = i;
+            f.latticeAxis = 'x';
+        }
+        if (!(ey <= f.latticeDeparture)) {
+            f.latticeDeparture = ey;
+            f.latticeRecord = i;
+            f.latticeAxis = 'y';
+        }
+    }
+    return f;
+}
+
+void printOffsets(const char *axis, const Range &r, double metresPerDegree)
+{
+    if (r.empty()) {
+        std::printf("%s offsets: none finite\n", axis);
+        return;
+    }
+    char low[kNumberRoom], high[kNumberRoom];
+    *formatNumber(low, r.low, -1) = '\0';
+    *formatNumber(high, r.high, -1) = '\0';
+    std::printf("%s offsets: %s .. %s degrees (%.3f .. %.3f m)\n", axis, low, high,
+                r.low * metresPerDegree, r.high * metresPerDegree);
+}
+
+// The first S records' x positions inside their degree, as the loader
+// takes them for the subdivision starts (grid units).
+void printStarts(const dravin::GridHeader &h, const std::vector<unsigned char> &bytes,
+                 std::int64_t present)
+{
+    std::printf("subdivision starts (grid units):");
+    for (std::int64_t i = 0; i < h.subdivisions && i < present && i < 64; ++i) {
+        const float xs = dravin::readScaledFloat32(bytes.data() + dravin::kHeaderSize + i * dravin::kRecordSize);
+        if (!(xs >= -2147483648.0f && xs < 2147483648.0f)) {
+            std::printf(" (x out of range)");
+            continue;
+        }
+        std::int64_t whole = static_cast<std::int32_t>(std::floor(xs)) % dravin::kUnitsPerDegree;
+        if (whole < 0)
+            whole += dravin::kUnitsPerDegree;
+        std::printf(" %lld", static_cast<long long>(whole));
+    }
+    if (h.subdivisions > 64 && present > 64)
+        std::printf(" ...");
+    std::printf("\n");
+}
+
+bool readWhole(std::FILE *file, std::int64_t size, std::vector<unsigned char> *bytes)
+{
+    bytes->resize(static_cast<std::size_t>(size));
+    return size == 0 || std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+}
+
+// Writes the report; returns the exit status.
+int report(const char *path)
+{
+    std::printf("file: %s\n", path);
+    const char *why = nullptr;
+    std::int64_t size = 0;
+    std::FILE *file = dravin::openGridFile(path, &size, &why);
+    if (file == nullptr) {
+        std::printf("refused: %s\n", why);
+        return kExitRefused;
+    }
+    std::vector<unsigned char> bytes;
+    const bool read = readWhole(file, size, &bytes);
+    const int readErrno = errno;
+    std::fclose(file);
+    if (!read) {
+        complain(kName, "cannot read %s: %s", path, std::strerror(readErrno));
+        return kExitTrouble;
+    }
+    std::printf("file size: %lld bytes\n", static_cast<long long>(size));
+
+    const char *reasons[dravin::kMaxHeaderProblems];
+    if (size < dravin::kHeaderSize) {
+        std::printf("refused: file ends inside the header\n");
+        return kExitRefused;
+    }
+    const dravin::GridHeader h = dravin::decodeHeader(bytes.data());
+    int problems = dravin::listHeaderProblems(h, size, reasons);
+
+    std::size_t filler = 0;
+    for (int i = 28; i < dravin::kHeaderSize; ++i)
+        filler += bytes[static_cast<std::size_t>(i)] != 0;
+    std::printf("subdivisions per degree (S): %d\n", h.subdivisions);
+    std::printf("record count: %lld\n", static_cast<long long>(h.recordCount));
+    std::printf("x bounds: %d .. %d degrees\n", h.xMin, h.xMax);
+    std::printf("y bounds: %d .. %d degrees\n", h.yMin, h.yMax);
+    std::printf("header bytes 28-127: %zu not zero (not interpreted)\n", filler);
+
+    // Derived sizes only where the header makes them meaningful and they
+    // fit 32-bit indices, as the loader requires.
+    const std::int64_t s = h.subdivisions;
+    const std::int64_t spanX = std::int64_t{h.xMax} - h.xMin;
+    const std::int64_t spanY = std::int64_t{h.yMax} - h.yMin;
+    const bool shaped = s > 0 && spanX > 0 && spanY > 0 && spanX * s <= INT32_MAX &&
+                        spanY * s + 1 <= INT32_MAX && (spanY * s + 1) * (spanX * s) <= INT32_MAX;
+    if (shaped) {
+        const std::int64_t stride = spanX * s;
+        const std::int64_t rows = spanY * s;
+        const std::int64_t need = rows * stride;
+        const std::int64_t needExtra = (rows + 1) * stride + 1;
+        std::printf("rowStride: %lld\n", static_cast<long long>(stride));
+        std::printf("rows: %lld, columns: %lld\n", static_cast<long long>(rows),
+                    static_cast<long long>(stride));
+        std::printf("records needed: %lld without the extra row, %lld with it; the file declares %lld (%s)\n",
+                    static_cast<long long>(need), static_cast<long long>(needExtra),
+                    static_cast<long long>(h.recordCount),
+                    h.recordCount >= needExtra ? "upper edges served by the extra row"
+                    : h.recordCount >= need   ? "no full extra row: upper edges use the lower corner"
+                                              : "too few");
+    }
+    if (h.recordCount >= 0 && h.recordCount <= (INT64_MAX - dravin::kHeaderSize) / dravin::kRecordSize) {
+        const std::int64_t needBytes = dravin::kHeaderSize + h.recordCount * dravin::kRecordSize;
+        std::printf("size the records need: %lld bytes", static_cast<long long>(needBytes));
+        if (size > needBytes)
+            std::printf(" (%lld bytes after the last record, not read)",
+                        static_cast<long long>(size - needBytes));
+        else if (size < needBytes)
+            std::printf(" (%lld bytes missing)", static_cast<long long>(needBytes - size));
+        std::printf("\n");
+    }
+
+    const RecordFigures f = h.recordCount > 0 ? recordFigures(h, bytes, shaped) : RecordFigures{};
+    if (s > 0 && f.present > 0)
+        printStarts(h, bytes, f.present);
+
+    // The file as the library loads it: the ranges come from the loaded
+    // grid, as the lookup computes them.
+    const char *recordProblem = nullptr;
+    if (problems == 0 && !dravin::loadGridFromMemory(bytes.data(), bytes.size()))
+        recordProblem = dravin::lastLoadFailure();
+    if (problems == 0 && recordProblem == nullptr) {
+        const dravin::GridRange r = dravin::acceptedRange(dravin::gLoadedGrid);
+        std::printf("accepted x range: %.17g .. %.17g degrees\n", r.xFirst, r.xLast);
+        std::printf("accepted y range: %.17g .. %.17g degrees\n", r.yFirst, r.yLast);
+    }
+    if (f.present > 0) {
+        const double middle = (static_cast<double>(h.yMin) + h.yMax) / 2;
+        std::printf("middle latitude: %.9g degrees\n", middle);
+        printOffsets("x", f.dx, kMetresPerDegree * std::cos(middle * 3.14159265358979323846 / 180.0));
+        printOffsets("y", f.dy, kMetresPerDegree);
+    }
+    if (shaped && f.present > 0) {
+        std::printf("positions on the 1/%lld-degree lattice: largest departure %.9g grid units",
+                    static_cast<long long>(s), f.latticeDeparture);
+        if (f.latticeRecord >= 0)
+            std::printf(" (record %lld, %c)", static_cast<long long>(f.latticeRecord), f.latticeAxis);
+        std::printf("\n");
+    }
+
+    for (int i = 0; i < problems; ++i)
+        std::printf("refused: %s\n", reasons[i]);
+    if (recordProblem != nullptr)
+        std::printf("refused: %s\n", recordProblem);
+    if (problems == 0 && recordProblem == nullptr) {
+        std::printf("ok\n");
+        return kExitOk;
+    }
+    return kExitRefused;
+}
+
+}  // namespace
+
+int runInfo(int argc, char **argv)
+{
+    const char *path = nullptr;
+    Arguments args(argc, argv);
+    while (args.next()) {
+        if (isHelp(args.text())) {
+            std::fputs(kHelp, stdout);
+            return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
+        }
+        if (args.isOption() || path != nullptr) {
+            complain(kName, "usage: dravin info GRID (see dravin info --help)");
+            return kExitTrouble;
+        }
+        path = args.c_str();
+    }
+    if (path == nullptr) {
+        complain(kName, "usage: dravin info GRID (see dravin info --help)");
+        return kExitTrouble;
+    }
+    const int status = report(path);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        complain(kName, "cannot write standard output: %s", std::strerror(errno));
+        return kExitTrouble;
+    }
+    return status;
+}
+
+}  // namespace tool

@@ -1,0 +1,74 @@
+// `dravin`: converts coordinate files, inspects grid files and makes them.
+// The first argument names the subcommand; the table below maps it to the
+// function in that subcommand's own file.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "arguments.h"
+#include "commands.h"
+#include "tool_status.h"
+
+namespace {
+
+constexpr tool::Command kCommands[] = {
+    {"convert", "convert points between GPS and Mas on a grid", tool::runConvert},
+    {"info", "show a grid file's contents and whether it loads", tool::runInfo},
+    {"make", "build a grid file from a table of samples", tool::runMake},
+};
+
+void printUsage(std::FILE *out)
+{
+    std::fprintf(out,
+                 "usage: dravin COMMAND [ARGUMENTS]\n"
+                 "       dravin COMMAND --help\n"
+                 "\n"
+                 "Converts coordinates between GPS degrees and the Mas system by\n"
+                 "interpolating a grid of offsets, and inspects and builds grid files.\n"
+                 "\n"
+                 "commands:\n");
+    for (const tool::Command &c : kCommands)
+        std::fprintf(out, "  %-9s %s\n", c.name, c.summary);
+    std::fprintf(out,
+                 "\n"
+                 "exit status: 0 done; 1 some input refused (bad lines, points outside\n"
+                 "the grid with --outside, a grid that would be refused, a table that\n"
+                 "can't make a grid); 2 bad arguments, a grid that does not load, or a\n"
+                 "file that can't be read or written.\n");
+}
+
+int dispatch(int argc, char **argv)
+{
+    if (argc < 2) {
+        printUsage(stderr);
+        return tool::kExitTrouble;
+    }
+    const char *name = argv[1];
+    if (tool::isHelp(name) || std::strcmp(name, "help") == 0) {
+        printUsage(stdout);
+        return std::fflush(stdout) == 0 ? tool::kExitOk : tool::kExitTrouble;
+    }
+    for (const tool::Command &c : kCommands) {
+        if (std::strcmp(name, c.name) == 0)
+            return c.run(argc - 2, argv + 2);
+    }
+    std::fprintf(stderr, "dravin: unknown command '%s' (try dravin --help)\n", name);
+    return tool::kExitTrouble;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        return dispatch(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fputs("dravin: out of memory\n", stderr);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "dravin: %s\n", e.what());
+    } catch (...) {
+        std::fputs("dravin: unexpected failure\n", stderr);
+    }
+    return tool::kExitTrouble;
+}

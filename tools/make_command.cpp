@@ -1,0 +1,384 @@
+// dravin make: a grid file from a table of samples.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "arguments.h"
+#include "commands.h"
+#include "grid_header.h"
+#include "grid_loader.h"
+#include "line_blocks.h"
+#include "number_text.h"
+#include "tool_status.h"
+
+namespace tool {
+namespace {
+
+const char kHelp[] =
+    "usage: dravin make -s S TABLE.csv OUT.grid\n"
+    "\n"
+    "Builds a grid file from a table of samples, one a line:\n"
+    "    x,y,shifted_x,shifted_y\n"
+    "in degrees (x the longitude, y the latitude; shifted the same point in the\n"
+    "Mas system), in any order.  A first line that is not numbers is taken as a\n"
+    "header; blank lines and lines starting with '#' are skipped.\n"
+    "\n"
+    "The samples must lie on the 1/S-degree lattice (within half a grid unit,\n"
+    "or the float32 rounding of the position) and cover whole degrees: the\n"
+    "bounds are inferred from them, xMin and yMin the whole degrees of the\n"
+    "lowest samples, xMax and yMax one degree above the whole degree of the\n"
+    "highest.  Every sample the grid needs must be there exactly once; the\n"
+    "first missing or duplicate sample, or the first bad line, is named.  A\n"
+    "table may also carry the extra row (y = yMax, every column) and the one\n"
+    "record after it (x = xMin, y = yMax + 1/S) that serve the upper edges;\n"
+    "they are written when present.  The grid is loaded once through the\n"
+    "library's own checks before OUT.grid is written.\n"
+    "\n"
+    "options:\n"
+    "  -s S         subdivisions per degree on each axis (1 to 1000000)\n"
+    "  -h, --help   this text\n"
+    "\n"
+    "exit status: 0 written; 1 the table can't make a grid; 2 bad arguments,\n"
+    "or a file can't be read or written.\n";
+
+const char kName[] = "make";
+
+struct Sample {
+    std::int64_t index;  // place in the file's order, once the bounds are known
+    std::int64_t ix, iy; // lattice coordinates: degrees times S
+    double x, y, shiftedX, shiftedY;
+    std::uint64_t line;
+};
+
+// The lattice coordinate of v, or false when v is not within the tolerance
+// of a lattice point.
+bool latticeIndex(double v, std::int64_t s, std::int64_t *index)
+{
+    if (!(std::fabs(v) <= 1e6))
+        return false;
+    const double k = std::nearbyint(v * static_cast<double>(s));
+    const float f = static_cast<float>(std::fabs(v));
+    const double f32Step = static_cast<double>(std::nextafter(f, INFINITY)) - f;
+    const double tolerance = std::max(0.5e-6, f32Step);
+    if (!(std::fabs(v - k / static_cast<double>(s)) <= tolerance))
+        return false;
+    *index = static_cast<std::int64_t>(k);
+    return true;
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    std::int64_t q = a / b;
+    if ((a % b != 0) && (a < 0))
+        --q;
+    return q;
+}
+
+std::string_view trim(std::string_view t)
+{
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+        t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+        t.remove_suffix(1);
+    return t;
+}
+
+// Splits a line at commas into up to 5 fields; returns how many.
+int splitFields(std::string_view line, std::string_view fields[5])
+{
+    int n = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',');
+        if (n == 5)
+            return n + 1;  // too many
+        fields[n++] = trim(line.substr(0, comma));
+        if (comma == std::string_view::npos)
+            return n;
+        line.remove_prefix(comma + 1);
+    }
+}
+
+struct Table {
+    std::vector<Sample> samples;
+};
+
+// Reads the table; returns kExitOk, or the status after a message.
+int readTable(const char *path, std::int64_t s, Table *table)
+{
+    std::FILE *in = std::fopen(path, "rb");
+    if (in == nullptr) {
+        complain(kName, "cannot open %s: %s", path, std::strerror(errno));
+        return kExitTrouble;
+    }
+    LineBlockReader reader(in);
+    std::string_view block;
+    std::uint64_t lineNumber = 0;
+    bool seenContent = false;
+    int status = kExitOk;
+    while (status == kExitOk && reader.next(&block)) {
+        while (!block.empty()) {
+            const std::size_t newline = block.find('\n');
+            const std::string_view line = trim(block.substr(0, newline));
+            block.remove_prefix(newline == std::string_view::npos ? block.size() : newline + 1);
+            ++lineNumber;
+            if (line.empty() || line.front() == '#')
+                continue;
+            std::string_view f[5];
+            const int n = splitFields(line, f);
+            double v[4];
+            const bool numbers = n == 4 && parseNumber(f[0], &v[0]) && parseNumber(f[1], &v[1]) &&
+                                 parseNumber(f[2], &v[2]) && parseNumber(f[3], &v[3]);
+            const bool first = !seenContent;
+            seenContent = true;
+            if (!numbers) {
+                double ignored;
+                if (first && !parseNumber(f[0], &ignored))
+                    continue;  // a header line
+                complain(kName, "%s:%llu: expected four numbers x,y,shifted_x,shifted_y: %.*s", path,
+                         static_cast<unsigned long long>(lineNumber), static_cast<int>(line.size()),
+                         line.data());
+                status = kExitRefused;
+                break;
+            }
+            Sample smp{0, 0, 0, v[0], v[1], v[2], v[3], lineNumber};
+            if (!latticeIndex(v[0], s, &smp.ix) || !latticeIndex(v[1], s, &smp.iy)) {
+                complain(kName, "%s:%llu: sample not on the 1/%lld-degree lattice: %.*s", path,
+                         static_cast<unsigned long long>(lineNumber), static_cast<long long>(s),
+                         static_cast<int>(line.size()), line.data());
+                status = kExitRefused;
+                break;
+            }
+            table->samples.push_back(smp);
+        }
+    }
+    if (status == kExitOk && reader.failed()) {
+        complain(kName, "cannot read %s: %s", path, std::strerror(errno));
+        status = kExitTrouble;
+    }
+    std::fclose(in);
+    if (status == kExitOk && table->samples.empty()) {
+        complain(kName, "%s: no samples", path);
+        status = kExitRefused;
+    }
+    return status;
+}
+
+struct Layout {
+    dravin::GridHeader header;
+    std::int64_t rows, stride;
+    bool extraRow;
+};
+
+// Infers the bounds and whether the extra row is there, and gives every
+// sample its index.  Returns null, or why no grid can be made.
+const char *layOut(std::int64_t s, Table *table, Layout *layout)
+{
+    std::int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
+    for (const Sample &p : table->samples) {
+        minX = std::min(minX, p.ix);
+        maxX = std::max(maxX, p.ix);
+        minY = std::min(minY, p.iy);
+        maxY = std::max(maxY, p.iy);
+    }
+    const std::int64_t xMin = floorDiv(minX, s), xMax = floorDiv(maxX, s) + 1;
+    const std::int64_t yMin = floorDiv(minY, s);
+    const std::int64_t stride = (xMax - xMin) * s;
+
+    // The extra row shows as a top row holding one sample, at the first
+    // column, one lattice step above a whole degree.  With a single column
+    // every row looks like that; its rows are then all taken as full rows.
+    std::int64_t topCount = 0, topColumn = 0;
+    for (const Sample &p : table->samples) {
+        if (p.iy == maxY) {
+            ++topCount;
+            topColumn = p.ix;
+        }
+    }
+    const bool extra = stride > 1 && topCount == 1 && topColumn == xMin * s && maxY - 2 >= minY &&
+                       floorDiv(maxY - 1, s) * s == maxY - 1;
+    const std::int64_t yMax = floorDiv(extra ? maxY - 2 : maxY, s) + 1;
+    if (xMin < INT32_MIN || xMax > INT32_MAX || yMin < INT32_MIN || yMax > INT32_MAX)
+        return "bounds outside the 32-bit range of whole degrees";
+    const std::int64_t rows = (yMax - yMin) * s;
+    if (stride > INT32_MAX || rows + 1 > INT32_MAX || (rows + 1) * stride > INT32_MAX)
+        return "grid too large for 32-bit sample indices";
+    const std::int64_t count = extra ? (rows + 1) * stride + 1 : rows * stride;
+
+    layout->header = dravin::GridHeader{static_cast<std::int32_t>(s), count,
+                                        static_cast<std::int32_t>(xMin), static_cast<std::int32_t>(xMax),
+                                        static_cast<std::int32_t>(yMin), static_cast<std::int32_t>(yMax)};
+    layout->rows = rows;
+    layout->stride = stride;
+    layout->extraRow = extra;
+    for (Sample &p : table->samples)
+        p.index = (p.iy - yMin * s) * stride + (p.ix - xMin * s);
+    return nullptr;
+}
+
+// Sorts the samples into the file's order and names the first missing or
+// duplicate sample.  Returns false after a message.
+bool checkCoverage(const char *path, const Layout &layout, std::vector<Sample> *samples)
+{
+    std::sort(samples->begin(), samples->end(), [](const Sample &a, const Sample &b) {
+        return a.index != b.index ? a.index < b.index : a.line < b.line;
+    });
+    const std::int64_t s = layout.header.subdivisions;
+    std::int64_t expected = 0;
+    for (std::size_t i = 0; i < samples->size(); ++i) {
+        const Sample &p = (*samples)[i];
+        if (p.index < expected) {
+            complain(kName, "%s:%llu: duplicate sample x=%.17g y=%.17g (first on line %llu)", path,
+                     static_cast<unsigned long long>(p.line), p.x, p.y,
+                     static_cast<unsigned long long>((*samples)[i - 1].line));
+            return false;
+        }
+        if (p.index > expected)
+            break;
+        ++expected;
+    }
+    if (expected < layout.header.recordCount) {
+        const std::int64_t row = expected / layout.stride, col = expected % layout.stride;
+        const double x = layout.header.xMin + static_cast<double>(col) / static_cast<double>(s);
+        const double y = layout.header.yMin + static_cast<double>(row) / static_cast<double>(s);
+        complain(kName, "%s: missing sample x=%.17g y=%.17g (record %lld of grid x %d..%d, y %d..%d)", path,
+                 x, y, static_cast<long long>(expected), layout.header.xMin, layout.header.xMax,
+                 layout.header.yMin, layout.header.yMax);
+        return false;
+    }
+    return true;
+}
+
+void putUint32BE(unsigned char *p, std::uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+}
+
+void putUint64BE(unsigned char *p, std::uint64_t v)
+{
+    putUint32BE(p, static_cast<std::uint32_t>(v >> 32));
+    putUint32BE(p + 4, static_cast<std::uint32_t>(v));
+}
+
+std::vector<unsigned char> encodeGrid(const dravin::GridHeader &h, const std::vector<Sample> &samples)
+{
+    std::vector<unsigned char> bytes(dravin::kHeaderSize + samples.size() * dravin::kRecordSize, 0);
+    putUint32BE(&bytes[0], static_cast<std::uint32_t>(h.subdivisions));
+    putUint64BE(&bytes[4], static_cast<std::uint64_t>(h.recordCount));
+    putUint32BE(&bytes[12], static_cast<std::uint32_t>(h.xMin));
+    putUint32BE(&bytes[16], static_cast<std::uint32_t>(h.xMax));
+    putUint32BE(&bytes[20], static_cast<std::uint32_t>(h.yMin));
+    putUint32BE(&bytes[24], static_cast<std::uint32_t>(h.yMax));
+    unsigned char *r = bytes.data() + dravin::kHeaderSize;
+    for (const Sample &p : samples) {
+        const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
+        std::uint32_t b32;
+        std::uint64_t b64;
+        std::memcpy(&b32, &x, 4);
+        putUint32BE(r, b32);
+        std::memcpy(&b32, &y, 4);
+        putUint32BE(r + 4, b32);
+        std::memcpy(&b64, &p.shiftedX, 8);
+        putUint64BE(r + 8, b64);
+        std::memcpy(&b64, &p.shiftedY, 8);
+        putUint64BE(r + 16, b64);
+        r += dravin::kRecordSize;
+    }
+    return bytes;
+}
+
+int writeGrid(const char *path, const std::vector<unsigned char> &bytes)
+{
+    std::FILE *out = std::fopen(path, "wb");
+    if (out == nullptr) {
+        complain(kName, "cannot create %s: %s", path, std::strerror(errno));
+        return kExitTrouble;
+    }
+    const bool wrote = writeAll(out, reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    const int writeErrno = errno;
+    if (std::fclose(out) != 0 || !wrote) {
+        complain(kName, "cannot write %s: %s", path, std::strerror(wrote ? errno : writeErrno));
+        // A partial grid file is not left behind; a device is left alone.
+        struct stat st;
+        if (::stat(path, &st) == 0 && S_ISREG(st.st_mode))
+            std::remove(path);
+        return kExitTrouble;
+    }
+    return kExitOk;
+}
+
+int usage(const char *what)
+{
+    complain(kName, "%s (see dravin make --help)", what);
+    return kExitTrouble;
+}
+
+}  // namespace
+
+int runMake(int argc, char **argv)
+{
+    int s = 0;
+    std::vector<const char *> operands;
+    Arguments args(argc, argv);
+    while (args.next()) {
+        if (!args.isOption()) {
+            operands.push_back(args.c_str());
+            continue;
+        }
+        if (isHelp(args.text())) {
+            std::fputs(kHelp, stdout);
+            return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
+        }
+        if (args.text() == "-s") {
+            const char *v = args.value();
+            if (v == nullptr || !parseCount(v, 1000000, &s) || s == 0)
+                return usage("-s needs subdivisions per degree from 1 to 1000000");
+        } else {
+            return usage("unknown option");
+        }
+    }
+    if (s == 0)
+        return usage("no subdivisions per degree given (-s S)");
+    if (operands.size() != 2)
+        return usage("usage: dravin make -s S TABLE.csv OUT.grid");
+    const char *tablePath = operands[0];
+    const char *outPath = operands[1];
+
+    Table table;
+    if (const int status = readTable(tablePath, s, &table); status != kExitOk)
+        return status;
+    Layout layout;
+    if (const char *why = layOut(s, &table, &layout)) {
+        complain(kName, "%s: %s", tablePath, why);
+        return kExitRefused;
+    }
+    if (!checkCoverage(tablePath, layout, &table.samples))
+        return kExitRefused;
+
+    // The grid goes through the library's own header and record checks
+    // before it is written.
+    const std::vector<unsigned char> bytes = encodeGrid(layout.header, table.samples);
+    if (!dravin::loadGridFromMemory(bytes.data(), bytes.size())) {
+        complain(kName, "%s: the grid would be refused: %s", tablePath, dravin::lastLoadFailure());
+        return kExitRefused;
+    }
+    if (const int status = writeGrid(outPath, bytes); status != kExitOk)
+        return status;
+    std::printf("%s: S=%d, x %d..%d, y %d..%d, %lld records%s\n", outPath, layout.header.subdivisions,
+                layout.header.xMin, layout.header.xMax, layout.header.yMin, layout.header.yMax,
+                static_cast<long long>(layout.header.recordCount),
+                layout.extraRow ? " with the extra row" : "");
+    return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
+}
+
+}  // namespace tool

@@ -1,0 +1,24 @@
+// Numbers as text: locale-independent parsing and shortest or fixed output.
+#ifndef DRAVIN_TOOL_NUMBER_TEXT_H
+#define DRAVIN_TOOL_NUMBER_TEXT_H
+
+#include <string_view>
+
+namespace tool {
+
+// Room formatNumber needs at most: a fixed-notation double with up to
+// kMaxDecimals decimals.
+constexpr int kMaxDecimals = 17;
+constexpr int kNumberRoom = 330;
+
+// Parses the whole of text as a finite double (an optional '+' or '-', then
+// decimal digits with an optional fraction and exponent).  No locale.
+bool parseNumber(std::string_view text, double *value);
+
+// Writes v at out and returns the end: the shortest text that reads back to
+// the same double when decimals < 0, else fixed with that many decimals.
+char *formatNumber(char *out, double v, int decimals);
+
+}  // namespace tool
+
+#endif
