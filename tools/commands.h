@@ -17,6 +17,7 @@ struct Command {
 int runConvert(int argc, char **argv);
 int runInfo(int argc, char **argv);
 int runMake(int argc, char **argv);
+int runExport(int argc, char **argv);
 
 }  // namespace tool
 
