@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+#if defined(DRAVIN_TOOL_THREADS)
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <memory>
+#include <thread>
+#endif
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -109,40 +117,107 @@ struct Run {
 
 // Writes a converted block and reports its failed lines.  False when the
 // output can't be written.
-bool emit(Run *run, const char *inputName)
+bool emit(Run *run, const BlockResult &block, const char *inputName)
 {
-    if (!writeAll(stdout, run->block.out.bytes.data(), run->block.out.used)) {
+    if (!writeAll(stdout, block.out.bytes.data(), block.out.used)) {
         const int writeErrno = errno;
         run->progress.clear();
         complain(kName, "cannot write standard output: %s", std::strerror(writeErrno));
         return false;
     }
-    if (!run->block.failures.empty())
+    if (!block.failures.empty())
         run->progress.clear();
-    for (const LineFailure &f : run->block.failures)
+    for (const LineFailure &f : block.failures)
         complain(kName, "%s:%llu: %s", inputName, static_cast<unsigned long long>(f.line), f.reason);
-    if (!run->block.failures.empty())
+    if (!block.failures.empty())
         run->anyFailed = true;
-    run->linesDone += run->block.lines;
+    run->linesDone += block.lines;
     run->progress.update(run->linesDone);
     return true;
 }
 
+#if defined(DRAVIN_TOOL_THREADS)
+// Lines in a run of whole lines as convertBlock counts them: one per
+// newline, and the last one if it has none.
+std::uint64_t countLines(std::string_view lines)
+{
+    std::uint64_t n = 0;
+    for (const char *p = lines.data(), *end = p + lines.size(); p < end; ++n) {
+        const void *newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        p = newline != nullptr ? static_cast<const char *>(newline) + 1 : end;
+    }
+    return n;
+}
+
+// A block on its way: its lines, copied out of the reader's buffer, are
+// converted on a thread of their own while the next blocks are read.
+struct Job {
+    std::string input;
+    BlockResult result;
+    std::future<void> done;
+};
+#endif
+
 // Streams one input.  Returns kExitOk, or kExitTrouble when it can't be
-// read or the output can't be written (the latter ends the run).
+// read or the output can't be written (the latter ends the run).  Blocks
+// are converted on as many threads as the machine runs at once and put out
+// in input order; the lookup only reads the grid, and each block has its
+// own input and output.
 int convertStream(Run *run, std::FILE *in, const char *inputName, bool *outputFailed)
 {
     LineBlockReader reader(in);
     std::string_view lines;
     std::uint64_t nextLine = 1;
+#if defined(DRAVIN_TOOL_THREADS)
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    std::deque<std::unique_ptr<Job>> pending, done;
+    // Puts out the oldest block once it is done; its buffers serve again.
+    // On a failed write the blocks still running are waited for as pending
+    // goes (the futures of std::async wait when destroyed).
+    auto putOutOldest = [&] {
+        pending.front()->done.get();
+        const bool written = emit(run, pending.front()->result, inputName);
+        done.push_back(std::move(pending.front()));
+        pending.pop_front();
+        return written;
+    };
     while (reader.next(&lines)) {
-        convertBlock(run->settings, lines, nextLine, &run->block);
-        nextLine += run->block.lines;
-        if (!emit(run, inputName)) {
+        std::unique_ptr<Job> job;
+        if (done.empty()) {
+            job = std::make_unique<Job>();
+        } else {
+            job = std::move(done.front());
+            done.pop_front();
+        }
+        job->input.assign(lines);
+        const std::uint64_t first = nextLine;
+        nextLine += countLines(lines);
+        Job *j = job.get();
+        const ConvertSettings *settings = &run->settings;
+        j->done = std::async(std::launch::async, [j, first, settings] {
+            convertBlock(*settings, j->input, first, &j->result);
+        });
+        pending.push_back(std::move(job));
+        if (pending.size() >= threads && !putOutOldest()) {
             *outputFailed = true;
             return kExitTrouble;
         }
     }
+    while (!pending.empty())
+        if (!putOutOldest()) {
+            *outputFailed = true;
+            return kExitTrouble;
+        }
+#else
+    while (reader.next(&lines)) {
+        convertBlock(run->settings, lines, nextLine, &run->block);
+        nextLine += run->block.lines;
+        if (!emit(run, run->block, inputName)) {
+            *outputFailed = true;
+            return kExitTrouble;
+        }
+    }
+#endif
     if (reader.failed()) {
         complain(kName, "cannot read %s: %s", inputName, std::strerror(errno));
         return kExitTrouble;
@@ -253,7 +328,7 @@ int runConvert(int argc, char **argv)
     if (operands.size() == 2 && parseNumber(operands[0], &x) && parseNumber(operands[1], &y)) {
         const std::string line = std::string(operands[0]) + " " + operands[1] + "\n";
         convertBlock(run.settings, line, 1, &run.block);
-        if (!emit(&run, "command line"))
+        if (!emit(&run, run.block, "command line"))
             return kExitTrouble;
         return run.anyFailed ? kExitRefused : kExitOk;
     }
