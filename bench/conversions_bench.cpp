@@ -63,14 +63,24 @@ void outside(benchmark::State &state, const GridSpec *g)
 #if defined(DRAVIN_BENCH_PROJ)
 // hgridshift in degrees, as a user would write it: the operation itself
 // works in radians.
+// PROJ's context and one pipeline per grid, released at exit.
+struct ProjState {
+    PJ_CONTEXT *ctx = nullptr;
+    std::map<std::string, PJ *> pipelines;
+    ProjState() : ctx(proj_context_create()) { proj_context_set_enable_network(ctx, 0); }
+    ~ProjState()
+    {
+        for (auto &[name, p] : pipelines)
+            proj_destroy(p);
+        proj_context_destroy(ctx);
+    }
+};
+
 PJ *projShift(const GridSpec &g)
 {
-    static PJ_CONTEXT *ctx = [] {
-        PJ_CONTEXT *c = proj_context_create();
-        proj_context_set_enable_network(c, 0);
-        return c;
-    }();
-    static std::map<std::string, PJ *> pipelines;
+    static ProjState state;
+    PJ_CONTEXT *ctx = state.ctx;
+    std::map<std::string, PJ *> &pipelines = state.pipelines;
     auto it = pipelines.find(g.name);
     if (it == pipelines.end()) {
         const std::string text = "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
