@@ -20,7 +20,10 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 // double nearest the decimal number, which is what from_chars gives.
 // Returns false for anything else (exponents, many digits, words), which
 // then goes to from_chars.
-bool parseShortDecimal(const char *p, const char *end, double *value)
+// Reads such a number at p and returns where it ends: at end or at the
+// first character for which stop() holds; null for anything else.
+template <typename Stop>
+inline const char *shortDecimalAt(const char *p, const char *end, Stop stop, double *value)
 {
     bool negative = false;
     if (p != end && (*p == '-' || *p == '+')) {
@@ -28,26 +31,30 @@ bool parseShortDecimal(const char *p, const char *end, double *value)
         ++p;
     }
     std::uint64_t w = 0;
-    int digits = 0, decimals = 0;
-    bool point = false;
-    for (; p != end; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            if (++digits > 19)
-                return false;
-            w = w * 10 + static_cast<std::uint64_t>(c - '0');
-            decimals += point;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+    const char *const first = p;
+    for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p)
+        w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+    int digits = static_cast<int>(p - first), decimals = 0;
+    if (p != end && *p == '.') {
+        const char *const fraction = ++p;
+        for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p)
+            w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+        decimals = static_cast<int>(p - fraction);
+        digits += decimals;
     }
-    if (digits == 0 || w >= (std::uint64_t{1} << 53) || decimals > 22)
-        return false;
+    // At most 19 digits keep w from overflowing; 2^53 and 22 decimals keep
+    // both operands exact.
+    if ((p != end && !stop(*p)) || digits == 0 || digits > 19 || w >= (std::uint64_t{1} << 53) ||
+        decimals > 22)
+        return nullptr;
     const double v = static_cast<double>(w) / kExactPowersOfTen[decimals];
     *value = negative ? -v : v;
-    return true;
+    return p;
+}
+
+bool parseShortDecimal(const char *p, const char *end, double *value)
+{
+    return shortDecimalAt(p, end, [](char) { return false; }, value) == end;
 }
 
 // Fixed notation with decimals <= 9 digits for |v| < 2^31, without a
@@ -135,6 +142,12 @@ bool parseNumber(std::string_view text, double *value)
         return false;
     *value = v;
     return true;
+}
+
+const char *parseDecimalAt(const char *p, const char *end, double *value)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    return shortDecimalAt(p, end, blank, value);
 }
 
 char *formatNumber(char *out, double v, int decimals)

@@ -15,6 +15,13 @@ constexpr int kNumberRoom = 330;
 // decimal digits with an optional fraction and exponent).  No locale.
 bool parseNumber(std::string_view text, double *value);
 
+// The quick case of parseNumber for a column in a line: reads a plain
+// decimal ([+-]digits[.digits], up to 19 digits) at p and returns where it
+// ends, at end or at a blank (space, tab, CR, VT, FF); the value is
+// parseNumber's.  Returns null where that doesn't apply, and the caller
+// takes the column to parseNumber.
+const char *parseDecimalAt(const char *p, const char *end, double *value);
+
 // Writes v at out and returns the end: the shortest text that reads back to
 // the same double when decimals < 0, else fixed with that many decimals.
 char *formatNumber(char *out, double v, int decimals);

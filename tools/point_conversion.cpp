@@ -71,16 +71,24 @@ const char *convertLine(const ConvertSettings &settings, const char *line, const
         out->append(line, static_cast<std::size_t>(end - line));
         return nullptr;
     }
-    const char *xEnd = tokenEnd(xBegin, end);
+    // A plain decimal is read as the column is found; anything else is
+    // found first, then read.
+    double x, y;
+    const char *xEnd = parseDecimalAt(xBegin, end, &x);
+    const bool xRead = xEnd != nullptr;
+    if (!xRead)
+        xEnd = tokenEnd(xBegin, end);
     const char *yBegin = skipBlanks(xEnd, end);
     if (yBegin == end)
         return "too few columns";
-    const char *yEnd = tokenEnd(yBegin, end);
+    const char *yEnd = parseDecimalAt(yBegin, end, &y);
+    const bool yRead = yEnd != nullptr;
+    if (!yRead)
+        yEnd = tokenEnd(yBegin, end);
 
-    double x, y;
-    if (!parseNumber(std::string_view(xBegin, static_cast<std::size_t>(xEnd - xBegin)), &x))
+    if (!xRead && !parseNumber(std::string_view(xBegin, static_cast<std::size_t>(xEnd - xBegin)), &x))
         return "x is not a number";
-    if (!parseNumber(std::string_view(yBegin, static_cast<std::size_t>(yEnd - yBegin)), &y))
+    if (!yRead && !parseNumber(std::string_view(yBegin, static_cast<std::size_t>(yEnd - yBegin)), &y))
         return "y is not a number";
     const Converted c = convertPoint(settings, x, y);
     if (c.failure != nullptr)

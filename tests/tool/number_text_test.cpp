@@ -86,4 +86,29 @@ TEST(NumberText, parsing_is_what_from_chars_reads)
     }
 }
 
+TEST(NumberText, a_column_read_in_place_is_what_parsing_the_column_gives)
+{
+    // Followed by a blank and more of the line, by the end of the line, or
+    // by something that makes the column no plain decimal.
+    for (const char *after : {" 50.5 rest", "\t1", "\r", "", "e3 1", "x 1", ",1"}) {
+        for (const char *column : {"10.5", "-0", "+7.25", "123456789.123456789", "1.2.3", "-", "12345678901234567890"}) {
+            const std::string line = std::string(column) + after;
+            double inPlace = 0, parsed = 0;
+            const char *end = tool::parseDecimalAt(line.data(), line.data() + line.size(), &inPlace);
+            if (end == nullptr)
+                continue;  // the caller takes the column to parseNumber
+            const std::string_view read(line.data(), static_cast<std::size_t>(end - line.data()));
+            EXPECT_EQ(read, column) << line;
+            EXPECT_TRUE(end == line.data() + line.size() || std::strchr(" \t\r\v\f", *end) != nullptr) << line;
+            ASSERT_TRUE(tool::parseNumber(read, &parsed)) << line;
+            EXPECT_EQ(std::memcmp(&inPlace, &parsed, sizeof parsed), 0) << line;
+        }
+    }
+    const std::string plain = "10.5 50.5";
+    double v = 0;
+    EXPECT_EQ(tool::parseDecimalAt(plain.data(), plain.data() + plain.size(), &v), plain.data() + 4);
+    const std::string exponent = "1e5 2";
+    EXPECT_EQ(tool::parseDecimalAt(exponent.data(), exponent.data() + exponent.size(), &v), nullptr);
+}
+
 }  // namespace
