@@ -60,7 +60,7 @@ public:
         row("LoadFile/large", load, "ms", "plain_read/large", read, load / read, "x the plain read's time");
         const double peak = counter("load_peak_memory/large", "peak_MB");
         const double arrays = counter("load_peak_memory/large", "arrays_MB");
-        row("load_peak_memory/large", peak, "MB", "arrays kept, 32 B a record", arrays, peak / arrays,
+        row("load_peak_memory/large", peak, "MiB", "arrays kept, 32 B a record", arrays, peak / arrays,
             "x the arrays");
         const double convert = counter("convert/dravin", "MB_per_s");
         for (const char *baseline : {"convert/cct", "convert/cat"}) {
