@@ -11,6 +11,7 @@
 
 #include "bench_grid_state.h"
 #include "dravin.h"
+#include "grid_file_writer.h"
 #include "ntv2_writer.h"
 #include "offset_grid.h"
 
@@ -20,34 +21,6 @@ const GridSpec kCacheResident = {"cache-resident", 10, 10, 20, 45, 55};
 const GridSpec kLarge = {"large", 40, -10, 60, 20, 70};
 
 namespace {
-
-void putU32(unsigned char *p, std::uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-
-void putU64(unsigned char *p, std::uint64_t v)
-{
-    putU32(p, static_cast<std::uint32_t>(v >> 32));
-    putU32(p + 4, static_cast<std::uint32_t>(v));
-}
-
-void putF32(unsigned char *p, float v)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    putU32(p, bits);
-}
-
-void putF64(unsigned char *p, double v)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    putU64(p, bits);
-}
 
 std::int64_t stride(const GridSpec &g)
 {
@@ -60,13 +33,9 @@ void writeGrid(const GridSpec &g, const std::string &path)
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         throw std::runtime_error("cannot create " + path);
-    unsigned char header[128] = {};
-    putU32(header, static_cast<std::uint32_t>(g.s));
-    putU64(header + 4, static_cast<std::uint64_t>(recordCount(g)));
-    putU32(header + 12, static_cast<std::uint32_t>(g.xMin));
-    putU32(header + 16, static_cast<std::uint32_t>(g.xMax));
-    putU32(header + 20, static_cast<std::uint32_t>(g.yMin));
-    putU32(header + 24, static_cast<std::uint32_t>(g.yMax));
+    unsigned char header[dravin::kHeaderSize];
+    dravin::encodeGridHeader(dravin::GridHeader{g.s, recordCount(g), g.xMin, g.xMax, g.yMin, g.yMax},
+                             header);
     std::fwrite(header, 1, sizeof header, f);
 
     const std::int64_t n = recordCount(g), columns = stride(g);
@@ -79,10 +48,7 @@ void writeGrid(const GridSpec &g, const std::string &path)
         const double dx = 2.5e-4 + 1.0e-4 * std::sin(0.9 * x + 0.4 * y);
         const double dy = -1.5e-4 + 0.8e-4 * std::cos(0.5 * x - 1.1 * y);
         unsigned char *r = block.data() + used;
-        putF32(r, x);
-        putF32(r + 4, y);
-        putF64(r + 8, x + dx);
-        putF64(r + 16, y + dy);
+        dravin::encodeGridRecord(x, y, x + dx, y + dy, r);
         used += 24;
         if (used == block.size() || i + 1 == n) {
             if (std::fwrite(block.data(), 1, used, f) != used)

@@ -13,6 +13,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "grid_file_writer.h"
 #include "grid_header.h"
 #include "grid_loader.h"
 #include "line_blocks.h"
@@ -256,42 +257,14 @@ bool checkCoverage(const char *path, const Layout &layout, std::vector<Sample> *
     return true;
 }
 
-void putUint32BE(unsigned char *p, std::uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-
-void putUint64BE(unsigned char *p, std::uint64_t v)
-{
-    putUint32BE(p, static_cast<std::uint32_t>(v >> 32));
-    putUint32BE(p + 4, static_cast<std::uint32_t>(v));
-}
-
 std::vector<unsigned char> encodeGrid(const dravin::GridHeader &h, const std::vector<Sample> &samples)
 {
     std::vector<unsigned char> bytes(dravin::kHeaderSize + samples.size() * dravin::kRecordSize, 0);
-    putUint32BE(&bytes[0], static_cast<std::uint32_t>(h.subdivisions));
-    putUint64BE(&bytes[4], static_cast<std::uint64_t>(h.recordCount));
-    putUint32BE(&bytes[12], static_cast<std::uint32_t>(h.xMin));
-    putUint32BE(&bytes[16], static_cast<std::uint32_t>(h.xMax));
-    putUint32BE(&bytes[20], static_cast<std::uint32_t>(h.yMin));
-    putUint32BE(&bytes[24], static_cast<std::uint32_t>(h.yMax));
+    dravin::encodeGridHeader(h, bytes.data());
     unsigned char *r = bytes.data() + dravin::kHeaderSize;
     for (const Sample &p : samples) {
-        const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
-        std::uint32_t b32;
-        std::uint64_t b64;
-        std::memcpy(&b32, &x, 4);
-        putUint32BE(r, b32);
-        std::memcpy(&b32, &y, 4);
-        putUint32BE(r + 4, b32);
-        std::memcpy(&b64, &p.shiftedX, 8);
-        putUint64BE(r + 8, b64);
-        std::memcpy(&b64, &p.shiftedY, 8);
-        putUint64BE(r + 16, b64);
+        dravin::encodeGridRecord(static_cast<float>(p.x), static_cast<float>(p.y), p.shiftedX,
+                                 p.shiftedY, r);
         r += dravin::kRecordSize;
     }
     return bytes;
