@@ -216,11 +216,46 @@ INSTANTIATE_TEST_SUITE_P(, RefusedFile, ::testing::Values(false, true),
 
 namespace {
 
-// Every cut of a small file and every byte of it overwritten: the loader
-// accepts or refuses, never reads or writes out of bounds (the suite also
-// runs under the address sanitizer and valgrind), and a refusal keeps the
-// grid loaded before.
-TEST(DamagedFile, every_truncation_and_byte_overwrite_loads_or_refuses_cleanly)
+// Every prefix of a small grid file is refused and keeps the grid loaded
+// before; the whole file loads, and so does the file with bytes after its
+// last record.  Through LoadFile and from memory.
+TEST(TruncatedFile, every_prefix_is_refused_and_the_whole_file_loads_with_or_without_trailing_bytes)
+{
+    dravin::releaseGrid(&dravin::gLoadedGrid);
+    const std::string previous = fixture::encode(fixture::makeGrid(1, 0, 3, 0, 3, true));
+    const std::string whole = fixture::encode(fixture::makeGrid(3, 0, 1, 0, 1, true));
+    ASSERT_EQ(dravin::loadGridFromMemory(previous.data(), previous.size()), 1);
+    const std::vector<GeoPoint> before = answers();
+    int result = -1;
+    for (bool fromFile : {false, true})
+        for (std::size_t n = 0; n < whole.size(); ++n) {
+            SCOPED_TRACE(::testing::Message() << "the first " << n << " of " << whole.size() << " bytes"
+                                              << (fromFile ? ", LoadFile" : ", from memory"));
+            if (fromFile)
+                tracedLoad(fixture::writeTempFile("prefix.grid", whole.substr(0, n)).c_str(), &result);
+            else
+                result = dravin::loadGridFromMemory(whole.data(), n);
+            ASSERT_EQ(result, 0);
+            expectSameAnswers(before);
+        }
+    for (const std::string &bytes : {whole, whole + std::string(1, '\0'), whole + std::string(1000, '\xff')}) {
+        SCOPED_TRACE(::testing::Message() << bytes.size() - whole.size() << " trailing bytes");
+        ASSERT_EQ(dravin::loadGridFromMemory(previous.data(), previous.size()), 1);
+        EXPECT_EQ(dravin::loadGridFromMemory(bytes.data(), bytes.size()), 1);
+        EXPECT_EQ(dravin::gLoadedGrid.subdivisions, 3);
+        const std::vector<GeoPoint> fromMemory = answers();
+        ASSERT_EQ(dravin::loadGridFromMemory(previous.data(), previous.size()), 1);
+        tracedLoad(fixture::writeTempFile("trailing.grid", bytes).c_str(), &result);
+        EXPECT_EQ(result, 1);
+        expectSameAnswers(fromMemory);
+    }
+    dravin::releaseGrid(&dravin::gLoadedGrid);
+}
+
+// Every byte of a small file overwritten: the loader accepts or refuses,
+// never reads or writes out of bounds (the suite also runs under the address
+// sanitizer and valgrind), and a refusal keeps the grid loaded before.
+TEST(DamagedFile, every_byte_overwrite_loads_or_refuses_cleanly)
 {
     dravin::releaseGrid(&dravin::gLoadedGrid);
     const std::string good = fixture::encode(fixture::makeGrid(2, 0, 1, 0, 1, true));
@@ -230,8 +265,6 @@ TEST(DamagedFile, every_truncation_and_byte_overwrite_loads_or_refuses_cleanly)
     ASSERT_EQ(result, 1);
 
     std::vector<std::string> damaged;
-    for (std::size_t n = 0; n < good.size(); ++n)
-        damaged.push_back(good.substr(0, n));
     for (std::size_t at = 0; at < good.size(); ++at)
         for (unsigned char v : {0x00, 0x01, 0x7f, 0x80, 0xfe, 0xff}) {
             std::string bytes = good;
@@ -259,7 +292,7 @@ TEST(DamagedFile, every_truncation_and_byte_overwrite_loads_or_refuses_cleanly)
         tracedLoad(base.c_str(), &result);  // back to the good grid
         ASSERT_EQ(result, 1);
     }
-    EXPECT_GE(refused, good.size());  // at least every truncation
+    EXPECT_GT(refused, 0u);
     dravin::releaseGrid(&dravin::gLoadedGrid);
 }
 
