@@ -24,7 +24,8 @@
 #endif
 #endif
 #ifdef DRAVIN_HEAP_FROM_SANITIZER
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's own count (g++ ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
