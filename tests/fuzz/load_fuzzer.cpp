@@ -1,7 +1,8 @@
 // Fuzz target "load": the input is a grid file, loaded from memory through
 // the same reader as LoadFile.  After a completed load the target probes the
 // grid's corners, the ends of the accepted range and the doubles beyond them,
-// NaN, and points taken from the bytes after the last record, and checks:
+// NaN, a point in each of the first subdivisions, the first samples' places,
+// and points taken from the bytes after the last record, and checks:
 //   - every point outside the range comes back unchanged;
 //   - on a sane grid (offsets within 1 degree, positions within one
 //     subdivision of their lattice places) every point inside converts to
@@ -120,9 +121,17 @@ std::vector<Probe> probes(const Declared &d, const std::uint8_t *data, std::size
     for (double y : ys)
         for (double x : xs)
             out.push_back({y, x});
+    // The middle of each of the first subdivisions along the diagonal, and
+    // the first samples' own places.
+    for (std::int32_t j = 0; j < d.s && j < 16; ++j)
+        out.push_back({d.yMin + (j + 0.5) / d.s, d.xMin + (j + 0.5) / d.s});
+    for (std::int64_t i = 0; i < d.count && i < 32; ++i) {
+        const std::uint8_t *r = data + 128 + 24 * i;
+        out.push_back({float32At(r + 4), float32At(r)});
+    }
     // The bytes after the last record are not read by the loader: the
     // fuzzer steers the points there, 16 bytes (y, x) each.
-    for (std::size_t at = d.recordsEnd; at + 16 <= size && out.size() < 100; at += 16) {
+    for (std::size_t at = d.recordsEnd; at + 16 <= size && out.size() < 160; at += 16) {
         Probe p;
         std::memcpy(&p.y, data + at, 8);
         std::memcpy(&p.x, data + at + 8, 8);
