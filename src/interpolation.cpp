@@ -27,11 +27,14 @@ inline double cellWidth(const OffsetGrid &g, std::int32_t j)
     return static_cast<double>(starts[j + 1]) - starts[j];
 }
 
-// Degrees of v above the whole-degree bound, the bound scaled exactly.
+// Whole degrees of v above the bound (v at or above it), from the same floor
+// of v as the subdivision index, so that both name the same cell.  A
+// quotient taken in doubles rounds up to the next whole degree for a v just
+// below one when the bound is far from it, and the point was then
+// extrapolated from the cell a degree further on.
 inline std::int32_t degreesAbove(double v, std::int32_t bound)
 {
-    const double boundUnits = static_cast<double>(std::int64_t{bound} * kUnitsPerDegree);
-    return static_cast<std::int32_t>((v - boundUnits) / K);
+    return static_cast<std::int32_t>((floorToInt64(v) - std::int64_t{bound} * kUnitsPerDegree) / kUnitsPerDegree);
 }
 
 }  // namespace
