@@ -32,23 +32,21 @@ struct FixedGrid {
     reference::Grid model;
 };
 
-// S = 3 across zero, without the extra row (the lookup must stand in for
-// the missing corners), its positions moved off the lattice by a few float
-// steps; and S = 4 with the extra row.
+// Both with their positions moved off the lattice by a few float steps.
+// S = 4 across zero, without the extra row: its first row keeps the even
+// subdivision starts, so that points reach the top row and the last column,
+// where the lookup must stand in for corners past the last record.  S = 3
+// with the extra row, its subdivision starts moved too.
 FixedGrid makeFixed(int which)
 {
-    fixture::Grid g;
-    if (which == 0) {
-        g = fixture::makeGrid(3, -2, 2, -1, 1, false);
-        for (std::size_t i = 0; i < g.records.size(); ++i) {
-            fixture::Record &r = g.records[i];
-            for (std::size_t k = 0; k < i * 7 % 5; ++k)
-                r.x = std::nextafter(r.x, i % 2 ? 1e30f : -1e30f);
-            for (std::size_t k = 0; k < i * 3 % 4; ++k)
-                r.y = std::nextafter(r.y, i % 3 ? -1e30f : 1e30f);
-        }
-    } else {
-        g = fixture::makeGrid(4, 10, 13, 50, 52, true);
+    fixture::Grid g = which == 0 ? fixture::makeGrid(4, -2, 2, -1, 1, false) : fixture::makeGrid(3, 10, 13, 50, 52, true);
+    const std::size_t keep = which == 0 ? 4 : 0;
+    for (std::size_t i = keep; i < g.records.size(); ++i) {
+        fixture::Record &r = g.records[i];
+        for (std::size_t k = 0; k < i * 7 % 5; ++k)
+            r.x = std::nextafter(r.x, i % 2 ? 1e30f : -1e30f);
+        for (std::size_t k = 0; k < i * 3 % 4; ++k)
+            r.y = std::nextafter(r.y, i % 3 ? -1e30f : 1e30f);
     }
     return {fixture::encode(g), reference::load(g)};
 }

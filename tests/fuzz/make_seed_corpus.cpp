@@ -90,14 +90,14 @@ int main(int argc, char **argv)
 
     outDir = std::string(argv[1]) + "/lookup";
     for (std::uint8_t grid : {0, 1}) {
-        const std::string g = grid ? "s4" : "s3";
+        const std::string g = grid ? "s3" : "s4-across-zero";
         put(g + "-raw", std::string(1, char(grid)) + rawPoint(0.5, 0.25) + rawPoint(50.5, 11.5) +
-                            rawPoint(-0.0, -1.999));
+                            rawPoint(-0.0, -1.999) + rawPoint(0.75, 1.75));
         put(g + "-spread", std::string(1, char(grid)) + lookupPoint(1, {0x40, 0, 0, 0, 0x80, 0, 0, 0}) +
                                lookupPoint(1, {0xff, 0xff, 0xff, 0xff, 0, 0, 0, 1}));
         put(g + "-samples", std::string(1, char(grid)) + lookupPoint(2, {0, 5}) + lookupPoint(2, {0, 17}) +
                                 lookupPoint(2, {0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xff}));
-        put(g + "-edges", std::string(1, char(grid)) + lookupPoint(3, {0, 2}) + lookupPoint(3, {2, 2}) +
+        put(g + "-edges", std::string(1, char(grid)) + lookupPoint(3, {0, 2}) + lookupPoint(3, {2, 2}) + lookupPoint(3, {2, 0}) +
                               lookupPoint(3, {4, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}) +
                               lookupPoint(3, {5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff}));
     }
