@@ -54,7 +54,11 @@ cmake --build build-fuzz -j"$jobs" --target dravin_tests dravin_fault_tests \
 for target in load lookup; do
   inputs=(tests/fuzz/corpus/$target)
   [ -d tests/fuzz/regressions/$target ] && inputs+=(tests/fuzz/regressions/$target)
-  build-fuzz/tests/fuzz/dravin_${target}_replay "${inputs[@]}" 2>/dev/null
+  if ! build-fuzz/tests/fuzz/dravin_${target}_replay "${inputs[@]}" >build-fuzz/replay-$target.log 2>&1; then
+    cat build-fuzz/replay-$target.log
+    exit 1
+  fi
+  tail -n 1 build-fuzz/replay-$target.log
 done
 
 echo "== fuzzing, 120 s per target"
