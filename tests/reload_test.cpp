@@ -26,6 +26,9 @@
 #ifdef DRAVIN_HEAP_FROM_SANITIZER
 // The address sanitizer's own count (g++ ships no header for it).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#elif __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define DRAVIN_HEAP_FROM_VALGRIND 1
 #endif
 
 namespace {
@@ -38,6 +41,16 @@ std::size_t heapInUse()
 #ifdef DRAVIN_HEAP_FROM_SANITIZER
     return __sanitizer_get_current_allocated_bytes();
 #else
+#ifdef DRAVIN_HEAP_FROM_VALGRIND
+    // Under valgrind the C library's counters see nothing: valgrind's own
+    // heap, every block it finds on a leak search, is what counts there.
+    if (RUNNING_ON_VALGRIND) {
+        unsigned long leaked = 0, dubious = 0, reachable = 0, suppressed = 0;
+        VALGRIND_DO_QUICK_LEAK_CHECK;
+        VALGRIND_COUNT_LEAKS(leaked, dubious, reachable, suppressed);
+        return leaked + dubious + reachable + suppressed;
+    }
+#endif
     return mallinfo2().uordblks;
 #endif
 }
