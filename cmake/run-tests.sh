@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# The whole test suite: the optimised build under CTest, the same suite
-# built with the address and undefined-behaviour sanitizers, the unit tests
-# under valgrind, and the Windows DLL under Wine.  Installs what it needs
-# from Debian's packages when missing (as root).
+# The whole test suite: the optimised build under CTest; the same suite
+# built with the address and undefined-behaviour sanitizers (g++, then clang
+# with the fuzz targets and extra checks on the library's own code); two
+# minutes of fuzzing for each fuzz target; the concurrency tests under the
+# thread sanitizer; the unit tests under valgrind; and the Windows DLL under
+# Wine.  Installs what it needs from Debian's packages when missing (as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8  # the machine is shared
 
 missing=()
 command -v pkg-config >/dev/null || missing+=(pkgconf)
 command -v valgrind >/dev/null || missing+=(valgrind)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+command -v clang++ >/dev/null || missing+=(clang)
+compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null || missing+=(libclang-rt-14-dev)
+command -v llvm-symbolizer >/dev/null || missing+=(llvm)
 if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
@@ -28,36 +34,80 @@ cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_BENCH
 cmake --build build-tests -j"$jobs"
 ctest --test-dir build-tests --output-on-failure -j"$jobs"
 
-echo "== address and undefined-behaviour sanitizers"
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+echo "== address and undefined-behaviour sanitizers (g++)"
+sanitize="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build build-sanitize -j"$jobs"
-ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 \
-LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
-UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -E '^package_'
+export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+export UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -E '^package_'
 
-echo "== loader fuzzer (clang, libFuzzer, sanitizers)"
+echo "== address and undefined-behaviour sanitizers (clang), fuzz targets"
+# The same checks, coverage for the fuzzer on every object, and on the
+# library's own sources clang's checks of value-changing implicit
+# conversions and unsigned wrap-around.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDRAVIN_BUILD_FUZZER=ON -DDRAVIN_BUILD_EXAMPLES=OFF \
-  -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
-  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build build-fuzz --target dravin_load_fuzzer -j"$jobs"
-rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus && cp data/demo.grid build-fuzz/corpus/
-# A fixed seed and count: the same inputs every run.  Stderr of the library
-# (its trace) is closed; findings are still reported.
-if ! (cd build-fuzz && TMPDIR=$PWD ./tests/fuzz/dravin_load_fuzzer -runs=60000 -seed=1 -close_fd_mask=2 corpus) \
-     >build-fuzz/fuzz.log 2>&1; then
-  cat build-fuzz/fuzz.log
-  exit 1
-fi
-tail -n 1 build-fuzz/fuzz.log
+  -DCMAKE_C_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" \
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
+  -DDRAVIN_LIBRARY_SANITIZE_FLAGS="-fsanitize=implicit-conversion,unsigned-integer-overflow" >/dev/null
+cmake --build build-fuzz -j"$jobs" --target dravin_tests dravin_fault_tests \
+  dravin_load_replay dravin_lookup_replay dravin_load_fuzzer dravin_lookup_fuzzer
+# Only these targets are built here, so they are run by name, not by CTest.
+(cd build-fuzz/tests && TMPDIR=$PWD ./dravin_tests --gtest_brief=1 && TMPDIR=$PWD ./dravin_fault_tests --gtest_brief=1)
+for target in load lookup; do
+  inputs=(tests/fuzz/corpus/$target)
+  [ -d tests/fuzz/regressions/$target ] && inputs+=(tests/fuzz/regressions/$target)
+  if ! build-fuzz/tests/fuzz/dravin_${target}_replay "${inputs[@]}" >build-fuzz/replay-$target.log 2>&1; then
+    cat build-fuzz/replay-$target.log
+    exit 1
+  fi
+  tail -n 1 build-fuzz/replay-$target.log
+done
+
+echo "== fuzzing, 120 s per target"
+# Both targets at once, each from the committed corpus and regressions.  A
+# crash, a leak, an input running over 10 s, or an allocation over 64 MiB
+# (no forged header may make the loader ask for much) fails the run.
+for target in load lookup; do
+  work=build-fuzz/fuzz-$target
+  rm -rf "$work" && mkdir -p "$work/corpus"
+  cp tests/fuzz/corpus/$target/* "$work/corpus/"
+  [ -d tests/fuzz/regressions/$target ] && cp tests/fuzz/regressions/$target/* "$work/corpus/"
+  ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/dravin_${target}_fuzzer -max_total_time=120 -malloc_limit_mb=64 -timeout=10 \
+    -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >"$work/fuzz.log" 2>&1 &
+  eval "pid_$target=$!"
+done
+fuzz_failed=0
+for target in load lookup; do
+  eval "pid=\$pid_$target"
+  log=build-fuzz/fuzz-$target/fuzz.log
+  if wait "$pid"; then
+    echo "$target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)"
+    grep -E '^stat::(number_of_executed_units|new_units_added|peak_rss_mb)' "$log" | sed "s/^/$target: /"
+  else
+    echo "$target: FAILED"
+    tail -n 60 "$log"
+    fuzz_failed=1
+  fi
+done
+[ "$fuzz_failed" -eq 0 ]
+
+echo "== thread sanitizer, concurrency tests"
+tsan="-fsanitize=thread -fno-omit-frame-pointer"
+CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_EXAMPLES=OFF \
+  -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" >/dev/null
+cmake --build build-tsan -j"$jobs" --target dravin_tests
+(cd build-tsan/tests && TMPDIR=$PWD TSAN_OPTIONS=halt_on_error=1 ./dravin_tests --gtest_filter='*thread*')
 
 echo "== valgrind"
-valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-  build-tests/tests/dravin_tests --gtest_brief=1
+for program in dravin_tests dravin_fault_tests; do
+  (cd build-tests/tests && TMPDIR=$PWD valgrind --quiet --error-exitcode=1 --leak-check=full \
+    --errors-for-leak-kinds=definite,indirect ./$program --gtest_brief=1)
+done
 
 echo "== Windows DLL under Wine"
 bash tests/windows/run-windows-tests.sh build-tests

@@ -6,10 +6,18 @@
  * coordinate pairs as it likes with getMas() (GPS to Mas) and getGPS() (Mas to
  * GPS).  The library keeps exactly one grid per process.
  *
- * Threads: getMas() and getGPS() only read the grid and may run on any number
- * of threads at once.  LoadFile() replaces the grid and must not overlap any
- * other call into the library; keeping to that is the host's duty.  The
- * library takes no locks and starts no threads.
+ * Threads: the contract the host keeps.
+ *   - getMas() and getGPS() only read the grid: any number of threads may
+ *     call them at once, and each answer is the same, bit for bit, as one
+ *     thread alone would get.
+ *   - LoadFile() replaces the grid.  It must not overlap any other call into
+ *     the library, another LoadFile() included, and the calls after it must
+ *     be ordered after it (a thread started or joined, a lock, a barrier):
+ *     a host that reloads while other threads convert holds them off for
+ *     the load, e.g. with a readers-writer lock taken exclusively around
+ *     LoadFile() and shared around the conversions.
+ * The library takes no locks and starts no threads; keeping to this is the
+ * host's duty.
  *
  * This header compiles as C89 and later and as C++.
  */

@@ -123,13 +123,14 @@ inline std::int32_t subdivisionOf(std::int32_t s, std::int64_t r)
     return static_cast<std::int32_t>(static_cast<double>(s) * static_cast<double>(r) / K);
 }
 
-// trunc(d / K) for a double d >= 0 below 2^53, by (a) the integer quotient
-// of trunc(d) by K.
-inline std::int32_t wholeDegrees(double d)
+// The integer quotient of f >= 0 (below 2^52) by K.  With 32-bit registers
+// f is an exact double (b) and by (a) the truncated double quotient is the
+// integer one.
+inline std::int32_t wholeDegrees(std::int64_t f)
 {
     if (kWideIntegers)
-        return static_cast<std::int32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(d)) / kUnits);
-    return static_cast<std::int32_t>(d / K);
+        return static_cast<std::int32_t>(static_cast<std::uint64_t>(f) / kUnits);
+    return static_cast<std::int32_t>(static_cast<double>(f) / K);
 }
 
 // v's whole grid units inside its degree, 0 .. K - 1: floor, then the
@@ -153,18 +154,13 @@ struct AxisPlace {
     std::int64_t subdivision;
 };
 
-// v in grid units, inside the range, and above = v - low, low being the
-// lower bound in grid units, the difference taken in double.
-//
-// The arithmetic takes the whole degrees above the bound as
-// trunc((v - low) / K) and the subdivision from floor(v).  Inside the range
-// v >= low (low is an exact multiple of K, and x >= bound carries over to
-// x * K rounded), so the difference d is a double >= 0 below 2^52, and by
-// (a) trunc(d / K) is the integer quotient of d by K, which is that of
-// trunc(d), K being an integer.
-ALWAYS_INLINE AxisPlace place(double v, double above, std::int32_t s)
+// v in grid units, inside the range; low is the lower bound in grid units,
+// an integer.  The whole degrees above the bound are
+// (floor(v) - low) / K, from the same floor of v as the subdivision, so that
+// both name the same cell; inside the range floor(v) >= low.
+ALWAYS_INLINE AxisPlace place(double v, std::int64_t low, std::int32_t s)
 {
-    const std::int64_t degrees = wholeDegrees(above);
+    const std::int64_t degrees = wholeDegrees(floorToInt64(v) - low);
     const std::int64_t j = subdivisionOf(s, unitsInDegree(v));
     return AxisPlace{degrees * s + j, j};
 }
@@ -267,8 +263,9 @@ ALWAYS_INLINE bool offsetAt(const OffsetGrid &g, double y, double x, Pair *d)
         i10 = i00 + stride;
         i11 = i10 + 1;
     } else {
-        px = kWideIntegers && g.xLowNonNegative ? placeFromZeroUp(above[0], s) : place(xy[0], above[0], s);
-        py = kWideIntegers && g.yLowNonNegative ? placeFromZeroUp(above[1], s) : place(xy[1], above[1], s);
+        const std::int64_t lowX = g.xMin * kUnitsPerDegree, lowY = g.yMin * kUnitsPerDegree;
+        px = kWideIntegers && g.xLowNonNegative ? placeFromZeroUp(above[0], s) : place(xy[0], lowX, s);
+        py = kWideIntegers && g.yLowNonNegative ? placeFromZeroUp(above[1], s) : place(xy[1], lowY, s);
         i00 = py.line * stride + px.line;
         i01 = i00 + 1;
         i10 = i00 + stride;

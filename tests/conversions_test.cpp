@@ -1,7 +1,10 @@
 // The two exported conversions: what comes back outside and without a grid,
 // the round trip, and the same bits from many threads.
+#include <barrier>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,35 +82,69 @@ TEST_F(Conversions, round_trip_returns_near_the_start)
         }
 }
 
-TEST_F(Conversions, eight_threads_give_the_same_bits_as_one)
+// The contract the header states: conversions from any number of threads at
+// once, and a load only while no other call runs.  Eight threads convert a
+// fixed set of points for a few seconds on one grid, wait while the main
+// thread loads another, then go on for a few seconds on that one; every
+// answer must have the bits one thread got alone.  The thread sanitizer
+// build runs this test.
+TEST_F(Conversions, eight_threads_agree_bit_for_bit_with_one_thread_across_a_reload)
 {
-    load(fixture::makeGrid(10, 5, 8, 7, 9, true));
+    const fixture::Grid grids[] = {fixture::makeGrid(10, 5, 8, 7, 9, true), fixture::makeGrid(3, 4, 8, 6, 10, false)};
     std::vector<std::pair<double, double>> points;
     for (int i = 0; i < 20000; ++i)
         points.emplace_back(6.9 + 2.2 * ((i * 7919) % 10007) / 10007.0, 4.9 + 3.2 * ((i * 104729) % 10009) / 10009.0);
-    std::vector<GeoPoint> one;
-    for (const auto &[y, x] : points) {
-        one.push_back(getMas(y, x));
-        one.push_back(getGPS(y, x));
+    std::vector<GeoPoint> one[2];
+    for (int g = 1; g >= 0; --g) {  // ends with the first grid loaded
+        load(grids[g]);
+        for (const auto &[y, x] : points) {
+            one[g].push_back(getMas(y, x));
+            one[g].push_back(getGPS(y, x));
+        }
     }
-    std::vector<std::vector<GeoPoint>> results(8);
+    ASSERT_FALSE(sameBits(one[0][0], one[1][0]));
+
+    const std::string secondPath = fixture::writeTempFile("second.grid", fixture::encode(grids[1]));
+    constexpr int kThreads = 8;
+    const auto phaseLength = std::chrono::milliseconds(1500);
+    std::barrier sync(kThreads + 1);
+    struct Tally {
+        long passes[2] = {0, 0};
+        long mismatches = 0;
+    };
+    std::vector<Tally> tallies(kThreads);
     std::vector<std::thread> threads;
-    for (auto &out : results)
-        threads.emplace_back([&points, &out] {
-            for (int pass = 0; pass < 5; ++pass) {
-                out.clear();
-                for (const auto &[y, x] : points) {
-                    out.push_back(getMas(y, x));
-                    out.push_back(getGPS(y, x));
-                }
+    for (Tally &tally : tallies)
+        threads.emplace_back([&, &tally = tally] {
+            for (int g = 0; g < 2; ++g) {
+                sync.arrive_and_wait();  // the grid is in place
+                const auto end = std::chrono::steady_clock::now() + phaseLength;
+                do {
+                    for (std::size_t i = 0; i < points.size(); ++i) {
+                        const auto &[y, x] = points[i];
+                        tally.mismatches += !sameBits(getMas(y, x), one[g][2 * i]);
+                        tally.mismatches += !sameBits(getGPS(y, x), one[g][2 * i + 1]);
+                    }
+                    ++tally.passes[g];
+                } while (std::chrono::steady_clock::now() < end);
+                sync.arrive_and_wait();  // done with this grid
             }
         });
+    sync.arrive_and_wait();
+    sync.arrive_and_wait();
+    ::testing::internal::CaptureStderr();
+    const int reloaded = LoadFile(secondPath.c_str());  // no conversion runs meanwhile
+    ::testing::internal::GetCapturedStderr();
+    sync.arrive_and_wait();
+    sync.arrive_and_wait();
     for (std::thread &t : threads)
         t.join();
-    for (const auto &out : results) {
-        ASSERT_EQ(out.size(), one.size());
-        for (std::size_t i = 0; i < one.size(); ++i)
-            ASSERT_TRUE(sameBits(out[i], one[i])) << i;
+
+    EXPECT_EQ(reloaded, 1);
+    for (const Tally &t : tallies) {
+        EXPECT_EQ(t.mismatches, 0);
+        EXPECT_GE(t.passes[0], 1);
+        EXPECT_GE(t.passes[1], 1);
     }
 }
 

@@ -113,8 +113,8 @@ TEST_F(Interpolation, floor_and_the_continuous_width_change_only_what_they_must)
     // With one subdivision and no negative coordinates neither rule has
     // anything to change: the original arithmetic, bit for bit.  With four,
     // only the width of each degree's last subdivision differs.
-    const reference::Rules original{false, false};
-    const reference::Rules truncating{false, true};
+    const reference::Rules original{false, false, false};
+    const reference::Rules truncating{false, true, false};
     for (const Layout &l : {Layout{1, 0, 3, 10, 12, true}, Layout{4, 0, 2, 0, 2, true}}) {
         SCOPED_TRACE(describe(l));
         const reference::Grid m = load(fixture::makeGrid(l.s, l.xMin, l.xMax, l.yMin, l.yMax, l.extraRow));
@@ -159,7 +159,7 @@ TEST_F(Interpolation, negative_coordinates_land_in_their_own_cell)
     const GeoPoint got = getMas(r.y, r.x);
     EXPECT_NEAR(got.x, r.shiftedX, 1e-12);
     EXPECT_NEAR(got.y, r.shiftedY, 1e-12);
-    const reference::Point truncated = reference::mas(m, r.y, r.x, reference::Rules{false, true});
+    const reference::Point truncated = reference::mas(m, r.y, r.x, reference::Rules{false, true, false});
     EXPECT_FALSE(std::fabs(truncated.x - r.shiftedX) + std::fabs(truncated.y - r.shiftedY) <= 1e-6);
 }
 
@@ -180,6 +180,35 @@ TEST_F(Interpolation, the_offset_is_continuous_across_subdivision_and_degree_lin
     const reference::Point below = reference::offsetAt(m, y, 2.0 - 1e-9, reference::Rules{true, false});
     const reference::Point at = reference::offsetAt(m, y, 2.0, reference::Rules{true, false});
     EXPECT_GT(std::fabs(below.x - at.x) + std::fabs(below.y - at.y), 1e-6);
+}
+
+TEST_F(Interpolation, one_double_below_a_whole_degree_the_point_is_in_the_cell_left_of_it)
+{
+    // Regression: the whole degrees above the bound were a quotient in
+    // doubles, which rounds up to the next degree for the double just below
+    // one when the bound lies far below it; that point was extrapolated
+    // three cells out of the next degree's last subdivision (about 1e-5
+    // degrees off here) instead of landing beside the degree line.
+    struct Case {
+        const char *name;
+        fixture::Grid file;
+        bool alongX;
+    } cases[] = {{"x from -60", fixture::makeGrid(4, -60, 2, 0, 1, true), true},
+                 {"y from -60", fixture::makeGrid(4, 0, 1, -60, 2, true), false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.file);
+        for (int degree = -59; degree <= 1; ++degree) {
+            SCOPED_TRACE(degree);
+            const double below = std::nextafter(static_cast<double>(degree), -kInf);
+            const GeoPoint justBelow = c.alongX ? interpolateOffset(gLoadedGrid, 0.6, below)
+                                                : interpolateOffset(gLoadedGrid, below, 0.6);
+            const GeoPoint on = c.alongX ? interpolateOffset(gLoadedGrid, 0.6, degree)
+                                         : interpolateOffset(gLoadedGrid, degree, 0.6);
+            ASSERT_NEAR(justBelow.x, on.x, 1e-12);
+            ASSERT_NEAR(justBelow.y, on.y, 1e-12);
+        }
+    }
 }
 
 TEST_F(Interpolation, halfway_between_two_samples_is_their_mean_in_every_subdivision)

@@ -19,6 +19,7 @@
 #include "grid_loader.h"
 #include "library_state.h"
 #include "offset_grid.h"
+#include "refused_grids.h"
 #include "trace_text.h"
 
 // The address sanitizer's shadow memory can't live under an address-space cap.
@@ -37,94 +38,12 @@ namespace {
 
 using testing_state::sameBits;
 using testing_state::tracedLoad;
+using fixture::Refusal;
+using fixture::refusals;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-// A valid 2 x 2 degree grid with S = 4, the base every faulty file departs from.
 fixture::Grid validGrid()
 {
-    return fixture::makeGrid(4, 0, 2, 0, 2, true);
-}
-
-std::string withHeader(const std::function<void(fixture::Header &)> &edit)
-{
-    fixture::Grid g = validGrid();
-    edit(g.header);
-    return fixture::encode(g);
-}
-
-std::string withRecord(std::size_t index, const std::function<void(fixture::Record &)> &edit)
-{
-    fixture::Grid g = validGrid();
-    edit(g.records.at(index));
-    return fixture::encode(g);
-}
-
-struct Refusal {
-    const char *name;
-    std::string bytes;
-    bool reachesAllocation;  // the fault shows only in the records
-    const char *reason;
-};
-
-std::vector<Refusal> refusals()
-{
-    const std::string valid = fixture::encode(validGrid());
-    const std::size_t last = validGrid().records.size() - 1;
-    return {
-        {"empty file", "", false, "file ends inside the header"},
-        {"ends inside the header fields", valid.substr(0, 20), false, "file ends inside the header"},
-        {"ends inside the header filler", valid.substr(0, 127), false, "file ends inside the header"},
-        {"S zero", withHeader([](auto &h) { h.subdivisions = 0; }), false,
-         "subdivisions per degree not positive"},
-        {"S negative", withHeader([](auto &h) { h.subdivisions = -4; }), false,
-         "subdivisions per degree not positive"},
-        {"record count negative", withHeader([](auto &h) { h.recordCount = -1; }), false,
-         "record count negative or below the subdivisions per degree"},
-        {"record count below S", withHeader([](auto &h) { h.recordCount = 3; }), false,
-         "record count negative or below the subdivisions per degree"},
-        {"x bounds empty", withHeader([](auto &h) { h.xMax = h.xMin; }), false,
-         "x bounds empty (xMax <= xMin)"},
-        {"y bounds reversed", withHeader([](auto &h) { h.yMax = h.yMin - 1; }), false,
-         "y bounds empty (yMax <= yMin)"},
-        {"x span beyond int32", withHeader([](auto &h) { h.xMin = INT32_MIN; h.xMax = INT32_MAX; }),
-         false, "grid too large for 32-bit sample indices"},
-        {"indices beyond int32", withHeader([](auto &h) { h.xMax = 50000; h.yMax = 50000; h.subdivisions = 1; }),
-         false, "grid too large for 32-bit sample indices"},
-        {"fewer records than the bounds' cells",
-         withHeader([](auto &h) { h.recordCount = 2 * 4 * 8 - 1; }), false,
-         "record count below the samples the bounds declare"},
-        {"last record cut short", valid.substr(0, valid.size() - 1), false,
-         "file shorter than its records"},
-        {"count larger than the file", withHeader([](auto &h) { h.recordCount += 1; }), false,
-         "file shorter than its records"},
-        {"count near int64 max", withHeader([](auto &h) { h.recordCount = INT64_MAX; }), false,
-         "file shorter than its records"},
-        {"NaN sample x", withRecord(5, [](auto &r) { r.x = std::nanf(""); }), true,
-         "record 5 is not finite in grid units"},
-        {"infinite sample y", withRecord(last, [](auto &r) { r.y = -std::numeric_limits<float>::infinity(); }),
-         true, "is not finite in grid units"},
-        {"NaN shifted y", withRecord(0, [](auto &r) { r.shiftedY = kNaN; }), true,
-         "record 0 is not finite in grid units"},
-        {"infinite shifted x", withRecord(40, [](auto &r) { r.shiftedX = kInf; }), true,
-         "record 40 is not finite in grid units"},
-        {"sample x overflows float32 once scaled", withRecord(9, [](auto &r) { r.x = 1e33f; }), true,
-         "record 9 is not finite in grid units"},
-        {"shifted y overflows once scaled", withRecord(9, [](auto &r) { r.shiftedY = 1e303; }), true,
-         "record 9 is not finite in grid units"},
-        {"first-row x beyond int32 grid units", withRecord(1, [](auto &r) { r.x = 3000.0f; }), true,
-         "record 1: x outside the range of subdivision starts"},
-        {"first-row x below int32 grid units", withRecord(0, [](auto &r) { r.x = -2200.0f; }), true,
-         "record 0: x outside the range of subdivision starts"},
-        {"two equal subdivision starts", withRecord(2, [](auto &r) { r.x = 0.25f; }), true,
-         "record 2: subdivision starts do not increase"},
-        {"subdivision starts fall back", withRecord(3, [](auto &r) { r.x = 0.1f; }), true,
-         "record 3: subdivision starts do not increase"},
-        // Whole degrees apart, the same start inside the degree: zero width.
-        {"starts a degree apart", withRecord(1, [](auto &r) { r.x = 1.0f; }), true,
-         "record 1: subdivision starts do not increase"},
-    };
+    return fixture::refusalBase();
 }
 
 using trace_text::failure;
@@ -297,11 +216,46 @@ INSTANTIATE_TEST_SUITE_P(, RefusedFile, ::testing::Values(false, true),
 
 namespace {
 
-// Every cut of a small file and every byte of it overwritten: the loader
-// accepts or refuses, never reads or writes out of bounds (the suite also
-// runs under the address sanitizer and valgrind), and a refusal keeps the
-// grid loaded before.
-TEST(DamagedFile, every_truncation_and_byte_overwrite_loads_or_refuses_cleanly)
+// Every prefix of a small grid file is refused and keeps the grid loaded
+// before; the whole file loads, and so does the file with bytes after its
+// last record.  Through LoadFile and from memory.
+TEST(TruncatedFile, every_prefix_is_refused_and_the_whole_file_loads_with_or_without_trailing_bytes)
+{
+    dravin::releaseGrid(&dravin::gLoadedGrid);
+    const std::string previous = fixture::encode(fixture::makeGrid(1, 0, 3, 0, 3, true));
+    const std::string whole = fixture::encode(fixture::makeGrid(3, 0, 1, 0, 1, true));
+    ASSERT_EQ(dravin::loadGridFromMemory(previous.data(), previous.size()), 1);
+    const std::vector<GeoPoint> before = answers();
+    int result = -1;
+    for (bool fromFile : {false, true})
+        for (std::size_t n = 0; n < whole.size(); ++n) {
+            SCOPED_TRACE(::testing::Message() << "the first " << n << " of " << whole.size() << " bytes"
+                                              << (fromFile ? ", LoadFile" : ", from memory"));
+            if (fromFile)
+                tracedLoad(fixture::writeTempFile("prefix.grid", whole.substr(0, n)).c_str(), &result);
+            else
+                result = dravin::loadGridFromMemory(whole.data(), n);
+            ASSERT_EQ(result, 0);
+            expectSameAnswers(before);
+        }
+    for (const std::string &bytes : {whole, whole + std::string(1, '\0'), whole + std::string(1000, '\xff')}) {
+        SCOPED_TRACE(::testing::Message() << bytes.size() - whole.size() << " trailing bytes");
+        ASSERT_EQ(dravin::loadGridFromMemory(previous.data(), previous.size()), 1);
+        EXPECT_EQ(dravin::loadGridFromMemory(bytes.data(), bytes.size()), 1);
+        EXPECT_EQ(dravin::gLoadedGrid.subdivisions, 3);
+        const std::vector<GeoPoint> fromMemory = answers();
+        ASSERT_EQ(dravin::loadGridFromMemory(previous.data(), previous.size()), 1);
+        tracedLoad(fixture::writeTempFile("trailing.grid", bytes).c_str(), &result);
+        EXPECT_EQ(result, 1);
+        expectSameAnswers(fromMemory);
+    }
+    dravin::releaseGrid(&dravin::gLoadedGrid);
+}
+
+// Every byte of a small file overwritten: the loader accepts or refuses,
+// never reads or writes out of bounds (the suite also runs under the address
+// sanitizer and valgrind), and a refusal keeps the grid loaded before.
+TEST(DamagedFile, every_byte_overwrite_loads_or_refuses_cleanly)
 {
     dravin::releaseGrid(&dravin::gLoadedGrid);
     const std::string good = fixture::encode(fixture::makeGrid(2, 0, 1, 0, 1, true));
@@ -311,8 +265,6 @@ TEST(DamagedFile, every_truncation_and_byte_overwrite_loads_or_refuses_cleanly)
     ASSERT_EQ(result, 1);
 
     std::vector<std::string> damaged;
-    for (std::size_t n = 0; n < good.size(); ++n)
-        damaged.push_back(good.substr(0, n));
     for (std::size_t at = 0; at < good.size(); ++at)
         for (unsigned char v : {0x00, 0x01, 0x7f, 0x80, 0xfe, 0xff}) {
             std::string bytes = good;
@@ -340,7 +292,7 @@ TEST(DamagedFile, every_truncation_and_byte_overwrite_loads_or_refuses_cleanly)
         tracedLoad(base.c_str(), &result);  // back to the good grid
         ASSERT_EQ(result, 1);
     }
-    EXPECT_GE(refused, good.size());  // at least every truncation
+    EXPECT_GT(refused, 0u);
     dravin::releaseGrid(&dravin::gLoadedGrid);
 }
 

@@ -28,6 +28,13 @@ int subdivisionIndex(const Grid &g, double v, Rules rules)
     return (int)std::trunc(q);
 }
 
+int wholeDegrees(double v, std::int32_t bound, Rules rules)
+{
+    if (!rules.wholeDegreesFromFloor)
+        return (int)std::trunc((v - (double)(bound * kInt)) / K);
+    return (int)((whole(v, rules) - bound * kInt) / kInt);
+}
+
 double width(const Grid &g, int j, Rules rules)
 {
     if (j == g.s - 1) {
@@ -80,8 +87,8 @@ Point offsetAt(const Grid &g, double y, double x, Rules rules)
     const double X = x * K, Y = y * K;
     const int jx = subdivisionIndex(g, X, rules);
     const int jy = subdivisionIndex(g, Y, rules);
-    const int degX = (int)std::trunc((X - (double)(g.xMin * kInt)) / K);
-    const int degY = (int)std::trunc((Y - (double)(g.yMin * kInt)) / K);
+    const int degX = wholeDegrees(X, g.xMin, rules);
+    const int degY = wholeDegrees(Y, g.yMin, rules);
     const int base = (degY * g.rowStride + degX) * g.s;
     const std::int64_t i00 = base + jy * g.rowStride + jx;
     // Truncation left of zero can point outside the arrays altogether.

@@ -23,6 +23,7 @@ struct Point {
 struct Rules {
     bool floorRemainders = true;   // else truncate, remainder takes the sign
     bool continuousWidth = true;   // else the last subdivision is K wide
+    bool wholeDegreesFromFloor = true;  // else a quotient in doubles, truncated
 };
 
 struct Grid {

@@ -1,0 +1,26 @@
+# cmake -DGENERATOR=... -DCORPUS=... -DWORK=... -P check_seed_corpus.cmake
+#
+# The committed seed corpus is what the generator writes today: the same
+# file names and the same bytes.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/load" "${WORK}/lookup")
+execute_process(COMMAND "${GENERATOR}" "${WORK}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the seed corpus generator failed: ${result}")
+endif()
+foreach(target load lookup)
+  file(GLOB committed RELATIVE "${CORPUS}/${target}" "${CORPUS}/${target}/*")
+  file(GLOB generated RELATIVE "${WORK}/${target}" "${WORK}/${target}/*")
+  list(SORT committed)
+  list(SORT generated)
+  if(NOT committed STREQUAL generated)
+    message(FATAL_ERROR "${target}: committed seeds [${committed}] but the generator writes [${generated}]")
+  endif()
+  foreach(name IN LISTS committed)
+    file(SHA256 "${CORPUS}/${target}/${name}" a)
+    file(SHA256 "${WORK}/${target}/${name}" b)
+    if(NOT a STREQUAL b)
+      message(FATAL_ERROR "${target}/${name} differs from what the generator writes; run dravin_make_seed_corpus tests/fuzz/corpus")
+    endif()
+  endforeach()
+endforeach()
