@@ -19,21 +19,19 @@ double lastAccepted(double limit)
 
 }  // namespace
 
-// The same comparisons, in the same order and precision, as the range test
-// of interpolateOffset.
+// The limits the lookup tests against, worked out at load, in the same
+// comparisons: a NaN fails them, and the empty grid's zero limits accept
+// nothing.
 bool insideGrid(const OffsetGrid &g, double y, double x)
 {
-    if (g.positions == nullptr || std::isnan(x) || std::isnan(y))
-        return false;
-    const double last = g.subdivisionStarts[g.subdivisions - 1] / kUnitsPerDegreeF64;
-    return !(x < g.xMin || x + 1 > g.xMax + last || y < g.yMin || y + 1 > g.yMax + last);
+    return x >= g.rangeLow[0] && x + 1 <= g.rangeHigh[0] && y >= g.rangeLow[1] &&
+           y + 1 <= g.rangeHigh[1];
 }
 
 GridRange acceptedRange(const OffsetGrid &g)
 {
-    const double last = g.subdivisionStarts[g.subdivisions - 1] / kUnitsPerDegreeF64;
-    return GridRange{static_cast<double>(g.xMin), lastAccepted(g.xMax + last),
-                     static_cast<double>(g.yMin), lastAccepted(g.yMax + last)};
+    return GridRange{g.rangeLow[0], lastAccepted(g.rangeHigh[0]), g.rangeLow[1],
+                     lastAccepted(g.rangeHigh[1])};
 }
 
 }  // namespace dravin
