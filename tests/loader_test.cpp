@@ -77,7 +77,9 @@ TEST_F(Loader, from_memory_holds_the_same_grid_without_a_trace)
 {
     const fixture::Grid a = fixture::makeGrid(4, 10, 12, 40, 42, true);
     const fixture::Grid b = fixture::makeGrid(3, -2, 1, 5, 7, false);
-    ASSERT_EQ(LoadFile(fixture::writeTempFile("a.grid", fixture::encode(a)).c_str()), 1);
+    int result = -1;
+    tracedLoad(fixture::writeTempFile("a.grid", fixture::encode(a)).c_str(), &result);
+    ASSERT_EQ(result, 1);
     const std::string bytes = fixture::encode(b) + "trailing bytes";
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(dravin::loadGridFromMemory(bytes.data(), bytes.size()), 1);
