@@ -17,18 +17,18 @@
 
 namespace bench {
 
-const GridSpec kCacheResident = {"cache-resident", 10, 10, 20, 45, 55};
-const GridSpec kLarge = {"large", 40, -10, 60, 20, 70};
+const GridLayout kCacheResident = {"cache-resident", 10, 10, 20, 45, 55};
+const GridLayout kLarge = {"large", 40, -10, 60, 20, 70};
 
 namespace {
 
-std::int64_t stride(const GridSpec &g)
+std::int64_t stride(const GridLayout &g)
 {
     return std::int64_t{g.xMax - g.xMin} * g.s;
 }
 
 // Samples at even 1/S steps with a smooth field of some tens of metres.
-void writeGrid(const GridSpec &g, const std::string &path)
+void writeGrid(const GridLayout &g, const std::string &path)
 {
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
@@ -80,13 +80,13 @@ const std::string &scratchDir()
     return *dir;
 }
 
-std::int64_t recordCount(const GridSpec &g)
+std::int64_t recordCount(const GridLayout &g)
 {
     // Every row the bounds declare, the row past the last, one record more.
     return (std::int64_t{g.yMax - g.yMin} * g.s + 1) * stride(g) + 1;
 }
 
-const std::string &gridFile(const GridSpec &g)
+const std::string &gridFile(const GridLayout &g)
 {
     static std::map<std::string, std::string> files;
     auto it = files.find(g.name);
@@ -98,7 +98,7 @@ const std::string &gridFile(const GridSpec &g)
     return it->second;
 }
 
-const std::string &ntv2File(const GridSpec &g)
+const std::string &ntv2File(const GridLayout &g)
 {
     static std::map<std::string, std::string> files;
     auto it = files.find(g.name);
@@ -113,7 +113,7 @@ const std::string &ntv2File(const GridSpec &g)
     return it->second;
 }
 
-std::vector<Point> randomPoints(const GridSpec &g, std::size_t count)
+std::vector<Point> randomPoints(const GridLayout &g, std::size_t count)
 {
     std::mt19937_64 rng(12345);
     std::uniform_real_distribution<double> y(g.yMin, g.yMax - 1.0 / g.s), x(g.xMin, g.xMax - 1.0 / g.s);
@@ -123,7 +123,7 @@ std::vector<Point> randomPoints(const GridSpec &g, std::size_t count)
     return points;
 }
 
-std::vector<Point> trackPoints(const GridSpec &g, std::size_t count)
+std::vector<Point> trackPoints(const GridLayout &g, std::size_t count)
 {
     std::mt19937_64 rng(54321);
     std::normal_distribution<double> turn(0.0, 0.05);

@@ -13,33 +13,33 @@ struct Point {
     double y, x;
 };
 
-struct GridSpec {
+struct GridLayout {
     const char *name;
     std::int32_t s, xMin, xMax, yMin, yMax;
 };
 
 // 10 x 10 degrees, S = 10: 10 000 samples, 320 kB of arrays, held in cache.
-extern const GridSpec kCacheResident;
+extern const GridLayout kCacheResident;
 // 70 x 50 degrees, S = 40: 5.6 million samples, a 134 MB file and 179 MB of
 // arrays, far beyond the caches.
-extern const GridSpec kLarge;
+extern const GridLayout kLarge;
 
 // A folder of its own under TMPDIR (or /tmp), removed at exit.
 const std::string &scratchDir();
 
-// The grid file for spec, with the extra row the upper edges read, written
+// The grid file of layout, with the extra row the upper edges read, written
 // on first use; and its NTv2 export (written through the library's loader
 // and the NTv2 writer).  Both paths are absolute.
-const std::string &gridFile(const GridSpec &spec);
-const std::string &ntv2File(const GridSpec &spec);
+const std::string &gridFile(const GridLayout &layout);
+const std::string &ntv2File(const GridLayout &layout);
 
-// Records in spec's grid file, and the bytes of its arrays once loaded.
-std::int64_t recordCount(const GridSpec &spec);
+// Records in the grid file of layout, and the bytes of its arrays once loaded.
+std::int64_t recordCount(const GridLayout &layout);
 
 // Points inside the grid's accepted range: uniform at random, or a track
 // of steps of about 10 m that turns slowly and stays inside.
-std::vector<Point> randomPoints(const GridSpec &spec, std::size_t count);
-std::vector<Point> trackPoints(const GridSpec &spec, std::size_t count);
+std::vector<Point> randomPoints(const GridLayout &layout, std::size_t count);
+std::vector<Point> trackPoints(const GridLayout &layout, std::size_t count);
 
 }  // namespace bench
 

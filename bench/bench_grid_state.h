@@ -6,8 +6,8 @@
 
 namespace bench {
 
-// Loads spec's grid unless it is the one loaded last; throws if it fails.
-void useGrid(const GridSpec &spec);
+// Loads the grid of layout unless it is the one loaded last; throws if it fails.
+void useGrid(const GridLayout &layout);
 
 void registerConversionBenchmarks();
 void registerLoadBenchmarks();

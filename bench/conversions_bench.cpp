@@ -26,7 +26,7 @@ constexpr std::size_t kPoints = std::size_t{1} << 20;
 
 enum class Path { random, track };
 
-const std::vector<Point> &points(const GridSpec &g, Path path)
+const std::vector<Point> &points(const GridLayout &g, Path path)
 {
     static std::map<std::string, std::vector<Point>> sets;
     const std::string key = std::string(g.name) + (path == Path::random ? "/random" : "/track");
@@ -37,7 +37,7 @@ const std::vector<Point> &points(const GridSpec &g, Path path)
 }
 
 template <GeoPoint (*Convert)(double, double)>
-void perPoint(benchmark::State &state, const GridSpec *g, Path path)
+void perPoint(benchmark::State &state, const GridLayout *g, Path path)
 {
     const std::vector<Point> &pts = points(*g, path);
     useGrid(*g);
@@ -48,7 +48,7 @@ void perPoint(benchmark::State &state, const GridSpec *g, Path path)
 }
 
 // The call with nothing to interpolate: a point outside the grid.
-void outside(benchmark::State &state, const GridSpec *g)
+void outside(benchmark::State &state, const GridLayout *g)
 {
     std::vector<Point> pts = points(*g, Path::random);
     for (Point &p : pts)
@@ -76,7 +76,7 @@ struct ProjState {
     }
 };
 
-PJ *projShift(const GridSpec &g)
+PJ *projShift(const GridLayout &g)
 {
     static ProjState state;
     PJ_CONTEXT *ctx = state.ctx;
@@ -99,7 +99,7 @@ PJ *projShift(const GridSpec &g)
 // are spread alike all through the set.
 constexpr std::size_t kProjPointsLarge = std::size_t{1} << 14;
 
-void projPerPoint(benchmark::State &state, const GridSpec *g, Path path, PJ_DIRECTION direction)
+void projPerPoint(benchmark::State &state, const GridLayout *g, Path path, PJ_DIRECTION direction)
 {
     const std::vector<Point> &all = points(*g, path);
     const std::vector<Point> pts(all.begin(), all.begin() + (g == &kLarge ? kProjPointsLarge : all.size()));
@@ -113,7 +113,7 @@ void projPerPoint(benchmark::State &state, const GridSpec *g, Path path, PJ_DIRE
 }
 #endif
 
-void registerFor(const GridSpec &g)
+void registerFor(const GridLayout &g)
 {
     for (Path path : {Path::random, Path::track}) {
         const std::string where = std::string("/") + g.name + (path == Path::random ? "/random" : "/track");

@@ -19,7 +19,7 @@ namespace bench {
 
 namespace {
 
-const GridSpec *gLoaded = nullptr;
+const GridLayout *gLoaded = nullptr;
 
 // The loader's trace goes to standard error; while benchmarks run it goes
 // nowhere, though it is still written.
@@ -52,7 +52,7 @@ long fileSize(const std::string &path)
     return size;
 }
 
-void loadFile(benchmark::State &state, const GridSpec *g)
+void loadFile(benchmark::State &state, const GridLayout *g)
 {
     const std::string &path = gridFile(*g);
     useGrid(*g);  // a grid was loaded before, as in a reload
@@ -65,7 +65,7 @@ void loadFile(benchmark::State &state, const GridSpec *g)
     state.SetBytesProcessed(state.iterations() * fileSize(path));
 }
 
-void plainRead(benchmark::State &state, const GridSpec *g)
+void plainRead(benchmark::State &state, const GridLayout *g)
 {
     const std::string &path = gridFile(*g);
     const long size = fileSize(path);
@@ -102,7 +102,7 @@ long statusKb(const char *field)
 // The growth of the resident set from just before a reload to its peak
 // during it, the previous grid still held: the new arrays and whatever the
 // load needed besides, over the new arrays' own 32 bytes a record.
-void loadPeakMemory(benchmark::State &state, const GridSpec *g)
+void loadPeakMemory(benchmark::State &state, const GridLayout *g)
 {
     const std::string &path = gridFile(*g);
     useGrid(*g);
@@ -129,14 +129,14 @@ void loadPeakMemory(benchmark::State &state, const GridSpec *g)
 
 }  // namespace
 
-void useGrid(const GridSpec &spec)
+void useGrid(const GridLayout &layout)
 {
-    if (gLoaded == &spec)
+    if (gLoaded == &layout)
         return;
     QuietTrace quiet;
-    if (LoadFile(gridFile(spec).c_str()) != 1)
-        throw std::runtime_error("cannot load " + gridFile(spec));
-    gLoaded = &spec;
+    if (LoadFile(gridFile(layout).c_str()) != 1)
+        throw std::runtime_error("cannot load " + gridFile(layout));
+    gLoaded = &layout;
 }
 
 void registerLoadBenchmarks()
