@@ -38,6 +38,12 @@ bool isHelp(std::string_view arg)
     return arg == "-h" || arg == "--help";
 }
 
+int showHelp(const char *help)
+{
+    std::fputs(help, stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
+}
+
 bool parseCount(const char *text, int limit, int *value)
 {
     const char *end = text + std::strlen(text);

@@ -35,6 +35,10 @@ private:
 // True when arg is -h or --help.
 bool isHelp(std::string_view arg);
 
+// Writes a command's help text to standard output; returns the exit status,
+// 2 when it could not be written.
+int showHelp(const char *help);
+
 // Parses a whole argument as an int from 0 to limit.
 bool parseCount(const char *text, int limit, int *value);
 

@@ -282,8 +282,7 @@ int runConvert(int argc, char **argv)
         }
         const std::string_view a = args.text();
         if (isHelp(a)) {
-            std::fputs(kHelp, stdout);
-            return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
+            return showHelp(kHelp);
         } else if (a == "-g" || a == "--grid") {
             if ((grid = args.value()) == nullptr)
                 return usage("%s needs a grid file", args.c_str());

@@ -48,10 +48,8 @@ int runExport(int argc, char **argv)
             operands.push_back(args.c_str());
             continue;
         }
-        if (isHelp(args.text())) {
-            std::fputs(kHelp, stdout);
-            return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
-        }
+        if (isHelp(args.text()))
+            return showHelp(kHelp);
         if (args.text() == "--ntv2")
             ntv2 = true;
         else

@@ -266,10 +266,8 @@ int runInfo(int argc, char **argv)
     const char *path = nullptr;
     Arguments args(argc, argv);
     while (args.next()) {
-        if (isHelp(args.text())) {
-            std::fputs(kHelp, stdout);
-            return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
-        }
+        if (isHelp(args.text()))
+            return showHelp(kHelp);
         if (args.isOption() || path != nullptr) {
             complain(kName, "usage: dravin info GRID (see dravin info --help)");
             return kExitTrouble;

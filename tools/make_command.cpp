@@ -308,10 +308,8 @@ int runMake(int argc, char **argv)
             operands.push_back(args.c_str());
             continue;
         }
-        if (isHelp(args.text())) {
-            std::fputs(kHelp, stdout);
-            return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
-        }
+        if (isHelp(args.text()))
+            return showHelp(kHelp);
         if (args.text() == "-s") {
             const char *v = args.value();
             if (v == nullptr || !parseCount(v, 1000000, &s) || s == 0)
