@@ -14,6 +14,10 @@ namespace dravin {
 // allocation step writes its trace message.
 int loadGrid(const GridSource &source, bool traced);
 
+// Loads the grid file at path, as LoadFile does; with traced clear it
+// writes no trace, for the library's own tools.
+int loadGridFile(const char *path, bool traced);
+
 // Loads a grid file held in memory, through the same checks and decoding as
 // LoadFile, without a trace.  The bytes are not kept.
 int loadGridFromMemory(const void *bytes, std::size_t size);

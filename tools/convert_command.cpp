@@ -24,7 +24,7 @@
 
 #include "arguments.h"
 #include "commands.h"
-#include "grid_loading.h"
+#include "grid_loader.h"
 #include "number_text.h"
 #include "point_conversion.h"
 #include "tool_status.h"
@@ -311,8 +311,8 @@ int runConvert(int argc, char **argv)
         return usage("%s goes with -I", "--exact");
     run.settings.direction = !inverse ? Direction::toMas : exact ? Direction::toGpsExact : Direction::toGps;
 
-    if (const char *why = loadGridQuietly(grid)) {
-        complain(kName, "cannot load grid %s: %s", grid, why);
+    if (!dravin::loadGridFile(grid, false)) {
+        complain(kName, "cannot load grid %s: %s", grid, dravin::lastLoadFailure());
         return kExitTrouble;
     }
 

@@ -5,7 +5,7 @@
 
 #include "arguments.h"
 #include "commands.h"
-#include "grid_loading.h"
+#include "grid_loader.h"
 #include "ntv2_writer.h"
 #include "offset_grid.h"
 #include "tool_status.h"
@@ -60,8 +60,8 @@ int runExport(int argc, char **argv)
     if (operands.size() != 2)
         return usage("usage: dravin export --ntv2 GRID OUT.gsb");
 
-    if (const char *why = loadGridQuietly(operands[0])) {
-        complain(kName, "%s: %s", operands[0], why);
+    if (!dravin::loadGridFile(operands[0], false)) {
+        complain(kName, "%s: %s", operands[0], dravin::lastLoadFailure());
         return kExitTrouble;
     }
     const std::string why = dravin::writeNtv2File(dravin::gLoadedGrid, operands[1]);
