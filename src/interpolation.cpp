@@ -227,7 +227,6 @@ void prepareLookup(OffsetGrid *g)
     // (spanY * S - 1) * rowStride + (rowStride - 1) + rowStride + 1.
     const std::int64_t rows = (std::int64_t{g->yMax} - g->yMin) * s;
     g->cornersPresent = g->recordCount > rows * g->rowStride + g->rowStride;
-    g->plainIndices = kWideIntegers && g->xLowNonNegative && g->yLowNonNegative && g->cornersPresent;
 }
 
 namespace {
@@ -253,23 +252,17 @@ ALWAYS_INLINE bool offsetAt(const OffsetGrid &g, double y, double x, Pair *d)
     // The lower corner is (degY * rowStride + degX) * S + jy * rowStride + jx,
     // which is row * rowStride + column.  The sample above is one row
     // further on.
-    AxisPlace px, py;
-    std::int64_t i00, i01, i10, i11;
-    if (g.plainIndices) {
-        px = placeFromZeroUp(above[0], s);
-        py = placeFromZeroUp(above[1], s);
-        i00 = py.line * stride + px.line;
-        i01 = i00 + 1;
-        i10 = i00 + stride;
-        i11 = i10 + 1;
-    } else {
-        const std::int64_t lowX = g.xMin * kUnitsPerDegree, lowY = g.yMin * kUnitsPerDegree;
-        px = kWideIntegers && g.xLowNonNegative ? placeFromZeroUp(above[0], s) : place(xy[0], lowX, s);
-        py = kWideIntegers && g.yLowNonNegative ? placeFromZeroUp(above[1], s) : place(xy[1], lowY, s);
-        i00 = py.line * stride + px.line;
-        i01 = i00 + 1;
-        i10 = i00 + stride;
-        i11 = i10 + 1;
+    const AxisPlace px = kWideIntegers && g.xLowNonNegative
+                             ? placeFromZeroUp(above[0], s)
+                             : place(xy[0], std::int64_t{g.xMin} * kUnitsPerDegree, s);
+    const AxisPlace py = kWideIntegers && g.yLowNonNegative
+                             ? placeFromZeroUp(above[1], s)
+                             : place(xy[1], std::int64_t{g.yMin} * kUnitsPerDegree, s);
+    const std::int64_t i00 = py.line * stride + px.line;
+    std::int64_t i01 = i00 + 1;
+    std::int64_t i10 = i00 + stride;
+    std::int64_t i11 = i10 + 1;
+    if (!g.cornersPresent) {
         // Corners past the file's last record stand in with the lower
         // corner; their weight there is zero or a few units of float32
         // rounding.

@@ -37,7 +37,6 @@ struct OffsetGrid {
     bool xLowNonNegative;           // xMin >= 0
     bool yLowNonNegative;           // yMin >= 0
     bool cornersPresent;            // every corner a lookup reads is a record
-    bool plainIndices;              // all three of the above
 };
 
 // Releases the grid's arrays and leaves it empty.
