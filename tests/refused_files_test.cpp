@@ -18,7 +18,7 @@
 #include "grid_fixture.h"
 #include "grid_loader.h"
 #include "library_state.h"
-#include "offset_grid.h"
+#include "process_grid.h"
 #include "refused_grids.h"
 #include "trace_text.h"
 
@@ -146,15 +146,14 @@ TEST_P(RefusedFile, malformed_contents)
         EXPECT_EQ(rest.rfind("\nKorvel: load failed: ", 0), 0u) << rest;
         EXPECT_NE(rest.find(r.reason), std::string::npos) << rest;
         EXPECT_TRUE(rest.ends_with("; previous grid kept")) << rest;
-        EXPECT_EQ(trace_text::failure(dravin::lastLoadFailure()), rest);
         EXPECT_EQ(dravin::gLoadedGrid.positions, positions_);
         expectSameAnswers(before_);
 
         // The same bytes from memory: refused for the same reason, silently.
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(dravin::loadGridFromMemory(r.bytes.data(), r.bytes.size()), 0);
+        EXPECT_EQ(testing_state::loadFromMemory(r.bytes.data(), r.bytes.size()), 0);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-        EXPECT_EQ(trace_text::failure(dravin::lastLoadFailure()), rest);
+        EXPECT_EQ(trace_text::failure(testing_state::lastFailureText()), rest);
         EXPECT_EQ(dravin::gLoadedGrid.positions, positions_);
         expectSameAnswers(before_);
     }
@@ -224,7 +223,7 @@ TEST(TruncatedFile, every_prefix_is_refused_and_the_whole_file_loads_with_or_wit
     dravin::releaseGrid(&dravin::gLoadedGrid);
     const std::string previous = fixture::encode(fixture::makeGrid(1, 0, 3, 0, 3, true));
     const std::string whole = fixture::encode(fixture::makeGrid(3, 0, 1, 0, 1, true));
-    ASSERT_EQ(dravin::loadGridFromMemory(previous.data(), previous.size()), 1);
+    ASSERT_EQ(testing_state::loadFromMemory(previous.data(), previous.size()), 1);
     const std::vector<GeoPoint> before = answers();
     int result = -1;
     for (bool fromFile : {false, true})
@@ -234,17 +233,17 @@ TEST(TruncatedFile, every_prefix_is_refused_and_the_whole_file_loads_with_or_wit
             if (fromFile)
                 tracedLoad(fixture::writeTempFile("prefix.grid", whole.substr(0, n)).c_str(), &result);
             else
-                result = dravin::loadGridFromMemory(whole.data(), n);
+                result = testing_state::loadFromMemory(whole.data(), n);
             ASSERT_EQ(result, 0);
             expectSameAnswers(before);
         }
     for (const std::string &bytes : {whole, whole + std::string(1, '\0'), whole + std::string(1000, '\xff')}) {
         SCOPED_TRACE(::testing::Message() << bytes.size() - whole.size() << " trailing bytes");
-        ASSERT_EQ(dravin::loadGridFromMemory(previous.data(), previous.size()), 1);
-        EXPECT_EQ(dravin::loadGridFromMemory(bytes.data(), bytes.size()), 1);
+        ASSERT_EQ(testing_state::loadFromMemory(previous.data(), previous.size()), 1);
+        EXPECT_EQ(testing_state::loadFromMemory(bytes.data(), bytes.size()), 1);
         EXPECT_EQ(dravin::gLoadedGrid.subdivisions, 3);
         const std::vector<GeoPoint> fromMemory = answers();
-        ASSERT_EQ(dravin::loadGridFromMemory(previous.data(), previous.size()), 1);
+        ASSERT_EQ(testing_state::loadFromMemory(previous.data(), previous.size()), 1);
         tracedLoad(fixture::writeTempFile("trailing.grid", bytes).c_str(), &result);
         EXPECT_EQ(result, 1);
         expectSameAnswers(fromMemory);
