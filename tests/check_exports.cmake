@@ -51,3 +51,16 @@ if(initialisers)
   message(FATAL_ERROR "static initialisers or finalisers in the library: ${initialisers}")
 endif()
 message(STATUS "exports: ${symbols}; no static initialisers")
+
+# What only the tool and the tests call stays out of the library.
+execute_process(COMMAND ${NM} -C ${LIBRARY} OUTPUT_VARIABLE demangled RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm -C failed on ${LIBRARY}")
+endif()
+foreach(name exactInverse acceptedRange lastAccepted encodeGridHeader encodeGridRecord
+             loadGridFromFile loadGridFromMemory "loadGrid(" interpolateOffset subdivisionIndex)
+  string(FIND "${demangled}" "dravin::${name}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the library holds dravin::${name}, which only the tool uses")
+  endif()
+endforeach()
