@@ -4,21 +4,14 @@
 # (HEADER) declares exactly those, and unless the library holds no static initialiser or
 # finaliser of its own: loading and unloading it must run none of its code.
 string(REPLACE "," ";" EXPORTS "${EXPORTS}")
-set(expected "")
-foreach(name IN LISTS EXPORTS)
-  list(APPEND expected "T ${name}")
-endforeach()
+list(TRANSFORM EXPORTS PREPEND "T " OUTPUT_VARIABLE expected)
 list(SORT expected)
 set(listed ${EXPORTS})
 list(SORT listed)
 
 file(READ ${HEADER} header)
 string(REGEX MATCHALL "DRAVIN_API[^;(]*DRAVIN_CALL +[A-Za-z_][A-Za-z0-9_]*" declarations "${header}")
-set(declared "")
-foreach(d IN LISTS declarations)
-  string(REGEX REPLACE ".*DRAVIN_CALL +" "" name "${d}")
-  list(APPEND declared "${name}")
-endforeach()
+list(TRANSFORM declarations REPLACE ".*DRAVIN_CALL +" "" OUTPUT_VARIABLE declared)
 list(SORT declared)
 if(NOT declared STREQUAL listed)
   message(FATAL_ERROR "the header declares '${declared}'; the export list is '${listed}'")
