@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -206,6 +207,34 @@ TEST_P(RefusedFile, allocation_that_fails)
                 "result=0 kept=1");
     ::unlink(path.c_str());
 #endif
+}
+
+// With several faulty records the first in the file is named, a start
+// before a later record's NaN and a record's NaN before its start, also
+// across blocks of reads (S = 1100 spans two).
+TEST_P(RefusedFile, the_first_faulty_record_is_the_one_named)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char *name;
+        std::int32_t s;
+        std::vector<std::pair<std::size_t, float>> xs;  // record, x set to
+        const char *reason;
+    } cases[] = {
+        {"flat start, then NaN", 4, {{1, 0.0f}, {5, kNaN}}, "record 1: subdivision starts do not increase"},
+        {"NaN, then flat start", 4, {{1, kNaN}, {2, 0.25f}}, "record 1 is not finite in grid units"},
+        {"start far off, then NaN", 4, {{3, 3000.0f}, {3 + 4, kNaN}}, "record 3: x outside the range of subdivision starts"},
+        {"flat start in the second block, then NaN", 1100, {{1050, 0.0f}, {1080, kNaN}},
+         "record 1050: subdivision starts do not increase"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::Grid g = fixture::makeGrid(c.s, 0, 1, 0, 1, false);
+        for (const auto &[record, x] : c.xs)
+            g.records.at(record).x = x;
+        const std::string path = fixture::writeTempFile("faults.grid", fixture::encode(g));
+        expectRefused(path.c_str(), kMalloc + failure(c.reason));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, RefusedFile, ::testing::Values(false, true),

@@ -4,7 +4,6 @@
 
 #include "grid_file.h"
 #include "grid_loader.h"
-#include "lookup_builder.h"
 
 namespace dravin {
 namespace {
@@ -33,9 +32,7 @@ LoadResult loadGrid(const GridSource &source, OffsetGrid *grid)
     GridHeader header;
     LoadResult r = decodeGridHeader(source, &header);
     if (succeeded(r))
-        r = decodeGridRecords(source, header, grid);
-    if (succeeded(r))
-        r = buildLookup(grid);
+        r = decodeAndBuild(source, header, grid);
     if (!succeeded(r))
         releaseGrid(grid);
     return r;

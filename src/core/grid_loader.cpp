@@ -1,6 +1,8 @@
 // The loader's decoding steps, the ones LoadFile runs.
 #include "grid_loader.h"
 
+#include "lookup_builder.h"
+
 namespace dravin {
 namespace {
 
@@ -42,13 +44,30 @@ LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, Offs
         for (int k = 0; k < n; ++k) {
             const GridRecord r = decodeRecord(block + k * kRecordSize);
             const std::int64_t i = first + k;
-            if (!recordFinite(r))
-                return LoadResult{LoadFailure::recordNotFinite, i};
+            if (!recordFinite(r)) {
+                // A fault in the starts before it comes first.
+                const LoadResult starts = first < grid->subdivisions ? fillStarts(grid, first, i) : kLoaded;
+                return succeeded(starts) ? LoadResult{LoadFailure::recordNotFinite, i} : starts;
+            }
             grid->positions[i] = GeoPoint{r.x, r.y};
             grid->offsets[i] = GeoPoint{r.shiftedX - r.x, r.shiftedY - r.y};
         }
+        // The starts are checked as soon as their records are in, so that
+        // the faults come in the order of the records, before a later read
+        // fails.
+        if (first < grid->subdivisions) {
+            const LoadResult starts = fillStarts(grid, first, first + n);
+            if (!succeeded(starts))
+                return starts;
+        }
     }
     return kLoaded;
+}
+
+LoadResult decodeAndBuild(const GridSource &source, const GridHeader &header, OffsetGrid *grid)
+{
+    const LoadResult r = decodeGridRecords(source, header, grid);
+    return succeeded(r) ? buildLookup(grid) : r;
 }
 
 }  // namespace dravin

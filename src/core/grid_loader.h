@@ -18,8 +18,13 @@ LoadResult decodeGridHeader(const GridSource &source, GridHeader *header);
 
 // Takes the accepted header's fields into grid, allocates its arrays at
 // their final sizes and decodes the records that follow the header, in one
-// pass of block reads.  The grid is not released on failure.
+// pass of block reads.  The subdivision starts are checked (fillStarts) as
+// their records come in, so that a file's first fault is the one named.
+// The grid is not released on failure.
 LoadResult decodeGridRecords(const GridSource &source, const GridHeader &header, OffsetGrid *grid);
+
+// decodeGridRecords, then buildLookup.
+LoadResult decodeAndBuild(const GridSource &source, const GridHeader &header, OffsetGrid *grid);
 
 // The three steps on an empty grid: on success *grid holds the loaded grid,
 // on failure it is left empty.

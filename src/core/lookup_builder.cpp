@@ -7,11 +7,14 @@ namespace {
 
 constexpr double K = kUnitsPerDegreeF64;
 
+}  // namespace
+
 // The first row's x positions, taken inside their degree, start the
 // subdivisions.
-LoadResult fillStarts(OffsetGrid *g)
+LoadResult fillStarts(OffsetGrid *g, std::int64_t begin, std::int64_t end)
 {
-    for (std::int32_t i = 0; i < g->subdivisions; ++i) {
+    const std::int64_t n = end < g->subdivisions ? end : g->subdivisions;
+    for (std::int64_t i = begin; i < n; ++i) {
         const float x = static_cast<float>(g->positions[i].x);
         if (!startInRange(x))
             return LoadResult{LoadFailure::startOutOfRange, i};
@@ -25,11 +28,9 @@ LoadResult fillStarts(OffsetGrid *g)
     return kLoaded;
 }
 
-}  // namespace
-
 LoadResult buildLookup(OffsetGrid *g)
 {
-    const LoadResult starts = fillStarts(g);
+    const LoadResult starts = fillStarts(g, 0, g->subdivisions);
     if (!succeeded(starts))
         return starts;
     const std::int32_t s = g->subdivisions;

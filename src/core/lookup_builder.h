@@ -14,6 +14,11 @@ namespace dravin {
 // whether every corner is present.  The grid is not released on failure.
 LoadResult buildLookup(OffsetGrid *grid);
 
+// The subdivision starts of records begin to end (not included; those of
+// the first S) with their checks, the ones before begin filled already: what
+// buildLookup does first, for a decoder that checks them as they come in.
+LoadResult fillStarts(OffsetGrid *grid, std::int64_t begin, std::int64_t end);
+
 }  // namespace dravin
 
 #endif

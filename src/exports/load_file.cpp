@@ -6,7 +6,6 @@
 #include "dravin.h"
 #include "grid_file.h"
 #include "grid_loader.h"
-#include "lookup_builder.h"
 #include "process_grid.h"
 #include "trace.h"
 
@@ -32,10 +31,7 @@ LoadResult readGrid(const GridSource &source, OffsetGrid *grid)
     if (!succeeded(h))
         return h;
     trace("\nKorvel: 2 - malloc");
-    const LoadResult r = decodeGridRecords(source, header, grid);
-    if (!succeeded(r))
-        return r;
-    return buildLookup(grid);
+    return decodeAndBuild(source, header, grid);
 }
 
 int loadFile(const char *path)
