@@ -73,11 +73,12 @@ RecordFigures recordFigures(const dravin::GridHeader &h, const std::vector<unsig
     // Only where the header passed the loader's size checks.
     const std::int64_t stride = latticeKnown ? dravin::gridShape(h).rowStride : 1;
     for (std::int64_t i = 0; i < f.present; ++i) {
-        const unsigned char *r = bytes.data() + dravin::kHeaderSize + i * dravin::kRecordSize;
-        const float xs = dravin::readScaledFloat32(r);
-        const float ys = dravin::readScaledFloat32(r + 4);
-        const double dx = (dravin::readScaledFloat64(r + 8) - xs) / K;
-        const double dy = (dravin::readScaledFloat64(r + 16) - ys) / K;
+        const dravin::GridRecord r =
+            dravin::decodeRecord(bytes.data() + dravin::kHeaderSize + i * dravin::kRecordSize);
+        const float xs = r.x;
+        const float ys = r.y;
+        const double dx = (r.shiftedX - xs) / K;
+        const double dy = (r.shiftedY - ys) / K;
         if (std::isfinite(dx))
             f.dx.add(dx);
         if (std::isfinite(dy))
