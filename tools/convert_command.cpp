@@ -24,7 +24,7 @@
 
 #include "arguments.h"
 #include "commands.h"
-#include "grid_loader.h"
+#include "owned_grid.h"
 #include "number_text.h"
 #include "point_conversion.h"
 #include "tool_status.h"
@@ -311,10 +311,13 @@ int runConvert(int argc, char **argv)
         return usage("%s goes with -I", "--exact");
     run.settings.direction = !inverse ? Direction::toMas : exact ? Direction::toGpsExact : Direction::toGps;
 
-    if (!dravin::loadGridFile(grid, false)) {
-        complain(kName, "cannot load grid %s: %s", grid, dravin::lastLoadFailure());
+    OwnedGrid owned;
+    const dravin::LoadResult loaded = dravin::loadGridFromFile(grid, &owned.grid);
+    if (!dravin::succeeded(loaded)) {
+        complain(kName, "cannot load grid %s: %s", grid, failureText(loaded).c_str());
         return kExitTrouble;
     }
+    run.settings.grid = &owned.grid;
 
 #if defined(_WIN32)
     _setmode(_fileno(stdin), _O_BINARY);

@@ -5,9 +5,8 @@
 
 #include "arguments.h"
 #include "commands.h"
-#include "grid_loader.h"
 #include "ntv2_writer.h"
-#include "offset_grid.h"
+#include "owned_grid.h"
 #include "tool_status.h"
 
 namespace tool {
@@ -60,11 +59,13 @@ int runExport(int argc, char **argv)
     if (operands.size() != 2)
         return usage("usage: dravin export --ntv2 GRID OUT.gsb");
 
-    if (!dravin::loadGridFile(operands[0], false)) {
-        complain(kName, "%s: %s", operands[0], dravin::lastLoadFailure());
+    OwnedGrid owned;
+    const dravin::LoadResult loaded = dravin::loadGridFromFile(operands[0], &owned.grid);
+    if (!dravin::succeeded(loaded)) {
+        complain(kName, "%s: %s", operands[0], failureText(loaded).c_str());
         return kExitTrouble;
     }
-    const std::string why = dravin::writeNtv2File(dravin::gLoadedGrid, operands[1]);
+    const std::string why = dravin::writeNtv2File(owned.grid, operands[1]);
     if (!why.empty()) {
         complain(kName, "%s", why.c_str());
         return kExitTrouble;

@@ -13,11 +13,10 @@
 
 #include "arguments.h"
 #include "commands.h"
-#include "grid_file_writer.h"
-#include "grid_header.h"
-#include "grid_loader.h"
+#include "grid_format.h"
 #include "line_blocks.h"
 #include "number_text.h"
+#include "owned_grid.h"
 #include "tool_status.h"
 
 namespace tool {
@@ -208,10 +207,12 @@ const char *layOut(std::int64_t s, Table *table, Layout *layout)
     const std::int64_t yMax = floorDiv(extra ? maxY - 2 : maxY, s) + 1;
     if (xMin < INT32_MIN || xMax > INT32_MAX || yMin < INT32_MIN || yMax > INT32_MAX)
         return "bounds outside the 32-bit range of whole degrees";
-    const std::int64_t rows = (yMax - yMin) * s;
-    if (stride > INT32_MAX || rows + 1 > INT32_MAX || (rows + 1) * stride > INT32_MAX)
+    const dravin::GridShape shape = dravin::gridShape(s, static_cast<std::int32_t>(xMin), static_cast<std::int32_t>(xMax),
+                                                      static_cast<std::int32_t>(yMin), static_cast<std::int32_t>(yMax));
+    if (!shape.fitsIndices)
         return "grid too large for 32-bit sample indices";
-    const std::int64_t count = extra ? (rows + 1) * stride + 1 : rows * stride;
+    const std::int64_t rows = shape.rows;
+    const std::int64_t count = extra ? dravin::samplesWithCorners(shape) : dravin::samplesDeclared(shape);
 
     layout->header = dravin::GridHeader{static_cast<std::int32_t>(s), count,
                                         static_cast<std::int32_t>(xMin), static_cast<std::int32_t>(xMax),
@@ -339,8 +340,10 @@ int runMake(int argc, char **argv)
     // The grid goes through the library's own header and record checks
     // before it is written.
     const std::vector<unsigned char> bytes = encodeGrid(layout.header, table.samples);
-    if (!dravin::loadGridFromMemory(bytes.data(), bytes.size())) {
-        complain(kName, "%s: the grid would be refused: %s", tablePath, dravin::lastLoadFailure());
+    OwnedGrid check;
+    const dravin::LoadResult loaded = dravin::loadGridFromMemory(bytes.data(), bytes.size(), &check.grid);
+    if (!dravin::succeeded(loaded)) {
+        complain(kName, "%s: the grid would be refused: %s", tablePath, failureText(loaded).c_str());
         return kExitRefused;
     }
     if (const int status = writeGrid(outPath, bytes); status != kExitOk)

@@ -5,8 +5,8 @@
 #include "dravin.h"
 #include "exact_inverse.h"
 #include "grid_range.h"
+#include "interpolation.h"
 #include "number_text.h"
-#include "offset_grid.h"
 
 namespace tool {
 namespace {
@@ -23,16 +23,16 @@ struct Converted {
 
 Converted convertPoint(const ConvertSettings &settings, double x, double y)
 {
-    const dravin::OffsetGrid &grid = dravin::gLoadedGrid;
+    const dravin::OffsetGrid &grid = *settings.grid;
     switch (settings.direction) {
     case Direction::toMas:
         if (settings.markOutside && !dravin::insideGrid(grid, y, x))
             return {{x, y}, "outside the grid"};
-        return {getMas(y, x), nullptr};
+        return {dravin::addOffset(grid, y, x), nullptr};
     case Direction::toGps:
         if (settings.markOutside && !dravin::insideGrid(grid, y, x))
             return {{x, y}, "outside the grid"};
-        return {getGPS(y, x), nullptr};
+        return {dravin::subtractOffset(grid, y, x), nullptr};
     case Direction::toGpsExact: {
         const dravin::ExactInverse r = dravin::exactInverse(grid, y, x);
         if (!r.converged)

@@ -275,6 +275,12 @@ def info_cases():
     m = re.search(rb"largest departure (\S+) grid units \(record 20, x\)", out)
     check("info off the lattice", status == 0 and m and float(m[1]) == expected, out)
 
+    # S = 1 on one degree: the range ends at 2^-53 above zero, found at once.
+    records = b"".join(struct.pack(">ffdd", x, y, x + 1e-5, y + 1e-5) for x, y in ((0, 0), (0, 1), (1, 1)))
+    status, out, err = run(["info", write("one_degree.grid", header(1, 3, 0, 1, 0, 1) + records)])
+    check("info one degree S=1", status == 0 and b"accepted x range: 0 .. 1.1102230246251565e-16 degrees" in out
+          and b"accepted y range: 0 .. 1.1102230246251565e-16 degrees" in out, (status, out, err))
+
     # Each kind of file the library refuses: exit status 1 and every reason.
     os.makedirs(work("a_directory"), exist_ok=True)
     nan = edit_record_x(demo, 5, float("nan"))

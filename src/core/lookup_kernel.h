@@ -1,3 +1,4 @@
+// The lookup's arithmetic, shared by the units of the lookup only.
 // The lookup is held to exact bits, so every shortcut below computes the
 // very value the plain arithmetic computes; each says why it does.  Two
 // facts come up again and again:
@@ -14,16 +15,19 @@
 //
 // Inside the range a coordinate is below 2^31 degrees in magnitude, so
 // below 2^31 * 10^6 < 2^51 in grid units.
-#include "interpolation.h"
+#ifndef DRAVIN_LOOKUP_KERNEL_H
+#define DRAVIN_LOOKUP_KERNEL_H
 
+#include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "grid_range.h"
+#include "lane_pair.h"
+#include "offset_grid.h"
 
-namespace dravin {
-namespace {
+namespace dravin::lookup {
+
+using namespace lane;
 
 constexpr double K = kUnitsPerDegreeF64;
 
@@ -36,71 +40,6 @@ constexpr bool kWideIntegers = sizeof(void *) >= 8;
 // unsigned, they need no correction for the sign.
 constexpr std::uint64_t kUnits = kUnitsPerDegree;
 
-// Two doubles worked on lane by lane: the x and the y component go through
-// the same operations, one instruction for both where the processor has
-// them.  Every lane operation is the single IEEE operation it stands for, so
-// the bits are those of two scalar computations.
-#if defined(__GNUC__)
-// The lookup is worked into each of its callers, which take its result
-// from registers.
-#define ALWAYS_INLINE inline __attribute__((always_inline))
-typedef double Pair __attribute__((vector_size(16)));
-#else
-#define ALWAYS_INLINE inline
-struct Pair {
-    double lane[2];
-    double operator[](int i) const { return lane[i]; }
-};
-inline Pair operator+(Pair a, Pair b) { return Pair{{a.lane[0] + b.lane[0], a.lane[1] + b.lane[1]}}; }
-inline Pair operator-(Pair a, Pair b) { return Pair{{a.lane[0] - b.lane[0], a.lane[1] - b.lane[1]}}; }
-inline Pair operator*(Pair a, Pair b) { return Pair{{a.lane[0] * b.lane[0], a.lane[1] * b.lane[1]}}; }
-inline Pair operator/(Pair a, Pair b) { return Pair{{a.lane[0] / b.lane[0], a.lane[1] / b.lane[1]}}; }
-#endif
-
-inline Pair pair(double a, double b)
-{
-    Pair p;
-    std::memcpy(&p, &a, sizeof a);
-    std::memcpy(reinterpret_cast<char *>(&p) + sizeof a, &b, sizeof b);
-    return p;
-}
-
-inline Pair pairAt(const GeoPoint *point)
-{
-    static_assert(sizeof(Pair) == sizeof(GeoPoint), "GeoPoint is two doubles, x first");
-    Pair p;
-    std::memcpy(&p, point, sizeof p);
-    return p;
-}
-
-inline Pair pairAt(const double *two)
-{
-    Pair p;
-    std::memcpy(&p, two, sizeof p);
-    return p;
-}
-
-// p >= low and p + 1 <= high in both lanes.
-inline bool inside(Pair p, Pair low, Pair high)
-{
-#if defined(__GNUC__)
-    const Pair one = pair(1.0, 1.0);
-    const auto ok = (p >= low) & (p + one <= high);
-    return (ok[0] & ok[1]) != 0;
-#else
-    return p[0] >= low[0] && p[0] + 1 <= high[0] && p[1] >= low[1] && p[1] + 1 <= high[1];
-#endif
-}
-
-// Back to a GeoPoint without a trip through memory where SSE2 is there.
-inline GeoPoint point(Pair p)
-{
-#if defined(__SSE2__) && defined(__GNUC__)
-    return GeoPoint{_mm_cvtsd_f64(p), _mm_cvtsd_f64(_mm_unpackhi_pd(p, p))};
-#else
-    return GeoPoint{p[0], p[1]};
-#endif
-}
 
 // Floor of a finite v whose magnitude fits int64, without a library call.
 inline std::int64_t floorToInt64(double v)
@@ -180,56 +119,6 @@ ALWAYS_INLINE AxisPlace placeFromZeroUp(double above, std::int32_t s)
     return AxisPlace{line, line - degrees * s};
 }
 
-}  // namespace
-
-std::int32_t subdivisionIndex(std::int32_t subdivisions, double v)
-{
-    return subdivisionOf(subdivisions, unitsInDegree(v));
-}
-
-std::size_t subdivisionTableBytes(std::int32_t s)
-{
-    // The widths follow the starts at the next multiple of 8 bytes.
-    const std::size_t starts = (static_cast<std::size_t>(s) * sizeof(float) + 7) / 8 * 8;
-    return starts + static_cast<std::size_t>(s) * sizeof(double);
-}
-
-void prepareLookup(OffsetGrid *g)
-{
-    const std::int32_t s = g->subdivisions;
-    const float *starts = g->subdivisionStarts;
-
-    // The range test compares x with xMin and x + 1 with xMax + last, last
-    // being the final subdivision start in degrees: the same doubles, formed
-    // here once.
-    const double last = starts[s - 1] / K;
-    g->rangeLow[0] = g->xMin;
-    g->rangeLow[1] = g->yMin;
-    g->rangeHigh[0] = g->xMax + last;
-    g->rangeHigh[1] = g->yMax + last;
-    g->lowUnits[0] = static_cast<double>(std::int64_t{g->xMin} * kUnitsPerDegree);
-    g->lowUnits[1] = static_cast<double>(std::int64_t{g->yMin} * kUnitsPerDegree);
-    g->xLowNonNegative = g->xMin >= 0;
-    g->yLowNonNegative = g->yMin >= 0;
-
-    // The width of subdivision j of a degree.  The last one reaches to the
-    // next degree's first sample, so the offset runs on continuously across
-    // whole degrees; with one subdivision that is K.
-    double *widths = reinterpret_cast<double *>(reinterpret_cast<unsigned char *>(g->subdivisionStarts) +
-                                                subdivisionTableBytes(s) - s * sizeof(double));
-    for (std::int32_t j = 0; j + 1 < s; ++j)
-        widths[j] = static_cast<double>(starts[j + 1]) - starts[j];
-    widths[s - 1] = (K - starts[s - 1]) + starts[0];
-    g->cellWidths = widths;
-
-    // Inside the range a lower corner lies at most in the last column of
-    // the last row the bounds declare, so the corner furthest on is
-    // (spanY * S - 1) * rowStride + (rowStride - 1) + rowStride + 1.
-    const std::int64_t rows = (std::int64_t{g->yMax} - g->yMin) * s;
-    g->cornersPresent = g->recordCount > rows * g->rowStride + g->rowStride;
-}
-
-namespace {
 
 // The offset at (x, y), in degrees, into *d; false, *d untouched, for a
 // point that the range test turns away.
@@ -239,9 +128,9 @@ ALWAYS_INLINE bool offsetAt(const OffsetGrid &g, double y, double x, Pair *d)
     // for y, both axes at once.  Written as what must hold, it also turns
     // away a NaN, for which every comparison is false, and the empty grid,
     // whose limits are all zero: no x has both x >= 0 and x + 1 <= 0.
-    const Pair p = pair(x, y);
-    if (!inside(p, pairAt(g.rangeLow), pairAt(g.rangeHigh)))
+    if (!insideGrid(g, y, x))
         return false;
+    const Pair p = pair(x, y);
 
     const Pair kk = pair(K, K);
     const Pair xy = p * kk;
@@ -292,33 +181,6 @@ ALWAYS_INLINE bool offsetAt(const OffsetGrid &g, double y, double x, Pair *d)
     return true;
 }
 
-}  // namespace
+}  // namespace dravin::lookup
 
-GeoPoint interpolateOffset(const OffsetGrid &g, double y, double x)
-{
-    Pair d;
-    if (!offsetAt(g, y, x, &d))
-        return GeoPoint{0.0, 0.0};
-    return point(d);
-}
-
-// The conversions add or subtract the offset where they find it, and the
-// zero offset outside: x + 0 turns a negative zero into a positive one,
-// x - 0 keeps it.
-GeoPoint addOffset(const OffsetGrid &g, double y, double x)
-{
-    Pair d;
-    if (!offsetAt(g, y, x, &d))
-        return GeoPoint{x + 0.0, y + 0.0};
-    return point(pair(x, y) + d);
-}
-
-GeoPoint subtractOffset(const OffsetGrid &g, double y, double x)
-{
-    Pair d;
-    if (!offsetAt(g, y, x, &d))
-        return GeoPoint{x - 0.0, y - 0.0};
-    return point(pair(x, y) - d);
-}
-
-}  // namespace dravin
+#endif

@@ -3,6 +3,7 @@
 #ifndef DRAVIN_OFFSET_GRID_H
 #define DRAVIN_OFFSET_GRID_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dravin.h"
@@ -27,7 +28,7 @@ struct OffsetGrid {
     GeoPoint *offsets;              // shifted position minus position
 
     // Worked out once by the loader from the fields above, so that a lookup
-    // repeats none of it (prepareLookup, interpolation.h).  Pairs hold x
+    // repeats none of it (buildLookup, lookup_builder.h).  Pairs hold x
     // then y.  Zero in the empty grid, which then accepts no point.
     double rangeLow[2];             // a coordinate v is inside when v >= low
     double rangeHigh[2];            // and v + 1 <= high
@@ -39,12 +40,18 @@ struct OffsetGrid {
     bool cornersPresent;            // every corner a lookup reads is a record
 };
 
+// Bytes the table of subdivision starts takes for s subdivisions: the S
+// float starts, then room for the S double widths the lookup builder puts
+// behind them.
+std::size_t subdivisionTableBytes(std::int32_t s);
+
+// Allocates the three arrays at their final sizes for the grid's
+// subdivisions and recordCount.  False when any is refused; the caller
+// releases the grid either way.
+bool allocateGridArrays(OffsetGrid *grid);
+
 // Releases the grid's arrays and leaves it empty.
 void releaseGrid(OffsetGrid *grid);
-
-// The one grid of the process.  Written only by LoadFile, read by the
-// conversions.
-extern OffsetGrid gLoadedGrid;
 
 }  // namespace dravin
 

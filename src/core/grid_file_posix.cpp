@@ -4,27 +4,27 @@
 
 namespace dravin {
 
-std::FILE *openGridFile(const char *path, std::int64_t *size, const char **failure)
+std::FILE *openGridFile(const char *path, std::int64_t *size, LoadFailure *failure)
 {
     // Looked at before opening: opening a FIFO for reading would block.
     struct stat st;
     if (::stat(path, &st) != 0) {
-        *failure = "cannot open the file";
+        *failure = LoadFailure::cannotOpen;
         return nullptr;
     }
     if (!S_ISREG(st.st_mode)) {
-        *failure = "not a regular file";
+        *failure = LoadFailure::notRegularFile;
         return nullptr;
     }
     std::FILE *file = std::fopen(path, "rb");
     if (file == nullptr) {
-        *failure = "cannot open the file";
+        *failure = LoadFailure::cannotOpen;
         return nullptr;
     }
     // The size that counts is that of the file actually opened.
     if (::fstat(::fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
         std::fclose(file);
-        *failure = "not a regular file";
+        *failure = LoadFailure::notRegularFile;
         return nullptr;
     }
     *size = static_cast<std::int64_t>(st.st_size);

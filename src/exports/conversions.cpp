@@ -1,7 +1,7 @@
 // The two exported conversions: one offset lookup each, added or subtracted.
 #include "dravin.h"
 #include "interpolation.h"
-#include "offset_grid.h"
+#include "process_grid.h"
 
 extern "C" DRAVIN_API GeoPoint DRAVIN_CALL getMas(double y, double x)
 {

@@ -6,26 +6,26 @@
 
 namespace dravin {
 
-std::FILE *openGridFile(const char *path, std::int64_t *size, const char **failure)
+std::FILE *openGridFile(const char *path, std::int64_t *size, LoadFailure *failure)
 {
     // Looked at before opening: a device name such as CON would block.
     struct _stat64 st;
     if (::_stat64(path, &st) != 0) {
-        *failure = "cannot open the file";
+        *failure = LoadFailure::cannotOpen;
         return nullptr;
     }
     if ((st.st_mode & _S_IFMT) != _S_IFREG) {
-        *failure = "not a regular file";
+        *failure = LoadFailure::notRegularFile;
         return nullptr;
     }
     std::FILE *file = ::_fsopen(path, "rb", _SH_DENYNO);
     if (file == nullptr) {
-        *failure = "cannot open the file";
+        *failure = LoadFailure::cannotOpen;
         return nullptr;
     }
     if (::_fstat64(::_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
         std::fclose(file);
-        *failure = "not a regular file";
+        *failure = LoadFailure::notRegularFile;
         return nullptr;
     }
     *size = static_cast<std::int64_t>(st.st_size);

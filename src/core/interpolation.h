@@ -2,7 +2,6 @@
 #ifndef DRAVIN_INTERPOLATION_H
 #define DRAVIN_INTERPOLATION_H
 
-#include <cstddef>
 #include <cstdint>
 
 #include "dravin.h"
@@ -23,17 +22,6 @@ GeoPoint interpolateOffset(const OffsetGrid &grid, double y, double x);
 // subtracted all the same.
 GeoPoint addOffset(const OffsetGrid &grid, double y, double x);
 GeoPoint subtractOffset(const OffsetGrid &grid, double y, double x);
-
-// Bytes to allocate for the table of subdivision starts of a grid with s
-// subdivisions: the S float starts, then room for the S double widths that
-// prepareLookup puts behind them.
-std::size_t subdivisionTableBytes(std::int32_t s);
-
-// Works out, once the records are read, what every lookup would otherwise
-// work out again: the range limits in degrees, the lower bounds in grid
-// units and the width of each subdivision.  The grid's subdivision table
-// must have been allocated with subdivisionTableBytes.
-void prepareLookup(OffsetGrid *grid);
 
 }  // namespace dravin
 
