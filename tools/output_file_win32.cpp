@@ -61,15 +61,17 @@ bool OutputFile::open(const char *path)
         error_ = std::string("cannot ") + what + " " + path + ": " + systemReason(code);
         return false;
     };
-    switch (fileKind(path)) {
-    case FileKind::directory:
+    if (fileKind(path) == FileKind::directory)
         return fail("write", ERROR_DIRECTORY);
-    case FileKind::other:  // NUL, CON
-        s.handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        return s.handle != INVALID_HANDLE_VALUE || fail("open", GetLastError());
-    case FileKind::missing:
-    case FileKind::regular:
-        break;
+    // A device (NUL, CON) or a pipe is written as it is.
+    const HANDLE existing = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing != INVALID_HANDLE_VALUE) {
+        if (GetFileType(existing) != FILE_TYPE_DISK) {
+            s.handle = existing;
+            return true;
+        }
+        CloseHandle(existing);
     }
     for (unsigned n = 0; n < 1000; ++n) {
         const std::string name = s.target + "." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(n) + ".tmp";
