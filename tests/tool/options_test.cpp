@@ -36,12 +36,22 @@ std::string parse(std::vector<const char *> args)
     return s;
 }
 
+struct Case {
+    std::vector<const char *> args;
+    std::string parsed;
+};
+
+void expectParses(const std::vector<Case> &cases)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.parsed);
+        EXPECT_EQ(parse(c.args), c.parsed);
+    }
+}
+
 TEST(OptionParser, takes_every_form_of_an_option_and_its_value)
 {
-    const struct {
-        std::vector<const char *> args;
-        std::string parsed;
-    } cases[] = {
+    expectParses({
         {{"-g", "a.grid", "-d", "9"}, "0=a.grid 2=9 "},
         {{"-ga.grid", "-d9"}, "0=a.grid 2=9 "},
         {{"--grid", "a.grid"}, "0=a.grid "},
@@ -55,19 +65,12 @@ TEST(OptionParser, takes_every_form_of_an_option_and_its_value)
         {{"-h"}, "help "},
         {{"x", "--help"}, "@x help "},
         {{"-Ih"}, "1 help "},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.parsed);
-        EXPECT_EQ(parse(c.args), c.parsed);
-    }
+    });
 }
 
 TEST(OptionParser, names_what_it_cannot_take)
 {
-    const struct {
-        std::vector<const char *> args;
-        std::string parsed;
-    } cases[] = {
+    expectParses({
         {{"--bogus"}, "error: unknown option --bogus"},
         {{"--gri", "a"}, "error: unknown option --gri"},
         {{"-Ix"}, "error: unknown option -x"},
@@ -76,11 +79,7 @@ TEST(OptionParser, names_what_it_cannot_take)
         {{"--grid"}, "error: --grid needs a value (GRID)"},
         {{"-I", "-d"}, "error: -d needs a value (N)"},
         {{"--help=1"}, "error: unknown option --help"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.parsed);
-        EXPECT_EQ(parse(c.args), c.parsed);
-    }
+    });
 }
 
 TEST(OptionParser, parseCount_takes_whole_numbers_in_range_only)
