@@ -25,7 +25,7 @@ const char kName[] = "convert";
 
 enum Option { kGrid, kInverse, kExact, kDecimals, kMarker, kOutside };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {kGrid, 'g', "grid", "GRID", "the grid file (required)"},
     {kInverse, 'I', "inverse", nullptr,
      "Mas to GPS (default: GPS to Mas): one lookup at the\n"

@@ -18,7 +18,7 @@ const char kName[] = "export";
 
 enum Option { kNtv2 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {kNtv2, '\0', "ntv2", nullptr, "an NTv2 grid shift file (the only format)"},
 };
 

@@ -26,7 +26,7 @@ const char kName[] = "make";
 
 enum Option { kSubdivisions };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {kSubdivisions, 's', "subdivisions", "S", "subdivisions per degree on each axis (1 to 1000000)"},
 };
 

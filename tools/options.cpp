@@ -10,17 +10,17 @@
 namespace tool {
 namespace {
 
-const OptionSpec *findShort(std::span<const OptionSpec> options, char c)
+const OptionEntry *findShort(std::span<const OptionEntry> options, char c)
 {
-    for (const OptionSpec &o : options)
+    for (const OptionEntry &o : options)
         if (o.shortName != '\0' && o.shortName == c)
             return &o;
     return nullptr;
 }
 
-const OptionSpec *findLong(std::span<const OptionSpec> options, std::string_view name)
+const OptionEntry *findLong(std::span<const OptionEntry> options, std::string_view name)
 {
-    for (const OptionSpec &o : options)
+    for (const OptionEntry &o : options)
         if (o.longName != nullptr && name == o.longName)
             return &o;
     return nullptr;
@@ -34,21 +34,21 @@ bool isOperand(const char *a)
 }
 
 // The option as the user would write it, for messages.
-std::string shownName(const OptionSpec &o)
+std::string shownName(const OptionEntry &o)
 {
     if (o.longName != nullptr)
         return std::string("--") + o.longName;
     return std::string("-") + o.shortName;
 }
 
-std::string needsValue(const std::string &typed, const OptionSpec &o)
+std::string needsValue(const std::string &typed, const OptionEntry &o)
 {
     return typed + " needs a value (" + o.valueName + ")";
 }
 
 }  // namespace
 
-ParsedArguments parseArguments(std::span<const OptionSpec> options, int argc, char **argv)
+ParsedArguments parseArguments(std::span<const OptionEntry> options, int argc, char **argv)
 {
     ParsedArguments r;
     bool optionsEnded = false;
@@ -71,7 +71,7 @@ ParsedArguments parseArguments(std::span<const OptionSpec> options, int argc, ch
                 r.help = true;
                 continue;
             }
-            const OptionSpec *o = findLong(options, key);
+            const OptionEntry *o = findLong(options, key);
             if (o == nullptr) {
                 r.error = "unknown option --" + std::string(key);
             } else if (o->valueName == nullptr) {
@@ -95,7 +95,7 @@ ParsedArguments parseArguments(std::span<const OptionSpec> options, int argc, ch
                 r.help = true;
                 continue;
             }
-            const OptionSpec *o = findShort(options, *p);
+            const OptionEntry *o = findShort(options, *p);
             if (o == nullptr) {
                 r.error = std::string("unknown option -") + *p;
                 break;
@@ -143,7 +143,7 @@ int showHelp(const CommandHelp &help)
             column = 0;
         }
     };
-    for (const OptionSpec &o : help.options) {
+    for (const OptionEntry &o : help.options) {
         std::string left = "  ";
         left += o.shortName != '\0' ? std::string("-") + o.shortName : std::string("  ");
         if (o.longName != nullptr)

@@ -9,7 +9,7 @@
 namespace tool {
 
 // One option of a command.  id is the command's own number for it.
-struct OptionSpec {
+struct OptionEntry {
     int id;
     char shortName;         // '\0' when there is none
     const char *longName;   // without the dashes; null when there is none
@@ -34,7 +34,7 @@ struct ParsedArguments {
 // "-Ie X" (a value option ends the group), "-h" and "--help" always.
 // Options and operands may mix; "--" ends the options, "-" alone is an
 // operand (standard input), and so is a negative number such as -12.5.
-ParsedArguments parseArguments(std::span<const OptionSpec> options, int argc, char **argv);
+ParsedArguments parseArguments(std::span<const OptionEntry> options, int argc, char **argv);
 
 // A command's help: its usage lines and description, the options from its
 // table, then the closing text.
@@ -42,7 +42,7 @@ struct CommandHelp {
     const char *name;
     const char *usage;        // whole lines, each ending in '\n'
     const char *description;  // whole lines, may be empty
-    std::span<const OptionSpec> options;
+    std::span<const OptionEntry> options;
     const char *closing;      // whole lines, may be empty
 };
 

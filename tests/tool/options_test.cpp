@@ -9,7 +9,7 @@
 namespace {
 
 enum { kGrid, kInverse, kDecimals, kExact };
-constexpr tool::OptionSpec kOptions[] = {
+constexpr tool::OptionEntry kOptions[] = {
     {kGrid, 'g', "grid", "GRID", "the grid"},
     {kInverse, 'I', "inverse", nullptr, "the other way"},
     {kDecimals, 'd', nullptr, "N", "decimals"},
