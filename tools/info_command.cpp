@@ -8,21 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "arguments.h"
 #include "commands.h"
 #include "grid_file.h"
 #include "grid_format.h"
 #include "grid_range.h"
 #include "number_text.h"
+#include "options.h"
 #include "owned_grid.h"
 #include "tool_status.h"
 
 namespace tool {
 namespace {
 
-const char kHelp[] =
-    "usage: dravin info GRID\n"
-    "\n"
+const char kName[] = "info";
+
+constexpr CommandHelp kHelp = {
+    kName,
+    "usage: dravin info GRID\n",
     "Prints what a grid file holds: the header fields, rowStride, rows and\n"
     "columns, the x and y ranges the lookup accepts, the subdivision starts,\n"
     "the record count against the records the bounds need (without and with\n"
@@ -31,12 +33,11 @@ const char kHelp[] =
     "degrees, and in metres at the grid's middle latitude on a sphere of\n"
     "radius 6371 km) and how far the sample positions lie from the nominal\n"
     "1/S-degree lattice.  It ends with 'ok', or with each reason the library\n"
-    "would refuse the file.  Writes no file.\n"
-    "\n"
+    "would refuse the file.  Writes no file.\n",
+    {},
     "exit status: 0 the grid loads; 1 it would be refused; 2 bad arguments,\n"
-    "or the file or the report can't be read or written.\n";
-
-const char kName[] = "info";
+    "or the file or the report can't be read or written.\n",
+};
 constexpr double K = dravin::kUnitsPerDegreeF64;
 constexpr double kMetresPerDegree = 6371000.0 * 3.14159265358979323846 / 180.0;
 
@@ -262,21 +263,14 @@ int report(const char *path)
 
 int runInfo(int argc, char **argv)
 {
-    const char *path = nullptr;
-    Arguments args(argc, argv);
-    while (args.next()) {
-        if (isHelp(args.text()))
-            return showHelp(kHelp);
-        if (args.isOption() || path != nullptr) {
-            complain(kName, "usage: dravin info GRID (see dravin info --help)");
-            return kExitTrouble;
-        }
-        path = args.c_str();
-    }
-    if (path == nullptr) {
-        complain(kName, "usage: dravin info GRID (see dravin info --help)");
-        return kExitTrouble;
-    }
+    const ParsedArguments args = parseArguments({}, argc, argv);
+    if (args.help)
+        return showHelp(kHelp);
+    if (!args.error.empty())
+        return usageError(kName, args.error.c_str());
+    if (args.operands.size() != 1)
+        return usageError(kName, "expects one grid file");
+    const char *path = args.operands[0];
     const int status = report(path);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         complain(kName, "cannot write standard output: %s", std::strerror(errno));

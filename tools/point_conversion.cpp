@@ -11,11 +11,6 @@
 namespace tool {
 namespace {
 
-inline bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
 struct Converted {
     GeoPoint point;
     const char *failure;  // null when the point converted
