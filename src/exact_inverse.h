@@ -8,21 +8,43 @@
 
 namespace dravin {
 
-// Steps the iteration takes at most, and the residual it stops below.
-constexpr int kExactInverseMaxSteps = 10;
-constexpr double kExactInverseTolerance = 1e-12;  // degrees, on each axis
+// Steps the iteration takes at most; the residual below which it stops at
+// once; and the resolution it settles for.  Where the grid's surface steps
+// across a lattice line (by up to a few 1e-10 degrees where 10^6 / S is no
+// whole number), the iteration can cycle between the two sides and never
+// get below the first: a cycle whose residual is below the second (1e-9
+// degrees, 0.1 mm) ends with the best point found.
+constexpr int kExactInverseMaxSteps = 20;
+constexpr double kExactInverseTolerance = 1e-12;   // degrees, on each axis
+constexpr double kExactInverseResolution = 1e-9;   // degrees, on each axis
 
-struct ExactInverse {
-    GeoPoint gps;    // the last point reached, x first
-    int steps;       // new points computed: 0 when the input is its own image
-    bool converged;  // |getMas(gps) - mas| < tolerance on both axes
+enum class InverseOutcome {
+    converged,        // getMas(gps) is within the resolution of mas
+    outside,          // mas and every point reached lie outside: gps = mas
+    preimageOutside,  // the only point found lies outside, where getMas
+                      // leaves it unchanged, so none maps to mas
+    didNotSettle,     // the residual stayed above the resolution
+    notANumber,       // a coordinate is NaN
 };
 
+struct ExactInverse {
+    GeoPoint gps;    // the best point found, x first
+    int steps;       // new points computed: 0 when the input is its own image
+    bool converged;  // outcome is converged or outside
+    InverseOutcome outcome;
+    double residual; // largest |getMas(gps) - mas| on either axis, degrees
+};
+
+// A short text for each outcome, for a report.
+const char *inverseOutcomeText(InverseOutcome outcome);
+
 // Fixed-point iteration p <- mas - offset(p), starting from p = mas (whose
-// first step is getGPS), on the grid's own conversion: stops as soon as
-// getMas(p) lies within the tolerance of mas on both axes, or after the
-// most steps.  A point whose iteration leaves the grid and comes back, or
-// whose offset changes too fast, does not converge.
+// first step is getGPS), on the grid's own lookup.  Where p lies outside
+// the grid the offset is taken at the nearest point of the accepted range,
+// so that a Mas point beyond an edge whose GPS point lies inside is found.
+// It stops below the tolerance, at a fixed point or after the most steps,
+// and returns the best point inside the grid; a point outside is the
+// answer only for a Mas point outside that has no preimage inside.
 ExactInverse exactInverse(const OffsetGrid &grid, double masY, double masX);
 
 }  // namespace dravin

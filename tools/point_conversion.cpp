@@ -36,7 +36,7 @@ Converted convertPoint(const ConvertSettings &settings, double x, double y)
     case Direction::toGpsExact: {
         const dravin::ExactInverse r = dravin::exactInverse(grid, y, x);
         if (!r.converged)
-            return {r.gps, "exact inverse did not converge"};
+            return {r.gps, dravin::inverseOutcomeText(r.outcome)};
         // The GPS point found is what getMas would have to take in.
         if (settings.markOutside && !dravin::insideGrid(grid, r.gps.y, r.gps.x))
             return {r.gps, "outside the grid"};
