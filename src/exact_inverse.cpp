@@ -13,6 +13,14 @@ double clamp(double v, double low, double high)
     return v < low ? low : v > high ? high : v;
 }
 
+// Two points close together whose images lie on either side of the Mas
+// point (or on it) on each axis.
+bool straddles(GeoPoint a, GeoPoint imageA, GeoPoint b, GeoPoint imageB, double masX, double masY)
+{
+    return std::fabs(a.x - b.x) <= kExactInverseCycleSpan && std::fabs(a.y - b.y) <= kExactInverseCycleSpan &&
+           (imageA.x - masX) * (imageB.x - masX) <= 0 && (imageA.y - masY) * (imageB.y - masY) <= 0;
+}
+
 }  // namespace
 
 const char *inverseOutcomeText(InverseOutcome outcome)
@@ -25,7 +33,7 @@ const char *inverseOutcomeText(InverseOutcome outcome)
     case InverseOutcome::preimageOutside:
         return "exact inverse did not converge: the point it leads to lies outside the grid";
     case InverseOutcome::didNotSettle:
-        return "exact inverse did not converge: the residual stays above 1e-9 degrees";
+        return "exact inverse did not converge: the residual stays above 1e-9 degrees, off any step of the grid";
     case InverseOutcome::notANumber:
         return "exact inverse did not converge: not a number";
     }
@@ -44,6 +52,10 @@ ExactInverse exactInverse(const OffsetGrid &grid, double masY, double masX)
     double bestResidual = INFINITY;
     int bestStep = 0;
     bool reachedInside = false;
+    // The last two points inside and their images, to tell a cycle across
+    // a step of the surface.
+    GeoPoint last[2] = {}, lastImage[2] = {};
+    int insideSteps = 0;
     for (int step = 0;; ++step) {
         const bool inside = insideGrid(grid, p.y, p.x);
         GeoPoint d = {0.0, 0.0};
@@ -54,6 +66,11 @@ ExactInverse exactInverse(const OffsetGrid &grid, double masY, double masX)
             if (std::isnan(residual))
                 return ExactInverse{p, step, false, InverseOutcome::notANumber, NAN};
             reachedInside = true;
+            last[0] = last[1];
+            lastImage[0] = lastImage[1];
+            last[1] = p;
+            lastImage[1] = GeoPoint{p.x + d.x, p.y + d.y};
+            ++insideSteps;
             if (residual < bestResidual) {
                 best = p;
                 bestResidual = residual;
@@ -73,6 +90,8 @@ ExactInverse exactInverse(const OffsetGrid &grid, double masY, double masX)
     }
 
     if (reachedInside && bestResidual <= kExactInverseResolution)
+        return ExactInverse{best, bestStep, true, InverseOutcome::converged, bestResidual};
+    if (insideSteps >= 2 && straddles(last[0], lastImage[0], last[1], lastImage[1], masX, masY))
         return ExactInverse{best, bestStep, true, InverseOutcome::converged, bestResidual};
     if (!insideGrid(grid, masY, masX)) {
         // Outside the grid the point is its own image.

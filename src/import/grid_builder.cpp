@@ -35,6 +35,12 @@ float nearestPosition(double units, float *stored)
     return best;
 }
 
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return q * b < a ? q + 1 : q;
+}
+
 // With GPS on the source's target side the grid holds the inverse shift:
 // at the target point t, minus the shift at the source point p with
 // p + shift(p) = t, found by iteration on the filled surface.
@@ -42,7 +48,7 @@ void inverseShift(const SourceGrid &g, Fill fill, double lon, double lat, double
 {
     double px = lon, py = lat, sx = 0.0, sy = 0.0;
     for (int step = 0; step < 50; ++step) {
-        filledShift(g, fill, px, py, &sx, &sy);
+        filledShift(g, fill, px, py, px, py, &sx, &sy);
         const double nx = lon - sx, ny = lat - sy;
         const bool settled = nx == px && ny == py;
         px = nx;
@@ -100,25 +106,36 @@ std::vector<unsigned char> gridFileBytes(const SourceGrid &g, const ImportOption
 
     const double s = p.subdivisions;
     const std::int64_t x0 = std::int64_t{p.xMin} * p.subdivisions, y0 = std::int64_t{p.yMin} * p.subdivisions;
-    // The x positions are the same in every row.
+    // The x positions are the same in every row.  The lookup moves to the
+    // next column at the first whole grid unit of the lattice line, and
+    // takes the widths from the whole units of the first row's positions:
+    // a column stored at that unit, where float32 holds it (below 16.7
+    // degrees), lines the cells up with the columns, so that where 10^6 / S
+    // is no whole number the surface does not step across the column.
     std::vector<float> xs(static_cast<std::size_t>(p.rowStride)), xUnits(xs.size());
     for (std::int64_t c = 0; c < p.rowStride; ++c)
-        xs[c] = nearestPosition(static_cast<double>(x0 + c) * K / s, &xUnits[c]);
+        xs[c] = nearestPosition(static_cast<double>(ceilDiv((x0 + c) * 1000000, p.subdivisions)), &xUnits[c]);
+
+    std::vector<float> ys(static_cast<std::size_t>(p.rows) + 1), yUnits(ys.size());
+    for (std::int64_t row = 0; row <= p.rows; ++row)
+        ys[row] = nearestPosition(static_cast<double>(y0 + row) * K / s, &yUnits[row]);
 
     unsigned char *r = bytes.data() + core::kHeaderBytes;
     for (std::int64_t row = 0; row <= p.rows; ++row) {
-        float yUnits;
-        const float y = nearestPosition(static_cast<double>(y0 + row) * K / s, &yUnits);
         // The last row holds one record only, the one after the extra row.
         const std::int64_t columns = row < p.rows ? p.rowStride : 1;
+        const double lat = yUnits[row] / K, anchorLat = (static_cast<double>(y0 + row) + 0.5) / s;
         for (std::int64_t c = 0; c < columns; ++c) {
-            const double lon = xUnits[c] / K, lat = yUnits / K;
+            // The sample's value is that of the source cell holding the grid
+            // cell it is the lower corner of, carried on to its stored
+            // position where that lies a little outside the cell.
+            const double lon = xUnits[c] / K, anchorLon = (static_cast<double>(x0 + c) + 0.5) / s;
             double dx, dy;
             if (o.gps == GpsSide::source)
-                filledShift(g, o.fill, lon, lat, &dx, &dy);
+                filledShift(g, o.fill, anchorLon, anchorLat, lon, lat, &dx, &dy);
             else
                 inverseShift(g, o.fill, lon, lat, &dx, &dy);
-            core::encodeRecord(xs[c], y, (xUnits[c] + dx * K) / K, (yUnits + dy * K) / K, r);
+            core::encodeRecord(xs[c], ys[row], (xUnits[c] + dx * K) / K, (yUnits[row] + dy * K) / K, r);
             r += core::kRecordBytes;
         }
     }

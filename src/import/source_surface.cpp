@@ -39,32 +39,32 @@ int finest(const SourceGrid &g, int top, double lon, double lat)
     return at;
 }
 
-// The cell and the fractions along one axis; a point on or just past the
-// last node takes the last cell.
-void cellOf(double v, double low, double step, std::int32_t nodes, std::int32_t *index, double *fraction)
+// The cell along one axis that holds the anchor a (the last cell for a
+// point on or just past the last node), and the fraction of v in it,
+// which may lie a little outside 0 to 1 when v is not the anchor.
+void cellOf(double a, double v, double low, double step, std::int32_t nodes, std::int32_t *index, double *fraction)
 {
-    const double t = (v - low) / step;
-    double i = std::floor(t);
+    double i = std::floor((a - low) / step);
     if (i < 0)
         i = 0;
     if (i > nodes - 2)
         i = nodes - 2;
     *index = static_cast<std::int32_t>(i);
-    *fraction = t - i;
+    *fraction = (v - low) / step - i;
 }
 
-}  // namespace
-
-bool sourceShift(const SourceGrid &g, double lon, double lat, double *dLon, double *dLat)
+bool shiftIn(const SourceGrid &g, double anchorLon, double anchorLat, double lon, double lat, double *dLon,
+             double *dLat)
 {
     for (std::size_t k = 0; k < g.subgrids.size(); ++k) {
-        if (g.subgrids[k].parent >= 0 || !holds(g.subgrids[k], lon, lat))
+        if (g.subgrids[k].parent >= 0 || !holds(g.subgrids[k], anchorLon, anchorLat))
             continue;
-        const Subgrid &s = g.subgrids[static_cast<std::size_t>(finest(g, static_cast<int>(k), lon, lat))];
+        const Subgrid &s =
+            g.subgrids[static_cast<std::size_t>(finest(g, static_cast<int>(k), anchorLon, anchorLat))];
         std::int32_t ix, iy;
         double fx, fy;
-        cellOf(lon, s.west, s.lonStep, s.columns, &ix, &fx);
-        cellOf(lat, s.south, s.latStep, s.rows, &iy, &fy);
+        cellOf(anchorLon, lon, s.west, s.lonStep, s.columns, &ix, &fx);
+        cellOf(anchorLat, lat, s.south, s.latStep, s.rows, &iy, &fy);
         // The weights in PROJ's order of operations.
         double m11 = fx, m10 = fx, m01 = 1.0 - fx, m00 = 1.0 - fx;
         m11 *= fy;
@@ -83,6 +83,13 @@ bool sourceShift(const SourceGrid &g, double lon, double lat, double *dLon, doub
         return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool sourceShift(const SourceGrid &g, double lon, double lat, double *dLon, double *dLat)
+{
+    return shiftIn(g, lon, lat, lon, lat, dLon, dLat);
 }
 
 Extent sourceExtent(const SourceGrid &g)
@@ -128,15 +135,16 @@ void nestByExtent(SourceGrid *g)
 
 namespace dravin::import {
 
-void filledShift(const SourceGrid &g, Fill fill, double lon, double lat, double *dLon, double *dLat)
+void filledShift(const SourceGrid &g, Fill fill, double anchorLon, double anchorLat, double lon, double lat,
+                 double *dLon, double *dLat)
 {
-    if (sourceShift(g, lon, lat, dLon, dLat))
+    if (shiftIn(g, anchorLon, anchorLat, lon, lat, dLon, dLat) || shiftIn(g, lon, lat, lon, lat, dLon, dLat))
         return;
     *dLon = 0.0;
     *dLat = 0.0;
     if (fill == Fill::zero)
         return;
-    // The nearest top-level subgrid, in degrees on both axes.
+    // The nearest point of the nearest top-level subgrid.
     double best = std::numeric_limits<double>::infinity(), atLon = lon, atLat = lat;
     for (const Subgrid &s : g.subgrids) {
         if (s.parent >= 0)
@@ -150,7 +158,7 @@ void filledShift(const SourceGrid &g, Fill fill, double lon, double lat, double 
             atLat = cLat;
         }
     }
-    if (!sourceShift(g, atLon, atLat, dLon, dLat)) {
+    if (!shiftIn(g, atLon, atLat, atLon, atLat, dLon, dLat)) {
         *dLon = 0.0;
         *dLat = 0.0;
     }

@@ -7,10 +7,14 @@
 
 namespace dravin::import {
 
-// The source's shift at (lon, lat); outside every subgrid, with Fill::edge
-// the shift at the nearest point of the nearest top-level subgrid, with
-// Fill::zero none.
-void filledShift(const SourceGrid &grid, Fill fill, double lon, double lat, double *dLon, double *dLat);
+// The source's shift at (lon, lat), from the bilinear cell of the finest
+// subgrid that holds the anchor (a point near (lon, lat)): the cell's own
+// plane carried on to (lon, lat) if that lies just outside it; with the
+// anchor outside, from the cell that holds (lon, lat).  Outside every
+// subgrid, with Fill::edge the shift at the nearest point of the
+// nearest top-level subgrid, with Fill::zero none.
+void filledShift(const SourceGrid &grid, Fill fill, double anchorLon, double anchorLat, double lon, double lat,
+                 double *dLon, double *dLat);
 
 // The largest shift of any node on either axis, degrees.
 double largestShift(const SourceGrid &grid);
