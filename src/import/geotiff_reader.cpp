@@ -147,11 +147,47 @@ const Item *findItem(const std::vector<Item> &items, const char *name, int sampl
     return nullptr;
 }
 
+// A tag's values, however the tag is registered: libtiff makes an
+// anonymous field (a 32-bit count and the values) for a tag it doesn't
+// know, but another library in the process, PROJ for one, may have
+// registered the same GeoTIFF and GDAL tags with a 16-bit count or none.
+bool tagValues(TIFF *tif, ttag_t tag, std::uint32_t *count, void **data)
+{
+    const TIFFField *f = TIFFFindField(tif, tag, TIFF_ANY);
+    if (f == nullptr)
+        return false;
+    void *p = nullptr;
+    if (TIFFFieldPassCount(f)) {
+        if (TIFFFieldReadCount(f) == TIFF_VARIABLE2) {
+            std::uint32_t n = 0;
+            if (TIFFGetField(tif, tag, &n, &p) != 1)
+                return false;
+            *count = n;
+        } else {
+            std::uint16_t n = 0;
+            if (TIFFGetField(tif, tag, &n, &p) != 1)
+                return false;
+            *count = n;
+        }
+    } else {
+        if (TIFFGetField(tif, tag, &p) != 1 || p == nullptr)
+            return false;
+        if (TIFFFieldDataType(f) == TIFF_ASCII)
+            *count = static_cast<std::uint32_t>(std::strlen(static_cast<const char *>(p)));
+        else if (TIFFFieldReadCount(f) > 0)
+            *count = static_cast<std::uint32_t>(TIFFFieldReadCount(f));
+        else
+            return false;
+    }
+    *data = p;
+    return p != nullptr;
+}
+
 bool doublesTag(TIFF *tif, ttag_t tag, std::uint32_t least, const double **values)
 {
     std::uint32_t count = 0;
     void *data = nullptr;
-    if (TIFFGetField(tif, tag, &count, &data) != 1 || data == nullptr || count < least)
+    if (!tagValues(tif, tag, &count, &data) || count < least)
         return false;
     *values = static_cast<const double *>(data);
     return true;
@@ -162,7 +198,7 @@ bool geoKey(TIFF *tif, unsigned key, unsigned *value)
 {
     std::uint32_t count = 0;
     void *data = nullptr;
-    if (TIFFGetField(tif, kGeoKeyDirectoryTag, &count, &data) != 1 || data == nullptr || count < 4)
+    if (!tagValues(tif, kGeoKeyDirectoryTag, &count, &data) || count < 4)
         return false;
     const std::uint16_t *k = static_cast<const std::uint16_t *>(data);
     const std::uint32_t keys = k[3];
@@ -344,7 +380,7 @@ std::string gdalMetadata(TIFF *tif)
 {
     std::uint32_t count = 0;
     void *data = nullptr;
-    if (TIFFGetField(tif, kGdalMetadataTag, &count, &data) != 1 || data == nullptr)
+    if (!tagValues(tif, kGdalMetadataTag, &count, &data))
         return "";
     const char *text = static_cast<const char *>(data);
     return std::string(text, strnlen(text, count));
