@@ -29,6 +29,14 @@ if ! pkg-config --exists proj || ! command -v cct >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libproj-dev proj-bin
 fi
 
+# The importer's tests: Debian's published NTv2 grids, GDAL and its Python
+# bindings to make GeoTIFF grids from them, libtiff to read those.
+if [ ! -f /usr/share/proj/BETA2007.gsb ] || ! command -v gdal_translate >/dev/null ||
+   ! /usr/bin/python3 -c "import osgeo.gdal" 2>/dev/null || ! pkg-config --exists libtiff-4; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq proj-data gdal-bin python3-gdal libtiff-dev
+fi
+
 echo "== optimised build"
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build-tests -j"$jobs"
