@@ -23,6 +23,7 @@
 #endif
 
 #include "arguments.h"
+#include "defined_area.h"
 #include "commands.h"
 #include "grid_loader.h"
 #include "number_text.h"
@@ -48,15 +49,21 @@ const char kHelp[] =
     "  -I, --inverse      Mas to GPS (default: GPS to Mas): one lookup at the\n"
     "                     Mas point, as the library's getGPS\n"
     "      --exact        with -I: iterate to the GPS point whose GPS to Mas\n"
-    "                     conversion gives the input (at most 10 steps, until\n"
-    "                     it is within 1e-12 degrees on both axes); a point\n"
-    "                     that doesn't converge is marked as a failed line\n"
+    "                     conversion gives the input (at most 20 steps, until\n"
+    "                     it is within 1e-12 degrees on both axes, or settled\n"
+    "                     within 1e-9 or in a cycle across a step of the grid;\n"
+    "                     a Mas point beyond the grid's edge whose GPS point\n"
+    "                     lies inside is found too); a point that doesn't\n"
+    "                     converge is marked as a failed line, with the reason\n"
     "  -d N               N decimals (0 to 17; default: the shortest text\n"
     "                     that reads back to the same double)\n"
     "  -e TEXT            marker for failed lines (default '*')\n"
     "      --outside      mark points outside the grid as failed lines (by\n"
-    "                     default they pass through unchanged); with --exact\n"
-    "                     the GPS point found is tested\n"
+    "                     default they pass through unchanged); with -I the\n"
+    "                     Mas point is tested, with --exact the GPS point\n"
+    "                     found; on a grid made by dravin import a GPS point\n"
+    "                     (given, or found with -I) outside the source's\n"
+    "                     extent counts as outside\n"
     "  -h, --help         this text\n"
     "\n"
     "A line that can't be read (fewer than two columns, not a number) is\n"
@@ -315,6 +322,7 @@ int runConvert(int argc, char **argv)
         complain(kName, "cannot load grid %s: %s", grid, dravin::lastLoadFailure());
         return kExitTrouble;
     }
+    run.settings.hasDefinedArea = readDefinedArea(grid, &run.settings.definedArea);
 
 #if defined(_WIN32)
     _setmode(_fileno(stdin), _O_BINARY);
