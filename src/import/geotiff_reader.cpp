@@ -151,10 +151,12 @@ const Item *findItem(const std::vector<Item> &items, const char *name, int sampl
 // anonymous field (a 32-bit count and the values) for a tag it doesn't
 // know, but another library in the process, PROJ for one, may have
 // registered the same GeoTIFF and GDAL tags with a 16-bit count or none.
-bool tagValues(TIFF *tif, ttag_t tag, std::uint32_t *count, void **data)
+// The values must be of the type given: a forged file may give a tag
+// another type, and libtiff then hands out values of that type.
+bool tagValues(TIFF *tif, ttag_t tag, TIFFDataType type, std::uint32_t *count, void **data)
 {
     const TIFFField *f = TIFFFindField(tif, tag, TIFF_ANY);
-    if (f == nullptr)
+    if (f == nullptr || TIFFFieldDataType(f) != type)
         return false;
     void *p = nullptr;
     if (TIFFFieldPassCount(f)) {
@@ -187,7 +189,7 @@ bool doublesTag(TIFF *tif, ttag_t tag, std::uint32_t least, const double **value
 {
     std::uint32_t count = 0;
     void *data = nullptr;
-    if (!tagValues(tif, tag, &count, &data) || count < least)
+    if (!tagValues(tif, tag, TIFF_DOUBLE, &count, &data) || count < least)
         return false;
     *values = static_cast<const double *>(data);
     return true;
@@ -198,7 +200,7 @@ bool geoKey(TIFF *tif, unsigned key, unsigned *value)
 {
     std::uint32_t count = 0;
     void *data = nullptr;
-    if (!tagValues(tif, kGeoKeyDirectoryTag, &count, &data) || count < 4)
+    if (!tagValues(tif, kGeoKeyDirectoryTag, TIFF_SHORT, &count, &data) || count < 4)
         return false;
     const std::uint16_t *k = static_cast<const std::uint16_t *>(data);
     const std::uint32_t keys = k[3];
@@ -380,7 +382,7 @@ std::string gdalMetadata(TIFF *tif)
 {
     std::uint32_t count = 0;
     void *data = nullptr;
-    if (!tagValues(tif, kGdalMetadataTag, &count, &data))
+    if (!tagValues(tif, kGdalMetadataTag, TIFF_ASCII, &count, &data))
         return "";
     const char *text = static_cast<const char *>(data);
     return std::string(text, strnlen(text, count));

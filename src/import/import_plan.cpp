@@ -119,6 +119,13 @@ std::string planImport(const SourceGrid &g, const ImportOptions &o, ImportPlan *
         return why + "; choose S with -s to resample";
     const Extent e = sourceExtent(g);
     const double shift = largestShift(g);
+    // Whole degrees of the frame must fit int32, and the margin a count.
+    constexpr double kFarthest = 1e6;  // degrees
+    if (!(std::fabs(e.west) < kFarthest && std::fabs(e.east) < kFarthest && std::fabs(e.south) < kFarthest &&
+          std::fabs(e.north) < kFarthest))
+        return "the source's extent lies beyond a million degrees";
+    if (!(shift * static_cast<double>(s) < 1e9) && o.marginCells < 0)
+        return "the source's shifts are too large for a margin of cells (" + std::to_string(shift) + " degrees)";
 
     Frame f = frameFor(e, s, marginFor(o, shift, s));
     if (const char *problem = tooLarge(f, o.maxRecords)) {
