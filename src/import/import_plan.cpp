@@ -60,8 +60,9 @@ Frame frameFor(const Extent &e, std::int64_t s, std::int64_t margin)
     f.yMin = static_cast<std::int64_t>(std::floor(e.south - reach));
     f.yMax = static_cast<std::int64_t>(std::ceil(e.north + reach + step));
     f.stride = (f.xMax - f.xMin) * s;
-    f.rows = (f.yMax - f.yMin) * s + 1;  // with the extra row
-    f.records = f.rows * f.stride + 1;   // and the record after it
+    f.rows = (f.yMax - f.yMin) * s + 1;  // with the extra row,
+    // and the record after it; a product past 64 bits is past every limit
+    f.records = f.rows <= INT32_MAX && f.stride <= INT32_MAX ? f.rows * f.stride + 1 : INT64_MAX;
     return f;
 }
 
@@ -129,16 +130,18 @@ std::string planImport(const SourceGrid &g, const ImportOptions &o, ImportPlan *
 
     Frame f = frameFor(e, s, marginFor(o, shift, s));
     if (const char *problem = tooLarge(f, o.maxRecords)) {
-        // The largest S that fits, as an offer to resample.
-        std::int64_t t = static_cast<std::int64_t>(
-            static_cast<double>(s) * std::sqrt(static_cast<double>(o.maxRecords < INT32_MAX ? o.maxRecords : INT32_MAX) /
-                                               static_cast<double>(f.records)));
-        if (t >= s)
-            t = s - 1;
-        while (t > 0 && tooLarge(frameFor(e, t, marginFor(o, shift, t)), o.maxRecords))
-            --t;
-        while (t + 1 < s && !tooLarge(frameFor(e, t + 1, marginFor(o, shift, t + 1)), o.maxRecords))
-            ++t;
+        // The largest S that fits, as an offer to resample: the frame grows
+        // with S, so a search by halves finds it.
+        std::int64_t t = 0;
+        for (std::int64_t lo = 1, hi = s - 1; lo <= hi;) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
+            if (tooLarge(frameFor(e, mid, marginFor(o, shift, mid)), o.maxRecords)) {
+                hi = mid - 1;
+            } else {
+                t = mid;
+                lo = mid + 1;
+            }
+        }
         std::string text = "S = " + std::to_string(s) + " gives " + std::to_string(f.records) +
                            " records: " + problem + " (" + std::to_string(o.maxRecords) + ")";
         if (t > 0)
