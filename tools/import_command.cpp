@@ -12,6 +12,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "grid_import.h"
+#include "grid_output.h"
 #include "tool_status.h"
 
 namespace tool {
@@ -70,26 +71,6 @@ bool parseRecords(const char *text, long long *value)
         return false;
     *value = v;
     return true;
-}
-
-// Writes the file whole, or removes what was written of it.
-int writeFile(const char *path, const std::vector<unsigned char> &bytes)
-{
-    std::FILE *out = std::fopen(path, "wb");
-    if (out == nullptr) {
-        complain(kName, "cannot create %s: %s", path, std::strerror(errno));
-        return kExitTrouble;
-    }
-    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const int writeErrno = errno;
-    if (std::fclose(out) != 0 || !wrote) {
-        complain(kName, "cannot write %s: %s", path, std::strerror(wrote ? errno : writeErrno));
-        struct stat st;
-        if (::stat(path, &st) == 0 && S_ISREG(st.st_mode))
-            std::remove(path);
-        return kExitTrouble;
-    }
-    return kExitOk;
 }
 
 long long fileSize(const char *path)
@@ -177,7 +158,7 @@ int runImport(int argc, char **argv)
         complain(kName, "%s: the grid would be refused: %s", in, why.c_str());
         return kExitRefused;
     }
-    if (const int status = writeFile(outPath, bytes); status != kExitOk)
+    if (const int status = writeGridFile(kName, outPath, bytes); status != kExitOk)
         return status;
 
     const imp::Extent &e = plan.extent;

@@ -9,13 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "arguments.h"
 #include "commands.h"
 #include "grid_file_writer.h"
 #include "grid_header.h"
 #include "grid_loader.h"
+#include "grid_output.h"
 #include "line_blocks.h"
 #include "number_text.h"
 #include "tool_status.h"
@@ -270,26 +269,6 @@ std::vector<unsigned char> encodeGrid(const dravin::GridHeader &h, const std::ve
     return bytes;
 }
 
-int writeGrid(const char *path, const std::vector<unsigned char> &bytes)
-{
-    std::FILE *out = std::fopen(path, "wb");
-    if (out == nullptr) {
-        complain(kName, "cannot create %s: %s", path, std::strerror(errno));
-        return kExitTrouble;
-    }
-    const bool wrote = writeAll(out, reinterpret_cast<const char *>(bytes.data()), bytes.size());
-    const int writeErrno = errno;
-    if (std::fclose(out) != 0 || !wrote) {
-        complain(kName, "cannot write %s: %s", path, std::strerror(wrote ? errno : writeErrno));
-        // A partial grid file is not left behind; a device is left alone.
-        struct stat st;
-        if (::stat(path, &st) == 0 && S_ISREG(st.st_mode))
-            std::remove(path);
-        return kExitTrouble;
-    }
-    return kExitOk;
-}
-
 int usage(const char *what)
 {
     complain(kName, "%s (see dravin make --help)", what);
@@ -343,7 +322,7 @@ int runMake(int argc, char **argv)
         complain(kName, "%s: the grid would be refused: %s", tablePath, dravin::lastLoadFailure());
         return kExitRefused;
     }
-    if (const int status = writeGrid(outPath, bytes); status != kExitOk)
+    if (const int status = writeGridFile(kName, outPath, bytes); status != kExitOk)
         return status;
     std::printf("%s: S=%d, x %d..%d, y %d..%d, %lld records%s\n", outPath, layout.header.subdivisions,
                 layout.header.xMin, layout.header.xMax, layout.header.yMin, layout.header.yMax,

@@ -25,6 +25,7 @@
 #include "library_state.h"
 #include "ntv2_fixture.h"
 #include "offset_grid.h"
+#include "proj_pipeline.h"
 
 namespace {
 
@@ -52,14 +53,6 @@ std::string debianGrid(const char *name)
 std::string builtGrid(const char *name)
 {
     return std::string(DRAVIN_IMPORT_FIXTURE_DIR) + "/" + name;
-}
-
-PJ *gridShift(PJ_CONTEXT *ctx, const std::string &path)
-{
-    const std::string pipeline = "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
-                                 " +step +proj=hgridshift +grids=" + path +
-                                 " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
-    return proj_create(ctx, pipeline.c_str());
 }
 
 bool projTrans(PJ *p, PJ_DIRECTION d, double x, double y, double *ox, double *oy)
@@ -113,28 +106,14 @@ Spread spreadOf(std::vector<double> v)
     return {v.back(), v[static_cast<std::size_t>(0.99 * static_cast<double>(v.size() - 1))]};
 }
 
-class ImportedAgainstProj : public testing_state::EmptyGridTest, public ::testing::WithParamInterface<GridCase> {
-protected:
-    void SetUp() override
-    {
-        EmptyGridTest::SetUp();
-        ctx_ = proj_context_create();
-        proj_context_set_enable_network(ctx_, 0);
-    }
-    void TearDown() override
-    {
-        proj_context_destroy(ctx_);
-        EmptyGridTest::TearDown();
-    }
-    PJ_CONTEXT *ctx_ = nullptr;
-};
+class ImportedAgainstProj : public proj_test::ProjContextTest, public ::testing::WithParamInterface<GridCase> {};
 
 // A GeoTIFF conversion gives PROJ the same surface as the NTv2 file it was
 // made from, before either is imported.
 bool sameThroughProj(PJ_CONTEXT *ctx, const std::string &tif, const std::string &gsb, const imp::SourceGrid &g,
                      double *worst)
 {
-    PJ *a = gridShift(ctx, tif), *b = gridShift(ctx, gsb);
+    PJ *a = proj_test::degreesGridShift(ctx, tif), *b = proj_test::degreesGridShift(ctx, gsb);
     bool ok = a != nullptr && b != nullptr;
     *worst = 0;
     if (ok)
@@ -190,7 +169,7 @@ TEST_P(ImportedAgainstProj, forward_and_exact_inverse_match_hgridshift_on_the_so
     }
     std::remove(path.c_str());
 
-    PJ *p = gridShift(ctx_, c.path);
+    PJ *p = proj_test::degreesGridShift(ctx_, c.path);
     ASSERT_NE(p, nullptr) << proj_context_errno_string(ctx_, proj_context_errno(ctx_));
     std::vector<double> forward, inverse;
     std::size_t refusedByProj = 0, noProjInverse = 0, notConverged = 0;
@@ -279,7 +258,7 @@ TEST(NestedFixture, proj_takes_the_child_inside_it_and_the_parent_elsewhere)
 {
     PJ_CONTEXT *ctx = proj_context_create();
     proj_context_set_enable_network(ctx, 0);
-    PJ *p = gridShift(ctx, builtGrid("nested.gsb"));
+    PJ *p = proj_test::degreesGridShift(ctx, builtGrid("nested.gsb"));
     ASSERT_NE(p, nullptr);
     const std::vector<ntv2_fixture::Subgrid> f = ntv2_fixture::nestedFixture();
     // (lon, lat, subgrid, column from the west, row from the south)
