@@ -11,20 +11,15 @@ variants it does not allow are refused with their reason.  Needs Debian's
 python3-gdal.
 """
 import os
-import subprocess
 import sys
 
 from osgeo import gdal, osr
 
 gdal.UseExceptions()
-failures = 0
+from tool_checks import Checks, run
 
-
-def check(name, ok, detail=""):
-    global failures
-    if not ok:
-        failures += 1
-        print(f"FAIL {name}: {detail}")
+checks = Checks()
+check = checks.check
 
 
 def write(path, src, lat, lon, *, lon_desc="longitude_offset", lat_desc="latitude_offset", unit="arc-second",
@@ -52,10 +47,6 @@ def write(path, src, lat, lon, *, lon_desc="longitude_offset", lat_desc="latitud
             b.SetMetadataItem("positive_value", positive)
     gdal.GetDriverByName("GTiff").CreateCopy(path, mem)
 
-
-def run(args):
-    p = subprocess.run(args, capture_output=True)
-    return p.returncode, p.stdout.decode(), p.stderr.decode()
 
 
 def main():
@@ -112,8 +103,7 @@ def main():
     for name, (variant, reason) in refused.items():
         _, grid, (status, out, err) = imported(name.replace(" ", "-"), **variant)
         check(f"{name} refused", status == 1 and reason in err and not os.path.exists(grid), (status, err))
-    print(f"geotiff cases: {failures} failed")
-    return 1 if failures else 0
+    return checks.finish("geotiff cases")
 
 
 if __name__ == "__main__":

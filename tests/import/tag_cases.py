@@ -10,22 +10,12 @@ source's shifts at its nodes.
 """
 import os
 import struct
-import subprocess
 import sys
 
-failures = 0
+from tool_checks import Checks, run
 
-
-def check(name, ok, detail=""):
-    global failures
-    if not ok:
-        failures += 1
-        print(f"FAIL {name}: {detail}")
-
-
-def run(args, stdin=b""):
-    p = subprocess.run(args, input=stdin, capture_output=True)
-    return p.returncode, p.stdout.decode(), p.stderr.decode()
+checks = Checks()
+check = checks.check
 
 
 def ntv2(path):
@@ -80,8 +70,7 @@ def main():
             b = parent[r * 9 + k]
             worst = max(worst, abs(a[0] - b[0]), abs(a[1] - b[1]))
     check("export shifts are the source's", worst < 1e-6, worst)
-    print(f"tag cases: {failures} failed")
-    return 1 if failures else 0
+    return checks.finish("tag cases")
 
 
 if __name__ == "__main__":
