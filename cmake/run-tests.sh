@@ -29,6 +29,14 @@ if ! pkg-config --exists proj || ! command -v cct >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libproj-dev proj-bin
 fi
 
+# The importer's tests: Debian's published NTv2 grids, GDAL and its Python
+# bindings to make GeoTIFF grids from them, libtiff to read those.
+if [ ! -f /usr/share/proj/BETA2007.gsb ] || ! command -v gdal_translate >/dev/null ||
+   ! /usr/bin/python3 -c "import osgeo.gdal" 2>/dev/null || ! pkg-config --exists libtiff-4; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq proj-data gdal-bin python3-gdal libtiff-dev
+fi
+
 echo "== optimised build"
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build-tests -j"$jobs"
@@ -55,13 +63,23 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
   -DDRAVIN_LIBRARY_SANITIZE_FLAGS="-fsanitize=implicit-conversion,unsigned-integer-overflow" >/dev/null
 cmake --build build-fuzz -j"$jobs" --target dravin_tests dravin_fault_tests \
-  dravin_load_replay dravin_lookup_replay dravin_load_fuzzer dravin_lookup_fuzzer
+  dravin_load_replay dravin_lookup_replay dravin_load_fuzzer dravin_lookup_fuzzer \
+  dravin_ntv2_replay dravin_geotiff_replay dravin_ntv2_fuzzer dravin_geotiff_fuzzer
+# The grid file's targets live in tests/fuzz, the importer's readers' in
+# tests/import; all keep their corpus under tests/fuzz.
+fuzz_targets="load lookup ntv2 geotiff"
+fuzz_binary() {
+  case $1 in
+    ntv2|geotiff) echo "build-fuzz/tests/import/dravin_$1_$2" ;;
+    *) echo "build-fuzz/tests/fuzz/dravin_$1_$2" ;;
+  esac
+}
 # Only these targets are built here, so they are run by name, not by CTest.
 (cd build-fuzz/tests && TMPDIR=$PWD ./dravin_tests --gtest_brief=1 && TMPDIR=$PWD ./dravin_fault_tests --gtest_brief=1)
-for target in load lookup; do
+for target in $fuzz_targets; do
   inputs=(tests/fuzz/corpus/$target)
   [ -d tests/fuzz/regressions/$target ] && inputs+=(tests/fuzz/regressions/$target)
-  if ! build-fuzz/tests/fuzz/dravin_${target}_replay "${inputs[@]}" >build-fuzz/replay-$target.log 2>&1; then
+  if ! "$(fuzz_binary $target replay)" "${inputs[@]}" >build-fuzz/replay-$target.log 2>&1; then
     cat build-fuzz/replay-$target.log
     exit 1
   fi
@@ -69,20 +87,21 @@ for target in load lookup; do
 done
 
 echo "== fuzzing, 120 s per target"
-# Both targets at once, each from the committed corpus and regressions.  A
+# All targets at once, each from the committed corpus and regressions.  A
 # crash, a leak, an input running over 10 s, or an allocation over 64 MiB
-# (no forged header may make the loader ask for much) fails the run.
-for target in load lookup; do
+# (no forged header may make the loader or a reader ask for much) fails
+# the run.
+for target in $fuzz_targets; do
   work=build-fuzz/fuzz-$target
   rm -rf "$work" && mkdir -p "$work/corpus"
   cp tests/fuzz/corpus/$target/* "$work/corpus/"
   [ -d tests/fuzz/regressions/$target ] && cp tests/fuzz/regressions/$target/* "$work/corpus/"
-  ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/dravin_${target}_fuzzer -max_total_time=120 -malloc_limit_mb=64 -timeout=10 \
+  ASAN_OPTIONS=detect_leaks=1 "$(fuzz_binary $target fuzzer)" -max_total_time=120 -malloc_limit_mb=64 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >"$work/fuzz.log" 2>&1 &
   eval "pid_$target=$!"
 done
 fuzz_failed=0
-for target in load lookup; do
+for target in $fuzz_targets; do
   eval "pid=\$pid_$target"
   log=build-fuzz/fuzz-$target/fuzz.log
   if wait "$pid"; then

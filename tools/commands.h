@@ -18,6 +18,7 @@ int runConvert(int argc, char **argv);
 int runInfo(int argc, char **argv);
 int runMake(int argc, char **argv);
 int runExport(int argc, char **argv);
+int runImport(int argc, char **argv);
 
 }  // namespace tool
 

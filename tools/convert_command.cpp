@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "block_tasks.h"
+#include "defined_area.h"
 #include "commands.h"
 #include "owned_grid.h"
 #include "number_text.h"
@@ -32,17 +33,23 @@ constexpr OptionEntry kOptions[] = {
      "Mas point, as the library's getGPS"},
     {kExact, '\0', "exact", nullptr,
      "with -I: iterate to the GPS point whose GPS to Mas\n"
-     "conversion gives the input (at most 10 steps, until\n"
-     "it is within 1e-12 degrees on both axes); a point\n"
-     "that doesn't converge is marked as a failed line"},
+     "conversion gives the input (at most 20 steps, until\n"
+     "it is within 1e-12 degrees on both axes, or settled\n"
+     "within 1e-9 or in a cycle across a step of the grid;\n"
+     "a Mas point beyond the grid's edge whose GPS point\n"
+     "lies inside is found too); a point that doesn't\n"
+     "converge is marked as a failed line, with the reason"},
     {kDecimals, 'd', "decimals", "N",
      "N decimals (0 to 17; default: the shortest text\n"
      "that reads back to the same double)"},
     {kMarker, 'e', "marker", "TEXT", "marker for failed lines (default '*')"},
     {kOutside, '\0', "outside", nullptr,
      "mark points outside the grid as failed lines (by\n"
-     "default they pass through unchanged); with --exact\n"
-     "the GPS point found is tested"},
+     "default they pass through unchanged); with -I the\n"
+     "Mas point is tested, with --exact the GPS point\n"
+     "found; on a grid made by dravin import a GPS point\n"
+     "(given, or found with -I) outside the source's\n"
+     "extent counts as outside"},
 };
 
 constexpr CommandHelp kHelp = {
@@ -291,6 +298,7 @@ int runConvert(int argc, char **argv)
         return kExitTrouble;
     }
     run.settings.grid = &owned.grid;
+    run.settings.hasDefinedArea = readDefinedArea(grid, &run.settings.definedArea);
 
     setBinaryMode(stdin);
     setBinaryMode(stdout);

@@ -1,9 +1,11 @@
 // dravin export: a grid file written in another format for other software.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "defined_area.h"
 #include "ntv2_writer.h"
 #include "options.h"
 #include "output_file.h"
@@ -31,13 +33,39 @@ constexpr CommandHelp kHelp = {
     "of the rows the lookup reads, on the nominal lattice of 1/S degree from\n"
     "the lower bounds.  Bilinear interpolation of the export gives the\n"
     "library's conversions to within what float32 shifts hold (about 1e-10\n"
-    "degrees).  The grid must load as LoadFile would load it.  OUT.gsb is\n"
-    "written beside its place and renamed into it once whole: a failed run\n"
+    "degrees).  The grid must load as LoadFile would load it.  A grid made by\n"
+    "dravin import carries its source's extent and the names of its systems:\n"
+    "the export then covers that extent only, and names the systems.  OUT.gsb\n"
+    "is written beside its place and renamed into it once whole: a failed run\n"
     "leaves a file already there as it was.\n",
     kOptions,
     "exit status: 0 written; 2 bad arguments, a grid that does not load, or\n"
     "a file that can't be written.\n",
 };
+
+// The lattice window that covers the tag's extent, and the names.
+dravin::Ntv2Window definedWindow(const dravin::OffsetGrid &g, const dravin::GridTag &tag)
+{
+    dravin::Ntv2Window w;
+    if (gpsSystem(tag)[0] != '\0')
+        w.from = gpsSystem(tag);
+    if (masSystem(tag)[0] != '\0')
+        w.to = masSystem(tag);
+    const double s = g.subdivisions;
+    const dravin::Ntv2Extent all = dravin::ntv2Extent(g);
+    // Lattice lines within a millionth of a cell of an edge count as on it.
+    const long long c0 = static_cast<long long>(std::floor((tag.west - g.xMin) * s + 1e-6));
+    const long long c1 = static_cast<long long>(std::ceil((tag.east - g.xMin) * s - 1e-6));
+    const long long r0 = static_cast<long long>(std::floor((tag.south - g.yMin) * s + 1e-6));
+    const long long r1 = static_cast<long long>(std::ceil((tag.north - g.yMin) * s - 1e-6));
+    if (c0 >= 0 && r0 >= 0 && c1 < all.columns && r1 < all.rows && c1 > c0 && r1 > r0) {
+        w.firstColumn = c0;
+        w.columns = c1 - c0 + 1;
+        w.firstRow = r0;
+        w.rows = r1 - r0 + 1;
+    }
+    return w;
+}
 
 }  // namespace
 
@@ -60,7 +88,13 @@ int runExport(int argc, char **argv)
         complain(kName, "%s: %s", operands[0], failureText(loaded).c_str());
         return kExitTrouble;
     }
-    const std::vector<unsigned char> bytes = dravin::ntv2Bytes(owned.grid);
+    // An imported grid goes out with its systems' names and over the
+    // source's extent only, not its margins.
+    dravin::Ntv2Window window;
+    dravin::GridTag tag;
+    if (readDefinedArea(operands[0], &tag))
+        window = definedWindow(owned.grid, tag);
+    const std::vector<unsigned char> bytes = dravin::ntv2Bytes(owned.grid, window);
     const std::string why = writeWholeFile(operands[1], bytes.data(), bytes.size());
     if (!why.empty()) {
         complain(kName, "%s", why.c_str());

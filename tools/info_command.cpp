@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "defined_area.h"
+#include "grid_tag.h"
 #include "commands.h"
 #include "grid_file.h"
 #include "grid_format.h"
@@ -184,6 +186,15 @@ int report(const char *path)
     std::printf("x bounds: %d .. %d degrees\n", h.xMin, h.xMax);
     std::printf("y bounds: %d .. %d degrees\n", h.yMin, h.yMax);
     std::printf("header bytes 28-127: %zu not zero (not interpreted)\n", filler);
+    dravin::GridTag tag;
+    if (dravin::decodeGridTag(bytes.data(), &tag)) {
+        std::printf("defined area (tag in bytes 28-127): x %.17g .. %.17g, y %.17g .. %.17g degrees\n", tag.west,
+                    tag.east, tag.south, tag.north);
+        std::printf("systems: GPS is %s, Mas is %s (the source grid's %s system is GPS)\n",
+                    tool::gpsSystem(tag)[0] ? tool::gpsSystem(tag) : "unnamed",
+                    tool::masSystem(tag)[0] ? tool::masSystem(tag) : "unnamed",
+                    tag.gpsIsSourceTarget ? "target" : "source");
+    }
 
     // Derived sizes only where the header makes them meaningful and they
     // fit 32-bit indices, as the loader requires.

@@ -81,12 +81,22 @@ Ntv2Extent ntv2Extent(const OffsetGrid &g)
     return Ntv2Extent{complete > declared ? declared + 1 : complete, g.rowStride};
 }
 
-std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g)
+std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g, const Ntv2Window &window)
 {
     std::vector<unsigned char> out;
-    const Ntv2Extent e = ntv2Extent(g);
-    if (e.rows == 0)
+    const Ntv2Extent all = ntv2Extent(g);
+    if (all.rows == 0)
         return out;
+    Ntv2Extent e = all;
+    long long row0 = 0, column0 = 0;
+    if (window.rows > 0) {
+        if (window.firstRow < 0 || window.firstColumn < 0 || window.columns < 2 || window.rows < 2 ||
+            window.firstRow + window.rows > all.rows || window.firstColumn + window.columns > all.columns)
+            return out;
+        e = Ntv2Extent{window.rows, window.columns};
+        row0 = window.firstRow;
+        column0 = window.firstColumn;
+    }
     out.reserve(static_cast<std::size_t>(11 + 11 + 1) * 16 + static_cast<std::size_t>(e.rows * e.columns) * 16);
     Writer w(&out);
 
@@ -95,8 +105,8 @@ std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g)
     w.recordInt("NUM_FILE", 1);
     w.recordText("GS_TYPE", "SECONDS");
     w.recordText("VERSION", "NTv2.0");
-    w.recordText("SYSTEM_F", "GPS");
-    w.recordText("SYSTEM_T", "MAS");
+    w.recordText("SYSTEM_F", window.from.substr(0, 8).c_str());
+    w.recordText("SYSTEM_T", window.to.substr(0, 8).c_str());
     w.recordDouble("MAJOR_F", kMajorAxis);
     w.recordDouble("MINOR_F", kMinorAxis);
     w.recordDouble("MAJOR_T", kMajorAxis);
@@ -105,8 +115,8 @@ std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g)
     // Extents in arc-seconds, longitudes positive west: the east edge is the
     // smaller number.
     const double step = kSecondsPerDegree / g.subdivisions;
-    const double south = g.yMin * kSecondsPerDegree;
-    const double west = -g.xMin * kSecondsPerDegree;
+    const double south = g.yMin * kSecondsPerDegree + static_cast<double>(row0) * step;
+    const double west = -g.xMin * kSecondsPerDegree - static_cast<double>(column0) * step;
     w.recordText("SUB_NAME", "DRAVIN");
     w.recordText("PARENT", "NONE");
     w.recordText("CREATED", "");
@@ -123,9 +133,9 @@ std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g)
     // the latitude and the longitude shift (positive west), then the two
     // accuracies.  The offsets are in grid units.
     const double toSeconds = kSecondsPerDegree / kUnitsPerDegreeF64;
-    for (long long row = 0; row < e.rows; ++row)
+    for (long long row = row0; row < row0 + e.rows; ++row)
         for (long long k = 0; k < e.columns; ++k) {
-            const GeoPoint &o = g.offsets[row * g.rowStride + (e.columns - 1 - k)];
+            const GeoPoint &o = g.offsets[row * g.rowStride + column0 + (e.columns - 1 - k)];
             w.f32(static_cast<float>(o.y * toSeconds));
             w.f32(static_cast<float>(-o.x * toSeconds));
             w.f32(0.0f);
@@ -136,9 +146,9 @@ std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g)
     return out;
 }
 
-std::string writeNtv2File(const OffsetGrid &g, const std::string &path)
+std::string writeNtv2File(const OffsetGrid &g, const std::string &path, const Ntv2Window &window)
 {
-    const std::vector<unsigned char> bytes = ntv2Bytes(g);
+    const std::vector<unsigned char> bytes = ntv2Bytes(g, window);
     if (bytes.empty())
         return "no grid to write";
     std::FILE *f = std::fopen(path.c_str(), "wb");

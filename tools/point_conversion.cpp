@@ -11,6 +11,14 @@
 namespace tool {
 namespace {
 
+// Whether a GPS point is served: inside the grid, and inside its defined
+// area where the grid carries one.
+bool served(const ConvertSettings &settings, double y, double x)
+{
+    return dravin::insideGrid(*settings.grid, y, x) &&
+           (!settings.hasDefinedArea || dravin::insideTagExtent(settings.definedArea, y, x));
+}
+
 struct Converted {
     GeoPoint point;
     const char *failure;  // null when the point converted
@@ -21,19 +29,23 @@ Converted convertPoint(const ConvertSettings &settings, double x, double y)
     const dravin::OffsetGrid &grid = *settings.grid;
     switch (settings.direction) {
     case Direction::toMas:
-        if (settings.markOutside && !dravin::insideGrid(grid, y, x))
+        if (settings.markOutside && !served(settings, y, x))
             return {{x, y}, "outside the grid"};
         return {dravin::addOffset(grid, y, x), nullptr};
-    case Direction::toGps:
+    case Direction::toGps: {
         if (settings.markOutside && !dravin::insideGrid(grid, y, x))
             return {{x, y}, "outside the grid"};
-        return {dravin::subtractOffset(grid, y, x), nullptr};
+        const GeoPoint gps = dravin::subtractOffset(grid, y, x);
+        if (settings.markOutside && settings.hasDefinedArea && !served(settings, gps.y, gps.x))
+            return {gps, "outside the grid"};
+        return {gps, nullptr};
+    }
     case Direction::toGpsExact: {
         const dravin::ExactInverse r = dravin::exactInverse(grid, y, x);
         if (!r.converged)
-            return {r.gps, "exact inverse did not converge"};
+            return {r.gps, dravin::inverseOutcomeText(r.outcome)};
         // The GPS point found is what getMas would have to take in.
-        if (settings.markOutside && !dravin::insideGrid(grid, r.gps.y, r.gps.x))
+        if (settings.markOutside && !served(settings, r.gps.y, r.gps.x))
             return {r.gps, "outside the grid"};
         return {r.gps, nullptr};
     }

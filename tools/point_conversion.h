@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grid_tag.h"
 #include "line_blocks.h"
 #include "offset_grid.h"
 
@@ -25,6 +26,10 @@ struct ConvertSettings {
     int decimals = -1;          // < 0: shortest text that reads back exactly
     std::string_view marker = "*";
     bool markOutside = false;   // treat points outside the grid as failures
+    // With a defined area (an imported grid's tag), a GPS point outside it
+    // counts as outside the grid too.
+    bool hasDefinedArea = false;
+    dravin::GridTag definedArea = {};
 };
 
 // A line put out as marker + ' ' + the line itself.

@@ -8,21 +8,50 @@
 
 namespace dravin {
 
-// Steps the iteration takes at most, and the residual it stops below.
-constexpr int kExactInverseMaxSteps = 10;
-constexpr double kExactInverseTolerance = 1e-12;  // degrees, on each axis
+// Steps the iteration takes at most; the residual below which it stops at
+// once; and the resolution it settles for.  Where the grid's surface steps
+// across a lattice line (by up to a few 1e-9 degrees where 10^6 / S is no
+// whole number and the latitudes are large: float32 positions there are
+// 3.8 grid units apart), a Mas point can fall between the images of the
+// two sides, and the iteration cycles across the line without getting
+// below the tolerance.  It then settles for the best point found when its
+// residual is below the resolution (1e-9 degrees, 0.1 mm), or when the
+// cycle's points lie within the cycle span (1e-8 degrees, 1 mm) of each
+// other with their images on either side of the Mas point on each axis:
+// the grid has a step there, and no point of it maps closer.
+constexpr int kExactInverseMaxSteps = 20;
+constexpr double kExactInverseTolerance = 1e-12;   // degrees, on each axis
+constexpr double kExactInverseResolution = 1e-9;   // degrees, on each axis
+constexpr double kExactInverseCycleSpan = 1e-8;    // degrees, on each axis
 
-struct ExactInverse {
-    GeoPoint gps;    // the last point reached, x first
-    int steps;       // new points computed: 0 when the input is its own image
-    bool converged;  // |getMas(gps) - mas| < tolerance on both axes
+enum class InverseOutcome {
+    converged,        // getMas(gps) is within the resolution of mas, or
+                      // mas lies in a step of the grid's surface
+    outside,          // mas and every point reached lie outside: gps = mas
+    preimageOutside,  // the only point found lies outside, where getMas
+                      // leaves it unchanged, so none maps to mas
+    didNotSettle,     // the residual stayed above the resolution
+    notANumber,       // a coordinate is NaN
 };
 
+struct ExactInverse {
+    GeoPoint gps;    // the best point found, x first
+    int steps;       // new points computed: 0 when the input is its own image
+    bool converged;  // outcome is converged or outside
+    InverseOutcome outcome;
+    double residual; // largest |getMas(gps) - mas| on either axis, degrees
+};
+
+// A short text for each outcome, for a report.
+const char *inverseOutcomeText(InverseOutcome outcome);
+
 // Fixed-point iteration p <- mas - offset(p), starting from p = mas (whose
-// first step is getGPS), on the grid's own conversion: stops as soon as
-// getMas(p) lies within the tolerance of mas on both axes, or after the
-// most steps.  A point whose iteration leaves the grid and comes back, or
-// whose offset changes too fast, does not converge.
+// first step is getGPS), on the grid's own lookup.  Where p lies outside
+// the grid the offset is taken at the nearest point of the accepted range,
+// so that a Mas point beyond an edge whose GPS point lies inside is found.
+// It stops below the tolerance, at a fixed point or after the most steps,
+// and returns the best point inside the grid; a point outside is the
+// answer only for a Mas point outside that has no preimage inside.
 ExactInverse exactInverse(const OffsetGrid &grid, double masY, double masX);
 
 }  // namespace dravin

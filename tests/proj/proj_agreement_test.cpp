@@ -16,21 +16,13 @@
 #include "grid_fixture.h"
 #include "library_state.h"
 #include "ntv2_writer.h"
+#include "proj_pipeline.h"
 
 namespace {
 
 struct Layout {
     std::int32_t s, xMin, xMax, yMin, yMax;
 };
-
-// Degrees in and out: hgridshift itself works in radians.
-PJ *gridShift(PJ_CONTEXT *ctx, const std::string &gridPath)
-{
-    const std::string pipeline = "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
-                                 " +step +proj=hgridshift +grids=" + gridPath +
-                                 " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
-    return proj_create(ctx, pipeline.c_str());
-}
 
 // Coordinates along one axis: every lattice line (subdivision and degree
 // lines alike) and the middle of every cell, up to the last line the range
@@ -47,21 +39,7 @@ std::vector<double> lines(std::int32_t lo, std::int32_t hi, std::int32_t s)
     return v;
 }
 
-class ProjAgreement : public testing_state::EmptyGridTest {
-protected:
-    void SetUp() override
-    {
-        EmptyGridTest::SetUp();
-        ctx_ = proj_context_create();
-        proj_context_set_enable_network(ctx_, 0);
-    }
-    void TearDown() override
-    {
-        proj_context_destroy(ctx_);
-        EmptyGridTest::TearDown();
-    }
-    PJ_CONTEXT *ctx_ = nullptr;
-};
+using ProjAgreement = proj_test::ProjContextTest;
 
 TEST_F(ProjAgreement, hgridshift_on_the_export_matches_getMas)
 {
@@ -73,7 +51,7 @@ TEST_F(ProjAgreement, hgridshift_on_the_export_matches_getMas)
         ASSERT_EQ(dravin::writeNtv2File(dravin::gLoadedGrid, gsb), "");
         char *absolute = ::realpath(gsb.c_str(), nullptr);
         ASSERT_NE(absolute, nullptr);
-        PJ *p = gridShift(ctx_, absolute);
+        PJ *p = proj_test::degreesGridShift(ctx_, absolute);
         std::free(absolute);
         ASSERT_NE(p, nullptr) << proj_context_errno_string(ctx_, proj_context_errno(ctx_));
 

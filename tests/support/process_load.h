@@ -36,6 +36,13 @@ inline int loadFromMemory(const void *bytes, std::size_t size)
     return install(r, &grid);
 }
 
+inline int loadFromFile(const char *path)
+{
+    dravin::OffsetGrid grid;
+    const dravin::LoadResult r = dravin::loadGridFromFile(path, &grid);
+    return install(r, &grid);
+}
+
 inline int loadFromSource(const dravin::GridSource &source)
 {
     dravin::OffsetGrid grid;

@@ -132,15 +132,16 @@ TEST_F(ExactInverse, outside_the_grid_is_the_point_itself)
 }
 
 // Just inside the lower x edge with the offset pointing out of the grid:
-// the next point lies outside, where the offset is zero, and the iteration
-// cycles between the two.
+// the only point that could map there lies outside, where getMas leaves
+// every point unchanged, so there is no preimage.
 TEST_F(ExactInverse, reports_a_point_that_does_not_converge)
 {
     load(fixture::makeGrid(1, 0, 2, 0, 2, true,
                            [](double, double, double *dx, double *dy) { *dx = 1e-3, *dy = 0; }));
     const dravin::ExactInverse r = dravin::exactInverse(dravin::gLoadedGrid, 1.0, 0.0005);
     EXPECT_FALSE(r.converged);
-    EXPECT_EQ(r.steps, dravin::kExactInverseMaxSteps);
+    EXPECT_EQ(r.outcome, dravin::InverseOutcome::preimageOutside);
+    EXPECT_NEAR(r.residual, 1e-3, 1e-12);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "grid_tag.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "grid_format.h"
+
+namespace dravin {
+namespace {
+
+// Bytes 28 to 31: the mark; 32: the layout's version; 33: flags; 34, 35:
+// zero; 36 to 67: west, south, east, north as big-endian float64; 68 to
+// 97 and 98 to 127: the names.
+constexpr unsigned char kMark[4] = {'D', 'R', 'V', 'A'};
+constexpr unsigned char kVersion = 1;
+constexpr unsigned char kGpsIsTarget = 1;
+constexpr int kExtentAt = 36;
+constexpr int kSourceNameAt = 68;
+constexpr int kTargetNameAt = kSourceNameAt + kTagNameSize;
+static_assert(kTargetNameAt + kTagNameSize == kTagOffset + kTagSize, "the tag fills bytes 28 to 127");
+
+void putFloat64BE(unsigned char *p, double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 7; i >= 0; --i, bits >>= 8)
+        p[i] = static_cast<unsigned char>(bits);
+}
+
+double float64At(const unsigned char *p)
+{
+    const std::uint64_t bits = readUint64BE(p);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// A name field: its bytes up to the first zero, and zeros after it.
+bool decodeName(const unsigned char *field, char (&name)[kTagNameSize + 1])
+{
+    int n = 0;
+    while (n < kTagNameSize && field[n] != 0)
+        ++n;
+    for (int i = n; i < kTagNameSize; ++i)
+        if (field[i] != 0)
+            return false;
+    std::memcpy(name, field, static_cast<std::size_t>(n));
+    name[n] = '\0';
+    return true;
+}
+
+}  // namespace
+
+void setTagName(char (&name)[kTagNameSize + 1], const char *text)
+{
+    std::size_t n = text != nullptr ? std::strlen(text) : 0;
+    if (n > kTagNameSize)
+        n = kTagNameSize;
+    std::memset(name, 0, sizeof name);
+    if (n > 0)
+        std::memcpy(name, text, n);
+}
+
+void encodeGridTag(const GridTag &tag, unsigned char *header)
+{
+    unsigned char *t = header + kTagOffset;
+    std::memset(t, 0, kTagSize);
+    std::memcpy(t, kMark, sizeof kMark);
+    t[4] = kVersion;
+    t[5] = tag.gpsIsSourceTarget ? kGpsIsTarget : 0;
+    const double extent[4] = {tag.west, tag.south, tag.east, tag.north};
+    for (int i = 0; i < 4; ++i)
+        putFloat64BE(header + kExtentAt + 8 * i, extent[i]);
+    const std::size_t source = std::strlen(tag.sourceName), target = std::strlen(tag.targetName);
+    std::memcpy(header + kSourceNameAt, tag.sourceName, source < kTagNameSize ? source : kTagNameSize);
+    std::memcpy(header + kTargetNameAt, tag.targetName, target < kTagNameSize ? target : kTagNameSize);
+}
+
+bool decodeGridTag(const unsigned char *header, GridTag *tag)
+{
+    const unsigned char *t = header + kTagOffset;
+    if (std::memcmp(t, kMark, sizeof kMark) != 0 || t[4] != kVersion || (t[5] & ~kGpsIsTarget) != 0 ||
+        t[6] != 0 || t[7] != 0)
+        return false;
+    GridTag g;
+    g.west = float64At(header + kExtentAt);
+    g.south = float64At(header + kExtentAt + 8);
+    g.east = float64At(header + kExtentAt + 16);
+    g.north = float64At(header + kExtentAt + 24);
+    if (!(std::isfinite(g.west) && std::isfinite(g.east) && std::isfinite(g.south) &&
+          std::isfinite(g.north) && g.west < g.east && g.south < g.north))
+        return false;
+    g.gpsIsSourceTarget = (t[5] & kGpsIsTarget) != 0;
+    if (!decodeName(header + kSourceNameAt, g.sourceName) || !decodeName(header + kTargetNameAt, g.targetName))
+        return false;
+    *tag = g;
+    return true;
+}
+
+bool insideTagExtent(const GridTag &tag, double y, double x)
+{
+    return x >= tag.west && x <= tag.east && y >= tag.south && y <= tag.north;
+}
+
+}  // namespace dravin

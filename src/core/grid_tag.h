@@ -1,0 +1,39 @@
+// The defined-area tag: what an imported grid carries in the header's
+// bytes 28 to 127, which the loader does not interpret.  It names the area
+// the source grid defines (the frame around it only holds filled margins),
+// the two systems and which of them is the GPS side.  A header without the
+// tag's mark has none.
+#ifndef DRAVIN_GRID_TAG_H
+#define DRAVIN_GRID_TAG_H
+
+namespace dravin {
+
+constexpr int kTagOffset = 28;
+constexpr int kTagSize = 100;
+constexpr int kTagNameSize = 30;  // bytes per name, padded with zeros
+
+struct GridTag {
+    double west, south, east, north;  // the source extent, degrees
+    bool gpsIsSourceTarget;  // GPS is the source grid's target system
+    char sourceName[kTagNameSize + 1];  // the source grid's own source system
+    char targetName[kTagNameSize + 1];
+};
+
+// Writes the tag into bytes 28 to 127 of a 128-byte header.  Names longer
+// than 30 bytes are cut.
+void encodeGridTag(const GridTag &tag, unsigned char *header);
+
+// Reads the tag from a 128-byte header: false when the bytes hold none (no
+// mark, or values no tag writes: an empty or non-finite extent, a name
+// that runs on without its zero padding).
+bool decodeGridTag(const unsigned char *header, GridTag *tag);
+
+// Sets a tag's name from text, cut to 30 bytes.
+void setTagName(char (&name)[kTagNameSize + 1], const char *text);
+
+// True when (x, y), degrees, lies in the tag's extent, edges included.
+bool insideTagExtent(const GridTag &tag, double y, double x);
+
+}  // namespace dravin
+
+#endif

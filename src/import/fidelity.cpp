@@ -1,0 +1,60 @@
+// How closely an imported grid reproduces its source: the library's own
+// lookup on the loaded file against the source surface, at every source
+// node and every source cell centre.
+#include <cmath>
+
+#include "core_calls.h"
+#include "grid_import.h"
+#include "offset_grid.h"
+#include "surface.h"
+
+namespace dravin::import {
+namespace {
+
+constexpr double kMetresPerDegree = 6371000.0 * 3.14159265358979323846 / 180.0;
+
+void compare(const OffsetGrid &grid, const SourceGrid &g, GpsSide gps, double lon, double lat, Fidelity *f)
+{
+    double x, y, wantX, wantY;
+    gpsSideOffset(g, gps, lon, lat, &x, &y, &wantX, &wantY);
+    ++f->points;
+    double dx, dy;
+    if (!core::offsetAt(grid, x, y, &dx, &dy)) {
+        ++f->outside;
+        return;
+    }
+    const double ex = std::fabs(dx - wantX), ey = std::fabs(dy - wantY);
+    const double metres = std::hypot(ex * std::cos(y * 3.14159265358979323846 / 180.0), ey) * kMetresPerDegree;
+    if (std::fmax(ex, ey) > f->maxDegrees) {
+        f->maxDegrees = std::fmax(ex, ey);
+        f->worstLon = x;
+        f->worstLat = y;
+    }
+    f->maxMetres = std::fmax(f->maxMetres, metres);
+}
+
+}  // namespace
+
+std::string measureFidelity(const SourceGrid &g, const ImportOptions &o, const std::vector<unsigned char> &bytes,
+                            Fidelity *out)
+{
+    std::string why;
+    OffsetGrid loaded = {};
+    if (!core::loadBytes(bytes, &loaded, &why))
+        return why;
+    const OffsetGrid *grid = &loaded;
+    Fidelity f{0.0, 0.0, 0.0, 0.0, 0, 0};
+    for (const Subgrid &s : g.subgrids)
+        for (std::int32_t r = 0; r < s.rows; ++r)
+            for (std::int32_t c = 0; c < s.columns; ++c) {
+                const double lon = s.west + c * s.lonStep, lat = s.south + r * s.latStep;
+                compare(*grid, g, o.gps, lon, lat, &f);
+                if (r + 1 < s.rows && c + 1 < s.columns)
+                    compare(*grid, g, o.gps, lon + 0.5 * s.lonStep, lat + 0.5 * s.latStep, &f);
+            }
+    releaseGrid(&loaded);
+    *out = f;
+    return "";
+}
+
+}  // namespace dravin::import

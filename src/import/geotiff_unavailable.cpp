@@ -1,0 +1,11 @@
+// The GeoTIFF reader in a build without libtiff.
+#include "source_readers.h"
+
+namespace dravin::import {
+
+std::string readGeoTiff(const unsigned char *, std::size_t, SourceGrid *, const ReadLimits &)
+{
+    return "GeoTIFF: this build has no libtiff to read it";
+}
+
+}  // namespace dravin::import

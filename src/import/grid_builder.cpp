@@ -1,0 +1,145 @@
+// The grid file's bytes for an import plan.  The loader keeps each sample's
+// position as float32 grid units and takes the offset against that stored
+// position, so each record carries the position the loader will store plus
+// the source's shift there: writing the nominal node plus its shift instead
+// would lose up to the float32 rounding of the position (0.3 m at 50
+// degrees).
+#include <cmath>
+#include <cstring>
+
+#include "core_calls.h"
+#include "grid_import.h"
+#include "grid_tag.h"
+#include "surface.h"
+
+namespace dravin::import {
+namespace {
+
+constexpr double K = 1000000.0;  // grid units per degree
+
+// The float32 degrees whose stored grid units lie nearest the lattice
+// point (units, exact in double), and those stored units.
+float nearestPosition(double units, float *stored)
+{
+    const float guess = static_cast<float>(units / K);
+    float best = guess;
+    float bestUnits = core::storedUnits(guess);
+    for (float c : {std::nextafter(guess, -INFINITY), std::nextafter(guess, INFINITY)}) {
+        const float u = core::storedUnits(c);
+        if (std::fabs(u - units) < std::fabs(bestUnits - units)) {
+            best = c;
+            bestUnits = u;
+        }
+    }
+    *stored = bestUnits;
+    return best;
+}
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return q * b < a ? q + 1 : q;
+}
+
+// With GPS on the source's target side the grid holds the inverse shift:
+// at the target point t, minus the shift at the source point p with
+// p + shift(p) = t, found by iteration on the filled surface.
+void inverseShift(const SourceGrid &g, Fill fill, double lon, double lat, double *dLon, double *dLat)
+{
+    double px = lon, py = lat, sx = 0.0, sy = 0.0;
+    for (int step = 0; step < 50; ++step) {
+        filledShift(g, fill, px, py, px, py, &sx, &sy);
+        const double nx = lon - sx, ny = lat - sy;
+        const bool settled = nx == px && ny == py;
+        px = nx;
+        py = ny;
+        if (settled)
+            break;
+    }
+    *dLon = -sx;
+    *dLat = -sy;
+}
+
+// The tag's extent on the GPS side: the source extent, or with GPS on the
+// target side the box around the images of its edge nodes.
+void gpsExtent(const SourceGrid &g, GpsSide gps, GridTag *tag)
+{
+    const Extent e = sourceExtent(g);
+    tag->west = e.west;
+    tag->south = e.south;
+    tag->east = e.east;
+    tag->north = e.north;
+    if (gps == GpsSide::source)
+        return;
+    tag->west = tag->south = INFINITY;
+    tag->east = tag->north = -INFINITY;
+    for (const Subgrid &s : g.subgrids) {
+        if (s.parent >= 0)
+            continue;
+        for (std::int32_t r = 0; r < s.rows; ++r)
+            for (std::int32_t c = 0; c < s.columns; ++c) {
+                if (r != 0 && r != s.rows - 1 && c != 0 && c != s.columns - 1)
+                    continue;
+                const std::size_t i = static_cast<std::size_t>(r) * s.columns + c;
+                const double x = s.west + c * s.lonStep + s.lonShift[i] * s.unitDegrees;
+                const double y = s.south + r * s.latStep + s.latShift[i] * s.unitDegrees;
+                tag->west = std::fmin(tag->west, x);
+                tag->east = std::fmax(tag->east, x);
+                tag->south = std::fmin(tag->south, y);
+                tag->north = std::fmax(tag->north, y);
+            }
+    }
+}
+
+}  // namespace
+
+std::vector<unsigned char> gridFileBytes(const SourceGrid &g, const ImportOptions &o, const ImportPlan &p)
+{
+    std::vector<unsigned char> bytes(core::kHeaderBytes + static_cast<std::size_t>(p.recordCount) * core::kRecordBytes);
+    core::encodeHeader(p.subdivisions, p.recordCount, p.xMin, p.xMax, p.yMin, p.yMax, bytes.data());
+    GridTag tag;
+    gpsExtent(g, o.gps, &tag);
+    tag.gpsIsSourceTarget = o.gps == GpsSide::target;
+    setTagName(tag.sourceName, g.sourceName.c_str());
+    setTagName(tag.targetName, g.targetName.c_str());
+    core::encodeTag(tag, bytes.data());
+
+    const double s = p.subdivisions;
+    const std::int64_t x0 = std::int64_t{p.xMin} * p.subdivisions, y0 = std::int64_t{p.yMin} * p.subdivisions;
+    // The x positions are the same in every row.  The lookup moves to the
+    // next column at the first whole grid unit of the lattice line, and
+    // takes the widths from the whole units of the first row's positions:
+    // a column stored at that unit, where float32 holds it (below 16.7
+    // degrees), lines the cells up with the columns, so that where 10^6 / S
+    // is no whole number the surface does not step across the column.
+    std::vector<float> xs(static_cast<std::size_t>(p.rowStride)), xUnits(xs.size());
+    for (std::int64_t c = 0; c < p.rowStride; ++c)
+        xs[c] = nearestPosition(static_cast<double>(ceilDiv((x0 + c) * 1000000, p.subdivisions)), &xUnits[c]);
+
+    std::vector<float> ys(static_cast<std::size_t>(p.rows) + 1), yUnits(ys.size());
+    for (std::int64_t row = 0; row <= p.rows; ++row)
+        ys[row] = nearestPosition(static_cast<double>(y0 + row) * K / s, &yUnits[row]);
+
+    unsigned char *r = bytes.data() + core::kHeaderBytes;
+    for (std::int64_t row = 0; row <= p.rows; ++row) {
+        // The last row holds one record only, the one after the extra row.
+        const std::int64_t columns = row < p.rows ? p.rowStride : 1;
+        const double lat = yUnits[row] / K, anchorLat = (static_cast<double>(y0 + row) + 0.5) / s;
+        for (std::int64_t c = 0; c < columns; ++c) {
+            // The sample's value is that of the source cell holding the grid
+            // cell it is the lower corner of, carried on to its stored
+            // position where that lies a little outside the cell.
+            const double lon = xUnits[c] / K, anchorLon = (static_cast<double>(x0 + c) + 0.5) / s;
+            double dx, dy;
+            if (o.gps == GpsSide::source)
+                filledShift(g, o.fill, anchorLon, anchorLat, lon, lat, &dx, &dy);
+            else
+                inverseShift(g, o.fill, lon, lat, &dx, &dy);
+            core::encodeRecord(xs[c], ys[row], (xUnits[c] + dx * K) / K, (yUnits[row] + dy * K) / K, r);
+            r += core::kRecordBytes;
+        }
+    }
+    return bytes;
+}
+
+}  // namespace dravin::import

@@ -1,0 +1,30 @@
+// The source surface extended over the whole frame, as the importer
+// samples it.
+#ifndef DRAVIN_IMPORT_SURFACE_H
+#define DRAVIN_IMPORT_SURFACE_H
+
+#include "grid_import.h"
+
+namespace dravin::import {
+
+// The source's shift at (lon, lat), from the bilinear cell of the finest
+// subgrid that holds the anchor (a point near (lon, lat)): the cell's own
+// plane carried on to (lon, lat) if that lies just outside it; with the
+// anchor outside, from the cell that holds (lon, lat).  Outside every
+// subgrid, with Fill::edge the shift at the nearest point of the
+// nearest top-level subgrid, with Fill::zero none.
+void filledShift(const SourceGrid &grid, Fill fill, double anchorLon, double anchorLat, double lon, double lat,
+                 double *dLon, double *dLat);
+
+// The largest shift of any node on either axis, degrees.
+double largestShift(const SourceGrid &grid);
+
+// The GPS-side point and the offset the grid must give there for the
+// source point (lon, lat): with GpsSide::source the point itself and the
+// shift; with GpsSide::target its image and the shift negated.
+void gpsSideOffset(const SourceGrid &grid, GpsSide gps, double lon, double lat, double *gpsLon,
+                   double *gpsLat, double *dLon, double *dLat);
+
+}  // namespace dravin::import
+
+#endif

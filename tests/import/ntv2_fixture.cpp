@@ -1,0 +1,154 @@
+#include "ntv2_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace ntv2_fixture {
+namespace {
+
+class Writer {
+public:
+    Writer(std::string *out, bool big) : out_(out), big_(big) {}
+    void raw(const void *p, int n)
+    {
+        const unsigned char *b = static_cast<const unsigned char *>(p);
+        for (int i = 0; i < n; ++i)
+            out_->push_back(static_cast<char>(big_ ? b[n - 1 - i] : b[i]));  // the host is little-endian
+    }
+    void text(const std::string &s)
+    {
+        for (std::size_t i = 0; i < 8; ++i)
+            out_->push_back(i < s.size() ? s[i] : ' ');
+    }
+    void i32(const char *name, std::int32_t v)
+    {
+        text(name);
+        raw(&v, 4);
+        const std::int32_t pad = 0;
+        raw(&pad, 4);
+    }
+    void word(const char *name, const std::string &v)
+    {
+        text(name);
+        text(v);
+    }
+    void f64(const char *name, double v)
+    {
+        text(name);
+        raw(&v, 8);
+    }
+    void f32(float v) { raw(&v, 4); }
+
+private:
+    std::string *out_;
+    bool big_;
+};
+
+double parentLat(double lon, double lat)
+{
+    return 1.5 + 0.3 * std::sin(lon) + 0.2 * std::cos(2 * lat);
+}
+
+double parentLon(double lon, double lat)
+{
+    return -3.0 + 0.4 * std::cos(lon + lat);
+}
+
+}  // namespace
+
+std::string encode(const std::vector<Subgrid> &subgrids, bool bigEndian)
+{
+    std::string out;
+    Writer w(&out, bigEndian);
+    w.i32("NUM_OREC", 11);
+    w.i32("NUM_SREC", 11);
+    w.i32("NUM_FILE", static_cast<std::int32_t>(subgrids.size()));
+    w.word("GS_TYPE", "SECONDS");
+    w.word("VERSION", "NTv2.0");
+    w.word("SYSTEM_F", "FROM");
+    w.word("SYSTEM_T", "TO");
+    w.f64("MAJOR_F", 6378137.0);
+    w.f64("MINOR_F", 6356752.314);
+    w.f64("MAJOR_T", 6378137.0);
+    w.f64("MINOR_T", 6356752.314);
+    for (const Subgrid &s : subgrids) {
+        w.word("SUB_NAME", s.name);
+        w.word("PARENT", s.parent);
+        w.word("CREATED", "");
+        w.word("UPDATED", "");
+        w.f64("S_LAT", s.south);
+        w.f64("N_LAT", s.north);
+        w.f64("E_LONG", s.east);
+        w.f64("W_LONG", s.west);
+        w.f64("LAT_INC", s.latInc);
+        w.f64("LONG_INC", s.lonInc);
+        w.i32("GS_COUNT", static_cast<std::int32_t>(s.latShift.size()));
+        for (std::size_t i = 0; i < s.latShift.size(); ++i) {
+            w.f32(s.latShift[i]);
+            w.f32(s.lonShiftWest[i]);
+            w.f32(0.0f);
+            w.f32(0.0f);
+        }
+    }
+    w.text("END");
+    const double zero = 0;
+    w.raw(&zero, 8);
+    return out;
+}
+
+Subgrid subgridFrom(const std::string &name, const std::string &parent, double westDeg, double southDeg,
+                    double stepLonDeg, double stepLatDeg, int columns, int rows,
+                    const std::function<double(double, double)> &latShift,
+                    const std::function<double(double, double)> &lonShiftEast)
+{
+    Subgrid s;
+    s.name = name;
+    s.parent = parent;
+    s.south = southDeg * 3600;
+    s.north = (southDeg + (rows - 1) * stepLatDeg) * 3600;
+    s.west = -westDeg * 3600;
+    s.east = -(westDeg + (columns - 1) * stepLonDeg) * 3600;
+    s.latInc = stepLatDeg * 3600;
+    s.lonInc = stepLonDeg * 3600;
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < columns; ++k) {
+            const int c = columns - 1 - k;  // east to west
+            const double lon = westDeg + c * stepLonDeg, lat = southDeg + r * stepLatDeg;
+            s.latShift.push_back(static_cast<float>(latShift(lon, lat)));
+            s.lonShiftWest.push_back(static_cast<float>(-lonShiftEast(lon, lat)));
+        }
+    return s;
+}
+
+std::vector<Subgrid> nestedFixture()
+{
+    const Subgrid parent = subgridFrom("PARENT", "NONE", 10.0, 50.0, 0.5, 0.5, 9, 7, parentLat, parentLon);
+    // The parent's bilinear surface, from its stored nodes.
+    auto surface = [&parent](double lon, double lat, bool latitude) {
+        const double tx = (lon - 10.0) / 0.5, ty = (lat - 50.0) / 0.5;
+        const int ix = std::min(static_cast<int>(std::floor(tx)), 7);
+        const int iy = std::min(static_cast<int>(std::floor(ty)), 5);
+        const double fx = tx - ix, fy = ty - iy;
+        auto node = [&](int c, int r) {
+            const std::size_t i = static_cast<std::size_t>(r) * 9 + static_cast<std::size_t>(8 - c);
+            return latitude ? static_cast<double>(parent.latShift[i]) : -static_cast<double>(parent.lonShiftWest[i]);
+        };
+        return (1 - fx) * (1 - fy) * node(ix, iy) + fx * (1 - fy) * node(ix + 1, iy) +
+               (1 - fx) * fy * node(ix, iy + 1) + fx * fy * node(ix + 1, iy + 1);
+    };
+    // Up to 0.5 arc-seconds, zero on the child's edges, so that the
+    // surface stays continuous across them.
+    auto bump = [](double lon, double lat) {
+        const double pi = 3.14159265358979323846;
+        return 0.5 * std::sin(pi * (lon - 11.0) / 1.5) * std::sin(pi * (lat - 51.0));
+    };
+    const Subgrid child = subgridFrom(
+        "CHILD", "PARENT", 11.0, 51.0, 0.125, 0.125, 13, 9,
+        [&](double lon, double lat) { return surface(lon, lat, true) + bump(lon, lat); },
+        [&](double lon, double lat) { return surface(lon, lat, false) - bump(lon, lat); });
+    return {parent, child};
+}
+
+}  // namespace ntv2_fixture

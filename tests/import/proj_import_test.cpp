@@ -1,0 +1,294 @@
+// Imported grids against PROJ's hgridshift on the source file itself, in
+// the same run: Debian's four published NTv2 grids, their GeoTIFF
+// conversions made with GDAL, and the two-level fixture made in code.
+// Points at random inside each source extent, every source node, and
+// points within one cell of each edge; getMas against PROJ's forward shift
+// and the exact inverse against PROJ's inverse.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <proj.h>
+
+#include "dravin.h"
+#include "exact_inverse.h"
+#include "grid_fixture.h"
+#include "grid_import.h"
+#include "library_state.h"
+#include "ntv2_fixture.h"
+#include "offset_grid.h"
+#include "proj_pipeline.h"
+
+namespace {
+
+namespace imp = dravin::import;
+
+struct GridCase {
+    const char *name;
+    std::string path;
+    std::string madeFrom;  // for a GeoTIFF conversion, its NTv2 file
+    double maxBound;       // largest difference allowed, degrees
+};
+
+void PrintTo(const GridCase &c, std::ostream *os)
+{
+    *os << c.path;
+}
+
+constexpr double kP99Bound = 5e-10;
+
+std::string debianGrid(const char *name)
+{
+    return std::string(DRAVIN_PROJ_GRID_DIR) + "/" + name;
+}
+
+std::string builtGrid(const char *name)
+{
+    return std::string(DRAVIN_IMPORT_FIXTURE_DIR) + "/" + name;
+}
+
+bool projTrans(PJ *p, PJ_DIRECTION d, double x, double y, double *ox, double *oy)
+{
+    const PJ_COORD c = proj_trans(p, d, proj_coord(x, y, 0, 0));
+    if (!std::isfinite(c.lp.lam) || !std::isfinite(c.lp.phi) || std::fabs(c.lp.lam) > 1e10)
+        return false;
+    *ox = c.lp.lam;
+    *oy = c.lp.phi;
+    return true;
+}
+
+// Every node, points at random inside the extent, and points within one
+// cell of each edge of every top-level subgrid.
+std::vector<GeoPoint> pointsFor(const imp::SourceGrid &g)
+{
+    std::vector<GeoPoint> points;
+    for (const imp::Subgrid &s : g.subgrids)
+        for (std::int32_t r = 0; r < s.rows; ++r)
+            for (std::int32_t c = 0; c < s.columns; ++c)
+                points.push_back({s.west + c * s.lonStep, s.south + r * s.latStep});
+    std::mt19937_64 rng(12);
+    const imp::Extent e = imp::sourceExtent(g);
+    std::uniform_real_distribution<double> rx(e.west, e.east), ry(e.south, e.north), unit(0.0, 1.0);
+    for (int i = 0; i < 100000; ++i)
+        points.push_back({rx(rng), ry(rng)});
+    for (const imp::Subgrid &s : g.subgrids) {
+        if (s.parent >= 0)
+            continue;
+        for (int i = 0; i < 2000; ++i) {
+            const double alongX = s.west + unit(rng) * (s.east() - s.west);
+            const double alongY = s.south + unit(rng) * (s.north() - s.south);
+            points.push_back({alongX, s.south + unit(rng) * s.latStep});
+            points.push_back({alongX, s.north() - unit(rng) * s.latStep});
+            points.push_back({s.west + unit(rng) * s.lonStep, alongY});
+            points.push_back({s.east() - unit(rng) * s.lonStep, alongY});
+        }
+    }
+    return points;
+}
+
+struct Spread {
+    double max, p99;
+};
+
+Spread spreadOf(std::vector<double> v)
+{
+    if (v.empty())
+        return {NAN, NAN};
+    std::sort(v.begin(), v.end());
+    return {v.back(), v[static_cast<std::size_t>(0.99 * static_cast<double>(v.size() - 1))]};
+}
+
+class ImportedAgainstProj : public proj_test::ProjContextTest, public ::testing::WithParamInterface<GridCase> {};
+
+// A GeoTIFF conversion gives PROJ the same surface as the NTv2 file it was
+// made from, before either is imported.
+bool sameThroughProj(PJ_CONTEXT *ctx, const std::string &tif, const std::string &gsb, const imp::SourceGrid &g,
+                     double *worst)
+{
+    PJ *a = proj_test::degreesGridShift(ctx, tif), *b = proj_test::degreesGridShift(ctx, gsb);
+    bool ok = a != nullptr && b != nullptr;
+    *worst = 0;
+    if (ok)
+        for (const GeoPoint &p : pointsFor(g)) {
+            double ax, ay, bx, by;
+            const bool inA = projTrans(a, PJ_FWD, p.x, p.y, &ax, &ay), inB = projTrans(b, PJ_FWD, p.x, p.y, &bx, &by);
+            if (inA != inB) {
+                ok = false;
+                break;
+            }
+            if (inA)
+                *worst = std::fmax(*worst, std::fmax(std::fabs(ax - bx), std::fabs(ay - by)));
+        }
+    proj_destroy(a);
+    proj_destroy(b);
+    return ok;
+}
+
+TEST_P(ImportedAgainstProj, forward_and_exact_inverse_match_hgridshift_on_the_source)
+{
+    const GridCase c = GetParam();
+    imp::SourceGrid source;
+    ASSERT_EQ(imp::readSourceFile(c.path, &source), "")
+        << "the grids come from Debian's proj-data and GDAL (bash cmake/run-tests.sh installs them)";
+    if (!c.madeFrom.empty()) {
+        double worst;
+        ASSERT_TRUE(sameThroughProj(ctx_, c.path, c.madeFrom, source, &worst))
+            << "PROJ reads " << c.path << " unlike " << c.madeFrom;
+        EXPECT_LE(worst, 1e-11) << "PROJ on " << c.path << " against " << c.madeFrom;
+    }
+
+    const imp::ImportOptions options;
+    imp::ImportPlan plan;
+    ASSERT_EQ(imp::planImport(source, options, &plan), "");
+    EXPECT_TRUE(plan.exactLattice);
+    const std::vector<unsigned char> bytes = imp::gridFileBytes(source, options, plan);
+    imp::Fidelity fidelity;
+    ASSERT_EQ(imp::measureFidelity(source, options, bytes, &fidelity), "");
+    EXPECT_EQ(fidelity.outside, 0);
+
+    // Through LoadFile, as a host loads it; the best of five loads.
+    const std::string path =
+        fixture::writeTempFile(std::string(c.name) + ".grid", std::string(bytes.begin(), bytes.end()));
+    double loadMs = INFINITY;
+    for (int i = 0; i < 5; ++i) {
+        ::testing::internal::CaptureStderr();
+        const auto t0 = std::chrono::steady_clock::now();
+        const int loaded = LoadFile(path.c_str());
+        const auto t1 = std::chrono::steady_clock::now();
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(loaded, 1);
+        loadMs = std::fmin(loadMs, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::remove(path.c_str());
+
+    PJ *p = proj_test::degreesGridShift(ctx_, c.path);
+    ASSERT_NE(p, nullptr) << proj_context_errno_string(ctx_, proj_context_errno(ctx_));
+    std::vector<double> forward, inverse;
+    std::size_t refusedByProj = 0, noProjInverse = 0, notConverged = 0;
+    for (const GeoPoint &gps : pointsFor(source)) {
+        double mx, my;
+        if (!projTrans(p, PJ_FWD, gps.x, gps.y, &mx, &my)) {
+            ++refusedByProj;  // in the box around several subgrids, in none of them
+            continue;
+        }
+        const GeoPoint mine = getMas(gps.y, gps.x);
+        forward.push_back(std::fmax(std::fabs(mine.x - mx), std::fabs(mine.y - my)));
+
+        // The Mas point's preimage is gps, inside the source extent: the
+        // exact inverse must find it.  PROJ's inverse is the reference
+        // where it is a preimage under PROJ's own forward shift; it is not
+        // where PROJ gives none (near the edges), or where it iterates on
+        // in the subgrid of the Mas point while the preimage lies in
+        // another: there the reference is gps itself.
+        double qx, qy, fx, fy;
+        if (!projTrans(p, PJ_INV, mx, my, &qx, &qy) || !projTrans(p, PJ_FWD, qx, qy, &fx, &fy) ||
+            std::fmax(std::fabs(fx - mx), std::fabs(fy - my)) > 1e-11) {
+            ++noProjInverse;
+            qx = gps.x;
+            qy = gps.y;
+        }
+        const dravin::ExactInverse r = dravin::exactInverse(dravin::gLoadedGrid, my, mx);
+        if (r.outcome != dravin::InverseOutcome::converged) {
+            ++notConverged;
+            ADD_FAILURE_AT(__FILE__, __LINE__) << c.name << ": exact inverse at x=" << mx << " y=" << my << ": "
+                                               << dravin::inverseOutcomeText(r.outcome);
+            continue;
+        }
+        inverse.push_back(std::fmax(std::fabs(r.gps.x - qx), std::fabs(r.gps.y - qy)));
+    }
+    proj_destroy(p);
+
+    const Spread f = spreadOf(forward), inv = spreadOf(inverse);
+    std::printf("%-22s S=%-4d x %d..%d y %d..%d  %8zu bytes (%.1fx)  LoadFile %.2f ms  fidelity %.2e deg (%.3g mm)  "
+                "forward max %.2e p99 %.2e  inverse max %.2e p99 %.2e  (%zu points, %zu refused by PROJ, %zu "
+                "without a PROJ inverse that is a preimage)\n",
+                c.name, plan.subdivisions, plan.xMin, plan.xMax, plan.yMin, plan.yMax, bytes.size(),
+                static_cast<double>(bytes.size()) / static_cast<double>(std::filesystem::file_size(c.path)), loadMs,
+                fidelity.maxDegrees, fidelity.maxMetres * 1000, f.max, f.p99, inv.max, inv.p99, forward.size(),
+                refusedByProj, noProjInverse);
+    EXPECT_GT(forward.size(), 100000u);
+    EXPECT_EQ(notConverged, 0u);
+    EXPECT_LE(f.max, c.maxBound);
+    EXPECT_LE(f.p99, kP99Bound);
+    EXPECT_LE(inv.max, c.maxBound);
+    EXPECT_LE(inv.p99, kP99Bound);
+    // The importer's own measure agrees with what PROJ shows.
+    EXPECT_LE(fidelity.maxDegrees, c.maxBound);
+}
+
+std::vector<GridCase> cases()
+{
+    std::vector<GridCase> v;
+    const struct {
+        const char *name;
+        double bound;
+    } debian[] = {{"BETA2007", 3e-9}, {"ntf_r93", 2e-10}, {"nzgd2kgrid0005", 2e-10}, {"CHENYX06", 3e-9}};
+    for (const auto &d : debian) {
+        const std::string gsb = debianGrid((std::string(d.name) + ".gsb").c_str());
+        v.push_back({nullptr, gsb, "", d.bound});
+        v.push_back({nullptr, builtGrid((std::string(d.name) + ".tif").c_str()), gsb, d.bound});
+    }
+    v.push_back({nullptr, builtGrid("nested.gsb"), "", 2e-10});
+    v.push_back({nullptr, builtGrid("nested.tif"), builtGrid("nested.gsb"), 2e-10});
+    static std::vector<std::string> names;
+    names.reserve(v.size());
+    for (GridCase &c : v) {
+        const std::size_t slash = c.path.rfind('/'), dot = c.path.rfind('.');
+        names.push_back(c.path.substr(slash + 1, dot - slash - 1) + "_" + c.path.substr(dot + 1));
+        c.name = names.back().c_str();
+    }
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, ImportedAgainstProj, ::testing::ValuesIn(cases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The two-level fixture is what it is meant to be: PROJ takes the child's
+// nodes inside the child and the parent's outside it, and the two differ
+// inside the child.
+TEST(NestedFixture, proj_takes_the_child_inside_it_and_the_parent_elsewhere)
+{
+    PJ_CONTEXT *ctx = proj_context_create();
+    proj_context_set_enable_network(ctx, 0);
+    PJ *p = proj_test::degreesGridShift(ctx, builtGrid("nested.gsb"));
+    ASSERT_NE(p, nullptr);
+    const std::vector<ntv2_fixture::Subgrid> f = ntv2_fixture::nestedFixture();
+    // (lon, lat, subgrid, column from the west, row from the south)
+    const struct {
+        double lon, lat;
+        int subgrid, column, row;
+    } nodes[] = {{10.0, 50.0, 0, 0, 0}, {13.5, 52.5, 0, 7, 5}, {11.5, 51.5, 1, 4, 4}, {11.875, 51.25, 1, 7, 2}};
+    for (const auto &n : nodes) {
+        const ntv2_fixture::Subgrid &s = f[static_cast<std::size_t>(n.subgrid)];
+        const int columns = static_cast<int>(std::lround((s.west - s.east) / s.lonInc)) + 1;
+        const std::size_t i = static_cast<std::size_t>(n.row) * columns + (columns - 1 - n.column);
+        double x, y;
+        ASSERT_TRUE(projTrans(p, PJ_FWD, n.lon, n.lat, &x, &y));
+        // PROJ holds the shifts as float32 radians: 1e-7 of the shift.
+        EXPECT_NEAR(x - n.lon, -s.lonShiftWest[i] / 3600.0, 1e-10) << n.lon << " " << n.lat;
+        EXPECT_NEAR(y - n.lat, s.latShift[i] / 3600.0, 1e-10) << n.lon << " " << n.lat;
+    }
+    // Inside the child its bump (up to 0.5 arc-seconds) is there.
+    double x, y;
+    ASSERT_TRUE(projTrans(p, PJ_FWD, 11.75, 51.5, &x, &y));
+    imp::SourceGrid parentOnly;
+    const std::string parentBytes = ntv2_fixture::encode({f[0]}, false);
+    ASSERT_EQ(imp::readSourceBytes(reinterpret_cast<const unsigned char *>(parentBytes.data()), parentBytes.size(),
+                                   &parentOnly),
+              "");
+    double px, py;
+    ASSERT_TRUE(imp::sourceShift(parentOnly, 11.75, 51.5, &px, &py));
+    EXPECT_GT(std::fabs(y - 51.5 - py), 0.4 / 3600.0);
+    proj_destroy(p);
+    proj_context_destroy(ctx);
+}
+
+}  // namespace
