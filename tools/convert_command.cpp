@@ -16,7 +16,6 @@
 #endif
 
 #if defined(_WIN32)
-#include <fcntl.h>
 #include <io.h>
 #else
 #include <unistd.h>
@@ -316,10 +315,6 @@ int runConvert(int argc, char **argv)
         return kExitTrouble;
     }
 
-#if defined(_WIN32)
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
     // Output leaves in whole blocks, each one write.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 

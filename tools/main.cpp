@@ -6,6 +6,11 @@
 #include <exception>
 #include <new>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "arguments.h"
 #include "commands.h"
 #include "tool_status.h"
@@ -62,6 +67,13 @@ int dispatch(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+#if defined(_WIN32)
+    // Bytes in and out as on Linux: no CR added before LF, none taken away,
+    // no end of input at a Ctrl-Z.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     try {
         return dispatch(argc, argv);
     } catch (const std::bad_alloc &) {
