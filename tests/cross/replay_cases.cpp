@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "double_bits.h"
 #include "dravin.h"
 
 namespace {
@@ -36,20 +37,6 @@ int summary(const char *platform, const char *mode)
     std::printf("%s %s: %d passed, %d failed\n", platform, mode, passed, failed);
     std::fflush(stdout);
     return failed == 0 && passed > 0 ? 0 : 1;
-}
-
-std::uint64_t bitsOf(double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-double fromBits(std::uint64_t u)
-{
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
 }
 
 const char *pathOf(const char *name)

@@ -34,39 +34,15 @@ out=$linux_build/$target
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL $*"; }
-finish() {
-  echo "$target: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
-  exit $?
-}
-# Runs a step whose failure leaves nothing further to test.
-step() {
-  local what=$1
-  shift
-  if "$@" >"$out/step.log" 2>&1; then
-    echo "done $what"
-  else
-    tail -n 40 "$out/step.log"
-    fail "$what"
-    finish
-  fi
-}
+checks_name=$target
+checks_log=$out/step.log
+. "$src/tests/support/checks.sh"
 
 missing=()
 command -v qemu-$target >/dev/null || missing+=(qemu-user)
 command -v $triplet-g++ >/dev/null || missing+=(g++-$triplet)
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "== installing ${missing[*]}"
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+[ ${#missing[@]} -eq 0 ] || install_packages "${missing[@]}"
 mkdir -p "$out"
 
 echo "== $target build"

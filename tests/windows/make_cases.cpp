@@ -36,6 +36,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "double_bits.h"
 #include "dravin.h"
 #include "grid_fixture.h"
 #include "reference_model.h"
@@ -46,20 +47,6 @@ namespace {
 {
     std::fprintf(stderr, "make_cases: %s\n", why.c_str());
     std::exit(1);
-}
-
-std::uint64_t bitsOf(double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-double fromBits(std::uint64_t u)
-{
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
 }
 
 bool sameBits(const GeoPoint &a, const GeoPoint &b)

@@ -27,40 +27,17 @@ triplet=i686-w64-mingw32
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL $*"; }
-finish() {
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
-  echo "windows tool: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
-  exit $?
-}
-step() {
-  local what=$1
-  shift
-  if "$@" >"$work/step.log" 2>&1; then
-    echo "done $what"
-  else
-    tail -n 40 "$work/step.log"
-    fail "$what"
-    finish
-  fi
-}
+checks_name="windows tool"
+checks_log=$work/step.log
+# Stops this run's Wine server, if one was started.
+checks_cleanup() { [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null; }
+. "$src/tests/support/checks.sh"
 
 missing=()
 command -v $triplet-g++ >/dev/null || missing+=(g++-mingw-w64-i686)
 command -v wine >/dev/null || missing+=(wine)
 dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed' || missing+=(wine32:i386)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "== installing ${missing[*]}"
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  dpkg --print-foreign-architectures | grep -qx i386 || "${as_root[@]}" dpkg --add-architecture i386
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq g++-mingw-w64-i686 wine wine32:i386
-fi
+[ ${#missing[@]} -eq 0 ] || install_packages "${missing[@]}"
 rm -rf "$work"
 mkdir -p "$work"
 
