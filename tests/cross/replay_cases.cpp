@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "captured_load.h"
 #include "double_bits.h"
 #include "dravin.h"
 
@@ -110,32 +109,6 @@ int replayCases(const char *platform, const char *tablePath)
     check(lines > 0 && unread == 0, std::string("the table ") + tablePath + " has " + std::to_string(lines) +
                                         " lines, " + std::to_string(unread) + " not understood");
     return summary(platform, "cases");
-}
-
-// Runs LoadFile with standard error sent to a file; returns what it wrote.
-std::string capturedLoad(const char *path, int *result)
-{
-    char scratch[] = "replay-trace-XXXXXX";
-    const int fd = ::mkstemp(scratch);
-    if (fd < 0) {
-        *result = -1;
-        return "(mkstemp failed)";
-    }
-    ::unlink(scratch);
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(fd, STDERR_FILENO);
-    *result = LoadFile(path);
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    std::string text;
-    char buffer[4096];
-    ::lseek(fd, 0, SEEK_SET);
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
 }
 
 std::string fromHex(const char *hex)
