@@ -3,8 +3,13 @@
 # built with the address and undefined-behaviour sanitizers (g++, then clang
 # with the fuzz targets and extra checks on the library's own code); two
 # minutes of fuzzing for each fuzz target; the concurrency tests under the
-# thread sanitizer; the unit tests under valgrind; and the Windows DLL under
-# Wine.  Installs what it needs from Debian's packages when missing (as root).
+# thread sanitizer; the unit tests under valgrind; the Windows DLL and tool
+# under Wine; and cross builds for aarch64 and big-endian s390x run under
+# QEMU (their unit tests and tool tables, and the whole x86-64 case table:
+# the QEMU runs replay the same points as the native one).  Installs what it
+# needs from Debian's packages when missing (as root).  Each platform runs
+# whatever happened to the others; the last lines say, one per platform,
+# whether it passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -37,6 +42,8 @@ if [ ! -f /usr/share/proj/BETA2007.gsb ] || ! command -v gdal_translate >/dev/nu
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq proj-data gdal-bin python3-gdal libtiff-dev
 fi
 
+# Linux x86-64: every section stops at its first failure.
+linux_stages() {
 echo "== optimised build"
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build-tests -j"$jobs"
@@ -128,5 +135,38 @@ for program in dravin_tests dravin_fault_tests; do
     --errors-for-leak-kinds=definite,indirect ./$program --gtest_brief=1)
 done
 
-echo "== Windows DLL under Wine"
-bash tests/windows/run-windows-tests.sh build-tests
+}
+
+# Both Windows parts run even when one fails.
+windows_stages() {
+  local status=0
+  echo "== Windows DLL under Wine"
+  bash tests/windows/run-windows-tests.sh build-tests || status=1
+  echo "== Windows tool under Wine"
+  bash tests/windows/run-windows-tool-tests.sh build-tests || status=1
+  return $status
+}
+
+cross_stages() {
+  echo "== $1 Linux under QEMU"
+  bash tests/cross/run-cross-tests.sh build-tests "$1"
+}
+
+results=()
+run_platform() {
+  local name=$1 status
+  shift
+  set +e
+  (set -e; "$@")
+  status=$?
+  set -e
+  if [ "$status" -eq 0 ]; then results+=("$name: passed"); else results+=("$name: failed"); fi
+}
+run_platform "Linux x86-64" linux_stages
+run_platform "Windows under Wine (DLL and tool)" windows_stages
+run_platform "aarch64 Linux under QEMU" cross_stages aarch64
+run_platform "s390x Linux under QEMU" cross_stages s390x
+
+echo "== platforms"
+printf '%s\n' "${results[@]}"
+! printf '%s\n' "${results[@]}" | grep -q ': failed$'

@@ -300,8 +300,6 @@ int runConvert(int argc, char **argv)
     run.settings.grid = &owned.grid;
     run.settings.hasDefinedArea = readDefinedArea(grid, &run.settings.definedArea);
 
-    setBinaryMode(stdin);
-    setBinaryMode(stdout);
     // Output leaves in whole blocks, each one write.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 

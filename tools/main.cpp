@@ -7,6 +7,7 @@
 #include <new>
 
 #include "commands.h"
+#include "platform.h"
 #include "tool_status.h"
 
 namespace {
@@ -67,6 +68,11 @@ int dispatch(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Bytes in and out as on Linux, on every command: no CR added before
+    // LF, none taken away, no end of input at a Ctrl-Z.
+    tool::setBinaryMode(stdin);
+    tool::setBinaryMode(stdout);
+    tool::setBinaryMode(stderr);
     try {
         return dispatch(argc, argv);
     } catch (const std::bad_alloc &) {

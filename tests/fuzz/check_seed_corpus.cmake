@@ -1,10 +1,11 @@
-# cmake -DGENERATOR=... -DCORPUS=... -DWORK=... -P check_seed_corpus.cmake
+# cmake -DGENERATOR=... -DCORPUS=... -DWORK=... [-DEMULATOR=a|b] -P check_seed_corpus.cmake
 #
 # The committed seed corpus is what the generator writes today: the same
 # file names and the same bytes.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/load" "${WORK}/lookup")
-execute_process(COMMAND "${GENERATOR}" "${WORK}" RESULT_VARIABLE result)
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} "${GENERATOR}" "${WORK}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the seed corpus generator failed: ${result}")
 endif()

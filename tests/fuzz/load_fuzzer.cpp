@@ -22,6 +22,7 @@
 #include "dravin.h"
 #include "grid_range.h"
 #include "process_load.h"
+#include "raw_double.h"
 
 namespace {
 
@@ -131,10 +132,7 @@ std::vector<Probe> probes(const Declared &d, const std::uint8_t *data, std::size
     // The bytes after the last record are not read by the loader: the
     // fuzzer steers the points there, 16 bytes (y, x) each.
     for (std::size_t at = d.recordsEnd; at + 16 <= size && out.size() < 160; at += 16) {
-        Probe p;
-        std::memcpy(&p.y, data + at, 8);
-        std::memcpy(&p.x, data + at + 8, 8);
-        out.push_back(p);
+        out.push_back({fuzz::rawDouble(data + at), fuzz::rawDouble(data + at + 8)});
     }
     return out;
 }

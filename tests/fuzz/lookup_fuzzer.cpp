@@ -21,6 +21,7 @@
 #include "grid_fixture.h"
 #include "grid_range.h"
 #include "process_load.h"
+#include "raw_double.h"
 #include "reference_model.h"
 
 namespace {
@@ -124,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         double y = 0, x = 0;
         switch (mode) {
         case 0:
-            std::memcpy(&y, p, 8);
-            std::memcpy(&x, p + 8, 8);
+            y = fuzz::rawDouble(p);
+            x = fuzz::rawDouble(p + 8);
             break;
         case 1:
             y = m.yMin - 0.5 + (m.yMax - m.yMin + 1.0) * (u32(p) / 4294967296.0);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "grid_fixture.h"
+#include "raw_double.h"
 #include "refused_grids.h"
 
 namespace {
@@ -40,14 +41,14 @@ std::string slug(const char *name)
     return out;
 }
 
-// Points (y, x) appended after the last record, in the host's byte order,
-// as the load fuzzer reads them.
+// Points (y, x) appended after the last record, as the load fuzzer reads
+// them.
 std::string tailPoints(std::initializer_list<std::pair<double, double>> points)
 {
     std::string out;
     for (const auto &[y, x] : points) {
-        out.append(reinterpret_cast<const char *>(&y), 8);
-        out.append(reinterpret_cast<const char *>(&x), 8);
+        fuzz::appendRawDouble(out, y);
+        fuzz::appendRawDouble(out, x);
     }
     return out;
 }
@@ -65,8 +66,8 @@ std::string lookupPoint(std::uint8_t mode, std::initializer_list<std::uint8_t> p
 std::string rawPoint(double y, double x)
 {
     std::string out(1, '\0');
-    out.append(reinterpret_cast<const char *>(&y), 8);
-    out.append(reinterpret_cast<const char *>(&x), 8);
+    fuzz::appendRawDouble(out, y);
+    fuzz::appendRawDouble(out, x);
     return out;
 }
 

@@ -8,12 +8,15 @@ export and with `dravin convert` on the grid.
 """
 
 import os
+import shlex
 import shutil
 import struct
 import subprocess
 import sys
 
 DRAVIN, DATA_DIR, WORK_DIR = sys.argv[1:4]
+# A cross build's tool runs through its emulator (QEMU, Wine).
+TOOL = shlex.split(os.environ.get("DRAVIN_TOOL_EMULATOR", "")) + [DRAVIN]
 DEMO_GRID = os.path.join(DATA_DIR, "demo.grid")
 DEMO_TABLE = os.path.join(DATA_DIR, "demo_table.csv")
 SAMPLE_POINTS = os.path.join(DATA_DIR, "sample_points.txt")
@@ -55,7 +58,7 @@ def as_double(raw):
 # The demo grid: S = 4, x 10..14, y 50..53, with the extra row: 16 columns,
 # 13 rows.
 out = os.path.join(WORK_DIR, "demo.gsb")
-p = run([DRAVIN, "export", "--ntv2", DEMO_GRID, out])
+p = run(TOOL + ["export", "--ntv2", DEMO_GRID, out])
 check("export exits 0", p.returncode == 0, p.stderr.decode())
 overview, sub, records, end, size = read_ntv2(out)
 check("NUM_OREC", struct.unpack("<i", overview["NUM_OREC"][:4])[0] == 11)
@@ -96,7 +99,7 @@ for name, args in [
         ("unknown option", ["export", "--gtx", DEMO_GRID, out]),
         ("missing grid", ["export", "--ntv2", os.path.join(WORK_DIR, "none.grid"), out]),
         ("unwritable output", ["export", "--ntv2", DEMO_GRID, os.path.join(WORK_DIR, "no", "dir.gsb")])]:
-    p = run([DRAVIN] + args)
+    p = run(TOOL + args)
     check(name, p.returncode == 2 and p.stderr.startswith(b"dravin export: "),
           f"status {p.returncode}, {p.stderr!r}")
 
@@ -105,7 +108,7 @@ if shutil.which("cct"):
     env = dict(os.environ, PROJ_NETWORK="OFF")
     theirs = run(["cct", "-d", "9", "-z", "0", "-t", "0", "+proj=hgridshift",
                   "+grids=" + os.path.abspath(out), SAMPLE_POINTS], env=env)
-    mine = run([DRAVIN, "convert", "-d", "9", "-g", DEMO_GRID, SAMPLE_POINTS])
+    mine = run(TOOL + ["convert", "-d", "9", "-g", DEMO_GRID, SAMPLE_POINTS])
     def points(text):
         rows = []
         for line in text.decode().splitlines():

@@ -12,6 +12,7 @@ import math
 import os
 import random
 import re
+import shlex
 import struct
 import subprocess
 import sys
@@ -19,13 +20,15 @@ import sys
 DRAVIN, DATA_DIR, WORK_DIR, GROUP = sys.argv[1:5]
 DEMO_GRID = os.path.join(DATA_DIR, "demo.grid")
 DEMO_TABLE = os.path.join(DATA_DIR, "demo_table.csv")
+# A cross build's tool runs through its emulator (QEMU, Wine).
+TOOL = shlex.split(os.environ.get("DRAVIN_TOOL_EMULATOR", "")) + [DRAVIN]
 
 failures = []
 
 
 def run(args, stdin=b"", cwd=None):
     """Runs dravin with args; returns (status, stdout bytes, stderr text)."""
-    p = subprocess.run([DRAVIN] + args, input=stdin, stdout=subprocess.PIPE,
+    p = subprocess.run(TOOL + args, input=stdin, stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, timeout=120, cwd=cwd)
     return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
 
@@ -231,7 +234,7 @@ def convert_cases():
     # A write error (a full disk) is reported, exit status 2.
     if os.path.exists("/dev/full"):
         with open("/dev/full", "wb") as full:
-            p = subprocess.run([DRAVIN] + g, input=b"10.25 50.5\n", stdout=full,
+            p = subprocess.run(TOOL + g, input=b"10.25 50.5\n", stdout=full,
                                stderr=subprocess.PIPE, timeout=60)
         check("write error", p.returncode == 2 and b"cannot write standard output" in p.stderr,
               (p.returncode, p.stderr))

@@ -36,6 +36,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "captured_load.h"
+#include "double_bits.h"
 #include "dravin.h"
 #include "grid_fixture.h"
 #include "reference_model.h"
@@ -46,20 +48,6 @@ namespace {
 {
     std::fprintf(stderr, "make_cases: %s\n", why.c_str());
     std::exit(1);
-}
-
-std::uint64_t bitsOf(double v)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-double fromBits(std::uint64_t u)
-{
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
 }
 
 bool sameBits(const GeoPoint &a, const GeoPoint &b)
@@ -75,31 +63,6 @@ void writeFile(const std::string &name, const std::string &bytes)
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (std::fclose(f) != 0 || !ok)
         die("cannot write " + name);
-}
-
-// Runs LoadFile with standard error sent to a file and returns the bytes the
-// library wrote there.
-std::string capturedLoad(const char *path, int *result)
-{
-    char scratch[] = "trace-XXXXXX";
-    const int fd = ::mkstemp(scratch);
-    if (fd < 0)
-        die("mkstemp failed");
-    ::unlink(scratch);
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(fd, STDERR_FILENO);
-    *result = LoadFile(path);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-
-    std::string text;
-    char buffer[4096];
-    ::lseek(fd, 0, SEEK_SET);
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
 }
 
 // One grid file of the table and how it is built.
@@ -253,6 +216,8 @@ public:
     {
         int result = 0;
         capturedLoad(name, &result);
+        if (result < 0)
+            die("cannot make a scratch file for the trace");
         const char *shown = name == nullptr ? "<null>" : name[0] == '\0' ? "<empty>" : name;
         std::fprintf(file_, "load %s %d\n", shown, result);
         return result;
@@ -328,6 +293,8 @@ void writeTraces()
     for (const char *name : names) {
         int result = 0;
         const std::string text = capturedLoad(name, &result);
+        if (result < 0)
+            die("cannot make a scratch file for the trace");
         std::fprintf(out, "trace %s %d ", name, result);
         for (unsigned char ch : text)
             std::fprintf(out, "%02x", ch);

@@ -24,29 +24,11 @@ out=$linux_build/windows
 triplet=i686-w64-mingw32
 jobs=$(nproc 2>/dev/null || echo 2)
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL $*"; }
-finish() {
-  # Stops the Wine server of this run's prefix, if one was started.
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
-  echo "windows: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
-  exit $?
-}
-# Runs a step whose failure leaves nothing further to test.
-step() {
-  local what=$1
-  shift
-  if "$@" >"$out/step.log" 2>&1; then
-    echo "done $what"
-  else
-    cat "$out/step.log"
-    fail "$what"
-    finish
-  fi
-}
+checks_name=windows
+checks_log=$out/step.log
+# Stops the Wine server of this run's prefix, if one was started.
+checks_cleanup() { [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null; }
+. "$src/tests/support/checks.sh"
 
 # ---- what the tests need ----------------------------------------------------
 
