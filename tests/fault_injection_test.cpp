@@ -97,7 +97,7 @@ protected:
     fixture::Grid previous_, next_;
     std::string nextBytes_;
     std::vector<GeoPoint> before_;
-    const GeoPoint *positions_ = nullptr;
+    const dravin::StoredPosition *positions_ = nullptr;
 };
 
 TEST_F(FaultInjection, every_failing_allocation_refuses_the_load_and_keeps_the_grid)

@@ -15,6 +15,8 @@
 //   void toIndices(Lanes v, std::int32_t out[LANES]);  // whole numbers
 //   void pairsAt(const GeoPoint *base, const std::int32_t i[LANES],
 //                Lanes *x, Lanes *y);                   // base[i[l]]
+//   void positionsAt(const StoredPosition *base, const std::int32_t i[LANES],
+//                    Lanes *x, Lanes *y);               // base[i[l]], widened
 //   Lanes widthsAt(const double *widths, Lanes j);      // widths[j[l]]
 //   void twoPairsAt(const GeoPoint *base, const std::int32_t i[LANES],
 //                   std::ptrdiff_t step, Lanes out[4]);
@@ -197,7 +199,7 @@ LANE_FN void blend(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, 
     for (int b = 0; b < blocks; ++b) {
         const std::int32_t *i00 = t.i00 + b * LANES;
         Lanes px, py, o00x, o00y, o01x, o01y, o10x, o10y, o11x, o11y;
-        pairsAt(g.positions, i00, &px, &py);
+        positionsAt(g.positions, i00, &px, &py);
         if (corners) {
             Lanes lower[4], upper[4];
             twoPairsAt(g.offsets, i00, 0, lower);
