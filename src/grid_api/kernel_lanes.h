@@ -1,16 +1,18 @@
 // The lookup of lookup_kernel.h for LANES points at once, one point to a
 // lane.  Each lane runs the scalar lookup's IEEE operations in the same
 // order, so its bits are that lookup's.  Where the scalar lookup works an
-// integer step in 64-bit integers, a lane works it in doubles as the
-// lookup's 32-bit build does; the proofs in lookup_kernel.h show both give
-// the same integers, and the rest of the arithmetic only sees those
-// integers.
+// integer step in 64-bit integers (cell, subdivision, sample index), a lane
+// works it in doubles holding whole numbers below 2^53, where every sum and
+// product is exact and each quotient by K is the integer one
+// (quotientByK): the same integers, and the rest of the arithmetic only
+// sees those.
 //
 // Included by kernel_sse2.cpp and kernel_avx2.cpp inside a namespace of
-// their own, so that each instruction set gets its own copy, with LANES and
-// LANE_FN (the attributes of every function here) defined, <cstdint>,
-// <cmath>, <cstring>, batch.h and interpolation.h included, the types Lanes and Mask
-// and these moves between memory and lanes defined before:
+// their own, so that each instruction set gets its own copy.  Defined
+// before: LANES and LANE_FN (the attributes of every function here),
+// optionally LANE_FLOOR (an exact floor instruction); <cmath>, <cstdint>,
+// <cstring>, batch.h and interpolation.h included; the types Lanes and Mask
+// and these moves between memory and lanes:
 //   Lanes lanesOf(const double v[LANES]);
 //   void toIndices(Lanes v, std::int32_t out[LANES]);  // whole numbers
 //   void pairsAt(const GeoPoint *base, const std::int32_t i[LANES],
