@@ -29,11 +29,12 @@
  *              thread only; k > 1 splits the points into at most k parts
  *              converted at once, and at most one part for each 16384
  *              points (smaller arrays are not worth a thread); 0 uses as
- *              many threads as the process may run on processors.  The answers are the same bits for every count.
- *              Where a thread cannot be started the calling thread does its
- *              share, so a call never fails for lack of threads.  The
- *              threads are POSIX threads, on Windows the Win32 API's: no
- *              threading runtime is needed.
+ *              many threads as the process may run on processors.  The
+ *              answers are the same bits for every count.  Where a thread
+ *              cannot be started the calling thread does its share, so a
+ *              call never fails for lack of threads.  The threads are POSIX
+ *              threads, on Windows the Win32 API's: no threading runtime is
+ *              needed.
  *   Thread safety
  *              A grid is never changed after it is opened: any number of
  *              threads may convert with the same grid at once.  Closing a
