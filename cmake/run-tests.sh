@@ -69,12 +69,14 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DCMAKE_C_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
   -DDRAVIN_LIBRARY_SANITIZE_FLAGS="-fsanitize=implicit-conversion,unsigned-integer-overflow" >/dev/null
-cmake --build build-fuzz -j"$jobs" --target dravin_tests dravin_fault_tests \
-  dravin_load_replay dravin_lookup_replay dravin_load_fuzzer dravin_lookup_fuzzer \
-  dravin_ntv2_replay dravin_geotiff_replay dravin_ntv2_fuzzer dravin_geotiff_fuzzer
+cmake --build build-fuzz -j"$jobs" --target dravin_tests dravin_fault_tests dravin_grid_kernel_tests \
+  dravin_load_replay dravin_lookup_replay dravin_grid_open_replay dravin_load_fuzzer dravin_lookup_fuzzer \
+  dravin_grid_open_fuzzer dravin_ntv2_replay dravin_geotiff_replay dravin_ntv2_fuzzer dravin_geotiff_fuzzer
 # The grid file's targets live in tests/fuzz, the importer's readers' in
-# tests/import; all keep their corpus under tests/fuzz.
-fuzz_targets="load lookup ntv2 geotiff"
+# tests/import; all keep their corpus under tests/fuzz.  Grid objects are
+# opened from the load target's files.
+fuzz_targets="load lookup grid_open ntv2 geotiff"
+corpus_of() { if [ "$1" = grid_open ]; then echo load; else echo "$1"; fi; }
 fuzz_binary() {
   case $1 in
     ntv2|geotiff) echo "build-fuzz/tests/import/dravin_$1_$2" ;;
@@ -83,8 +85,9 @@ fuzz_binary() {
 }
 # Only these targets are built here, so they are run by name, not by CTest.
 (cd build-fuzz/tests && TMPDIR=$PWD ./dravin_tests --gtest_brief=1 && TMPDIR=$PWD ./dravin_fault_tests --gtest_brief=1)
+(cd build-fuzz/tests/grid_api && TMPDIR=$PWD ./dravin_grid_kernel_tests --gtest_brief=1)
 for target in $fuzz_targets; do
-  inputs=(tests/fuzz/corpus/$target)
+  inputs=(tests/fuzz/corpus/$(corpus_of $target))
   [ -d tests/fuzz/regressions/$target ] && inputs+=(tests/fuzz/regressions/$target)
   if ! "$(fuzz_binary $target replay)" "${inputs[@]}" >build-fuzz/replay-$target.log 2>&1; then
     cat build-fuzz/replay-$target.log
@@ -101,7 +104,7 @@ echo "== fuzzing, 120 s per target"
 for target in $fuzz_targets; do
   work=build-fuzz/fuzz-$target
   rm -rf "$work" && mkdir -p "$work/corpus"
-  cp tests/fuzz/corpus/$target/* "$work/corpus/"
+  cp tests/fuzz/corpus/$(corpus_of $target)/* "$work/corpus/"
   [ -d tests/fuzz/regressions/$target ] && cp tests/fuzz/regressions/$target/* "$work/corpus/"
   ASAN_OPTIONS=detect_leaks=1 "$(fuzz_binary $target fuzzer)" -max_total_time=120 -malloc_limit_mb=64 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >"$work/fuzz.log" 2>&1 &
@@ -128,9 +131,25 @@ CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" >/dev/null
 cmake --build build-tsan -j"$jobs" --target dravin_tests
 (cd build-tsan/tests && TMPDIR=$PWD TSAN_OPTIONS=halt_on_error=1 ./dravin_tests --gtest_filter='*thread*')
+# The grid API's thread tests use the shared libraries, which g++ links
+# with the sanitizer's runtime.
+cmake -S . -B build-tsan-grid -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_EXAMPLES=OFF -DDRAVIN_BUILD_TOOLS=OFF \
+  -DDRAVIN_BUILD_BENCHMARKS=OFF -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
+cmake --build build-tsan-grid -j"$jobs" --target dravin_grid_api_tests
+(cd build-tsan-grid/tests/grid_api && TMPDIR=$PWD TSAN_OPTIONS=halt_on_error=1 \
+  ./dravin_grid_api_tests --gtest_filter='*thread*')
+# The grid API's thread tests use the shared libraries, which g++ links
+# with the sanitizer's runtime.
+cmake -S . -B build-tsan-grid -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_EXAMPLES=OFF -DDRAVIN_BUILD_TOOLS=OFF \
+  -DDRAVIN_BUILD_BENCHMARKS=OFF -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
+cmake --build build-tsan-grid -j"$jobs" --target dravin_grid_api_tests
+(cd build-tsan-grid/tests/grid_api && TMPDIR=$PWD TSAN_OPTIONS=halt_on_error=1 \
+  ./dravin_grid_api_tests --gtest_filter='*thread*')
 
 echo "== valgrind"
-for program in dravin_tests dravin_fault_tests; do
+for program in dravin_tests dravin_fault_tests grid_api/dravin_grid_kernel_tests grid_api/dravin_grid_api_tests; do
   (cd build-tests/tests && TMPDIR=$PWD valgrind --quiet --error-exitcode=1 --leak-check=full \
     --errors-for-leak-kinds=definite,indirect ./$program --gtest_brief=1)
 done

@@ -39,7 +39,8 @@ void expectLoadedAsModel(const fixture::Grid &file)
     for (int i = 0; i < m.s; ++i)
         EXPECT_EQ(g.subdivisionStarts[i], m.starts[i]) << "start " << i;
     for (std::int64_t i = 0; i < m.n; ++i) {
-        ASSERT_TRUE(sameBits(g.positions[i], GeoPoint{m.positions[i].x, m.positions[i].y})) << i;
+        ASSERT_TRUE(sameBits(GeoPoint{g.positions[i].x, g.positions[i].y}, GeoPoint{m.positions[i].x, m.positions[i].y}))
+            << i;
         ASSERT_TRUE(sameBits(g.offsets[i], GeoPoint{m.offsets[i].x, m.offsets[i].y})) << i;
     }
 }

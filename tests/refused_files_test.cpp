@@ -76,7 +76,7 @@ void expectSameAnswers(const std::vector<GeoPoint> &before)
 // In a child process: caps the address space at 64 MiB above what is in
 // use and loads path.  Returns 0 when the load failed with the expected
 // trace and kept the grid whose positions were at kept.
-int loadUnderAddressCap(const std::string &path, const std::string &expected, const GeoPoint *kept)
+int loadUnderAddressCap(const std::string &path, const std::string &expected, const dravin::StoredPosition *kept)
 {
     long pages = 0;
     if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
@@ -130,7 +130,7 @@ protected:
     }
 
     std::vector<GeoPoint> before_;
-    const GeoPoint *positions_ = nullptr;
+    const dravin::StoredPosition *positions_ = nullptr;
 };
 
 TEST_P(RefusedFile, malformed_contents)
@@ -303,7 +303,7 @@ TEST(DamagedFile, every_byte_overwrite_loads_or_refuses_cleanly)
     std::size_t refused = 0;
     for (const std::string &bytes : damaged) {
         const std::string path = fixture::writeTempFile("damaged.grid", bytes);
-        const GeoPoint *before = dravin::gLoadedGrid.positions;
+        const dravin::StoredPosition *before = dravin::gLoadedGrid.positions;
         const GeoPoint answer = getMas(0.4, 0.3);
         tracedLoad(path.c_str(), &result);
         ASSERT_TRUE(result == 0 || result == 1);

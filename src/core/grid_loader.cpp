@@ -49,7 +49,7 @@ LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, Offs
                 const LoadResult starts = first < grid->subdivisions ? fillStarts(grid, first, i) : kLoaded;
                 return succeeded(starts) ? LoadResult{LoadFailure::recordNotFinite, i} : starts;
             }
-            grid->positions[i] = GeoPoint{r.x, r.y};
+            grid->positions[i] = StoredPosition{r.x, r.y};
             grid->offsets[i] = GeoPoint{r.shiftedX - r.x, r.shiftedY - r.y};
         }
         // The starts are checked as soon as their records are in, so that

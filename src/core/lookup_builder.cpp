@@ -15,7 +15,7 @@ LoadResult fillStarts(OffsetGrid *g, std::int64_t begin, std::int64_t end)
 {
     const std::int64_t n = end < g->subdivisions ? end : g->subdivisions;
     for (std::int64_t i = begin; i < n; ++i) {
-        const float x = static_cast<float>(g->positions[i].x);
+        const float x = g->positions[i].x;
         if (!startInRange(x))
             return LoadResult{LoadFailure::startOutOfRange, i};
         const float start = subdivisionStart(x);

@@ -43,12 +43,13 @@ bool allocateGridArrays(OffsetGrid *grid)
     const std::uint64_t count = static_cast<std::uint64_t>(grid->recordCount);
     if (count > SIZE_MAX / sizeof(GeoPoint))
         return false;  // more than a 32-bit address space can hold
-    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(GeoPoint);
+    const std::size_t positionBytes = static_cast<std::size_t>(count) * sizeof(StoredPosition);
+    const std::size_t offsetBytes = static_cast<std::size_t>(count) * sizeof(GeoPoint);
     grid->subdivisionStarts = static_cast<float *>(allocateGridArray(subdivisionTableBytes(grid->subdivisions)));
-    grid->positions = static_cast<GeoPoint *>(allocateGridArray(bytes));
-    grid->offsets = static_cast<GeoPoint *>(allocateGridArray(bytes));
-    preferLargePages(grid->positions, bytes);
-    preferLargePages(grid->offsets, bytes);
+    grid->positions = static_cast<StoredPosition *>(allocateGridArray(positionBytes));
+    grid->offsets = static_cast<GeoPoint *>(allocateGridArray(offsetBytes));
+    preferLargePages(grid->positions, positionBytes);
+    preferLargePages(grid->offsets, offsetBytes);
     return grid->subdivisionStarts != nullptr && grid->positions != nullptr &&
            grid->offsets != nullptr;
 }

@@ -15,6 +15,13 @@ namespace dravin {
 constexpr std::int64_t kUnitsPerDegree = 1000000;
 constexpr double kUnitsPerDegreeF64 = 1000000.0;
 
+// A sample's stored position, grid units: the file's float32 degrees times
+// K, rounded to float32 as the file's reader gives it, and read back only
+// as doubles (exactly).  Eight bytes, so that a record takes 24 in memory.
+struct StoredPosition {
+    float x, y;
+};
+
 // A plain record so that a zero-initialised instance is the empty grid and
 // needs no constructor: every number zero, no arrays.
 struct OffsetGrid {
@@ -24,7 +31,7 @@ struct OffsetGrid {
     std::int32_t yMin, yMax;        // whole-degree bounds of the row axis
     std::int32_t rowStride;         // samples per row: (xMax - xMin) * S
     float *subdivisionStarts;       // S starts inside a degree, both axes
-    GeoPoint *positions;            // each sample's stored position
+    StoredPosition *positions;      // each sample's stored position
     GeoPoint *offsets;              // shifted position minus position
 
     // Worked out once by the loader from the fields above, so that a lookup

@@ -1,0 +1,265 @@
+// The lookup of lookup_kernel.h for LANES points at once, one point to a
+// lane.  Each lane runs the scalar lookup's IEEE operations in the same
+// order, so its bits are that lookup's.  Where the scalar lookup works an
+// integer step in 64-bit integers (cell, subdivision, sample index), a lane
+// works it in doubles holding whole numbers below 2^53, where every sum and
+// product is exact and each quotient by K is the integer one
+// (quotientByK): the same integers, and the rest of the arithmetic only
+// sees those.
+//
+// Included by kernel_sse2.cpp and kernel_avx2.cpp inside a namespace of
+// their own, so that each instruction set gets its own copy.  Defined
+// before: LANES and LANE_FN (the attributes of every function here),
+// optionally LANE_FLOOR (an exact floor instruction); <cmath>, <cstdint>,
+// <cstring>, batch.h and interpolation.h included; the types Lanes and Mask
+// and these moves into, between and out of lanes:
+//   Lanes splat(double c);                              // c in every lane
+//   Lanes lanesOf(const double v[LANES]);
+//   void toIndices(Lanes v, std::int32_t out[LANES]);  // whole numbers
+//   void pairsAt(const GeoPoint *base, const std::int32_t i[LANES],
+//                Lanes *x, Lanes *y);                   // base[i[l]]
+//   void positionsAt(const StoredPosition *base, const std::int32_t i[LANES],
+//                    Lanes *x, Lanes *y);               // base[i[l]], widened
+//   Lanes widthsAt(const double *widths, Lanes j);      // widths[j[l]]
+//   void twoPairsAt(const GeoPoint *base, const std::int32_t i[LANES],
+//                   std::ptrdiff_t step, Lanes out[4]);
+//       // base[i[l] + step] and the one after it: x, y, next x, next y
+
+constexpr double kK = kUnitsPerDegreeF64;
+constexpr double kTwoTo52 = 4503599627370496.0;
+
+LANE_FN Lanes select(Mask m, Lanes a, Lanes b)
+{
+    return reinterpret_cast<Lanes>((reinterpret_cast<Mask>(a) & m) | (reinterpret_cast<Mask>(b) & ~m));
+}
+
+// floor(v) for |v| < 2^52: adding and taking away 2^52 rounds |v| to a
+// whole number (the doubles from 2^52 on are one apart); the sign goes
+// back on, and the result is one too high where the rounding went up.
+LANE_FN Lanes floorBySum(Lanes v)
+{
+    const Mask sign = reinterpret_cast<Mask>(splat(-0.0));
+    const Lanes big = splat(kTwoTo52);
+    const Lanes magnitude = reinterpret_cast<Lanes>(reinterpret_cast<Mask>(v) & ~sign);
+    Lanes r = (magnitude + big) - big;
+    r = reinterpret_cast<Lanes>(reinterpret_cast<Mask>(r) | (reinterpret_cast<Mask>(v) & sign));
+    return select(r > v, r - splat(1.0), r);
+}
+
+LANE_FN Lanes floorOf(Lanes v)
+{
+#if defined(LANE_FLOOR)
+    return LANE_FLOOR(v);
+#else
+    return floorBySum(v);
+#endif
+}
+
+// The integer quotient of a by K, for whole numbers a in [0, 2^52): what
+// floor(a / K) gives (fact (a) in lookup_kernel.h), found without a
+// division.  kBelowInverse lies two doubles under 1 / K, at least 2^-52 of
+// it below, so a * kBelowInverse, even rounded up, is below a / K, and it is
+// above a / K - 1 (the rounding errs by less than 2^-50 of a / K < 2^33).
+// Its floor q is the quotient or one under; r = a - q * K is exact (whole
+// numbers below 2^53) and says which.
+LANE_FN Lanes quotientByK(Lanes a, Lanes belowInverse)
+{
+    const Lanes k = splat(kK);
+    const Lanes q = floorOf(a * belowInverse);
+    const Lanes r = a - q * k;
+    return q + reinterpret_cast<Lanes>(reinterpret_cast<Mask>(splat(1.0)) & (r >= k));
+}
+
+// The lookup's place() on one axis, v in grid units inside the range and
+// low the lower bound in grid units.  f = floor(v) - low is a whole number
+// in [0, 2^52), the degrees are f / K, and the line, degrees * S plus the
+// subdivision trunc(S * (f mod K) / K), is (S * f) / K, S * degrees being
+// whole (in integers; S * f is below 2^31 * K < 2^51).  The two quotients
+// do not wait for each other.  Every product and sum is a whole number
+// below 2^53, exact.
+LANE_FN void place(Lanes v, Lanes low, Lanes s, Lanes belowInverse, Lanes *line, Lanes *subdivision)
+{
+    const Lanes f = floorOf(v) - low;
+    const Lanes degrees = quotientByK(f, belowInverse);
+    *line = quotientByK(s * f, belowInverse);
+    *subdivision = *line - degrees * s;
+}
+
+// LANES doubles from base + i * stride on, one at a time.
+LANE_FN Lanes loadAt(const char *base, std::ptrdiff_t stride, std::ptrdiff_t i)
+{
+    const char *first = base + i * stride;
+    double v[LANES];
+    for (int k = 0; k < LANES; ++k)
+        std::memcpy(&v[k], first + k * stride, sizeof(double));
+    return lanesOf(v);
+}
+
+LANE_FN Lanes loadNext(const char *first)
+{
+    Lanes v;
+    std::memcpy(&v, first, sizeof v);
+    return v;
+}
+
+LANE_FN void storeNext(char *first, Lanes v)
+{
+    std::memcpy(first, &v, sizeof v);
+}
+
+LANE_FN void storeAt(char *base, std::ptrdiff_t stride, std::ptrdiff_t i, Lanes v)
+{
+    char *first = base + i * stride;
+    for (int k = 0; k < LANES; ++k) {
+        const double e = v[k];
+        std::memcpy(first + k * stride, &e, sizeof e);
+    }
+}
+
+// Points go in tiles, each in two passes: first where every point lies
+// (range test, cell, subdivision), then the corners and the blend.  Each
+// pass is a short chain of operations per block of lanes, so the processor
+// overlaps many blocks; one pass over the whole lookup would be one long
+// chain of divisions.
+constexpr int kTileBlocks = 16;
+constexpr int kTilePoints = kTileBlocks * LANES;
+
+struct Tile {
+    Lanes x[kTileBlocks], y[kTileBlocks];    // the inputs, degrees
+    Lanes ux[kTileBlocks], uy[kTileBlocks];  // the point worked on, grid units
+    Lanes wx[kTileBlocks], wy[kTileBlocks];  // the widths of its cell
+    Mask in[kTileBlocks];                    // the range test's answer
+    // The sample indices of the cell's corners: lower, right, above, both.
+    // Where every corner is a record the three after the lower one are not
+    // kept: they lie 1, a row and a row and 1 further on.
+    std::int32_t i00[kTilePoints], i01[kTilePoints], i10[kTilePoints], i11[kTilePoints];
+};
+
+// Pass one over blocks 0 .. blocks - 1 of the tile starting at point i.
+// All inputs of the tile are read here, before any output is written, so an
+// output may be its input.
+template <bool contiguous, bool corners>
+LANE_FN void locate(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, int blocks, Tile *t)
+{
+    const Lanes one = splat(1.0);
+    const Lanes k = splat(kK);
+    const Lanes s = splat(g.subdivisions);
+    const Lanes stride = splat(g.rowStride);
+    const Lanes count = splat(static_cast<double>(g.recordCount));
+    const Lanes belowInverse = splat(std::nextafter(std::nextafter(1.0 / kK, 0.0), 0.0));
+    for (int b = 0; b < blocks; ++b) {
+        const std::ptrdiff_t at = i + b * LANES;
+        const Lanes x = contiguous ? loadNext(a.x + at * 8) : loadAt(a.x, a.xStride, at);
+        const Lanes y = contiguous ? loadNext(a.y + at * 8) : loadAt(a.y, a.yStride, at);
+        // The lookup's range test, lane by lane; a lane it turns away is
+        // worked on the grid's lower corner, always inside, and its result
+        // dropped.
+        const Mask in = (x >= splat(g.rangeLow[0])) & (x + one <= splat(g.rangeHigh[0])) &
+                        (y >= splat(g.rangeLow[1])) & (y + one <= splat(g.rangeHigh[1]));
+        const Lanes ux = select(in, x, splat(g.rangeLow[0])) * k;
+        const Lanes uy = select(in, y, splat(g.rangeLow[1])) * k;
+        Lanes lineX, lineY, jx, jy;
+        place(ux, splat(g.lowUnits[0]), s, belowInverse, &lineX, &jx);
+        place(uy, splat(g.lowUnits[1]), s, belowInverse, &lineY, &jy);
+        // Whole numbers below 2^31, the loader refusing grids whose indices
+        // would not fit, and so exact.
+        const Lanes i00 = lineY * stride + lineX;
+        toIndices(i00, t->i00 + b * LANES);
+        if (!corners) {
+            // Corners past the last record stand in with the lower one.
+            const Lanes i01 = i00 + one;
+            const Lanes i10 = i00 + stride;
+            const Lanes i11 = i10 + one;
+            toIndices(select(i01 < count, i01, i00), t->i01 + b * LANES);
+            toIndices(select(i10 < count, i10, i00), t->i10 + b * LANES);
+            toIndices(select(i11 < count, i11, i00), t->i11 + b * LANES);
+        }
+        t->wx[b] = widthsAt(g.cellWidths, jx);
+        t->wy[b] = widthsAt(g.cellWidths, jy);
+        t->x[b] = x;
+        t->y[b] = y;
+        t->ux[b] = ux;
+        t->uy[b] = uy;
+        t->in[b] = in;
+    }
+}
+
+// Pass two: the lookup's arithmetic from the corners on, in its order.
+template <bool subtract, bool contiguous, bool corners>
+LANE_FN void blend(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, int blocks, const Tile &t)
+{
+    const Lanes k = splat(kK);
+    const Lanes zero = splat(0.0);
+    const std::ptrdiff_t stride = g.rowStride;
+    for (int b = 0; b < blocks; ++b) {
+        const std::int32_t *i00 = t.i00 + b * LANES;
+        Lanes px, py, o00x, o00y, o01x, o01y, o10x, o10y, o11x, o11y;
+        positionsAt(g.positions, i00, &px, &py);
+        if (corners) {
+            Lanes lower[4], upper[4];
+            twoPairsAt(g.offsets, i00, 0, lower);
+            twoPairsAt(g.offsets, i00, stride, upper);
+            o00x = lower[0], o00y = lower[1], o01x = lower[2], o01y = lower[3];
+            o10x = upper[0], o10y = upper[1], o11x = upper[2], o11y = upper[3];
+        } else {
+            pairsAt(g.offsets, i00, &o00x, &o00y);
+            pairsAt(g.offsets, t.i01 + b * LANES, &o01x, &o01y);
+            pairsAt(g.offsets, t.i10 + b * LANES, &o10x, &o10y);
+            pairsAt(g.offsets, t.i11 + b * LANES, &o11x, &o11y);
+        }
+
+        const Lanes u = (t.ux[b] - px) * k / t.wx[b];
+        const Lanes v = (t.uy[b] - py) * k / t.wy[b];
+        const Lanes w00 = (k - u) * (k - v);
+        const Lanes w10 = (k - u) * v;
+        const Lanes w01 = (k - v) * u;
+        const Lanes w11 = u * v;
+        const Lanes dx = (w00 * o00x + w10 * o10x + w01 * o01x + w11 * o11x) / k / k / k;
+        const Lanes dy = (w00 * o00y + w10 * o10y + w01 * o01y + w11 * o11y) / k / k / k;
+        // Outside, the zero offset: x + 0 turns -0 into +0, x - 0 keeps it.
+        const Lanes x = t.x[b], y = t.y[b];
+        const Mask in = t.in[b];
+        const Lanes outX = subtract ? select(in, x - dx, x - zero) : select(in, x + dx, x + zero);
+        const Lanes outY = subtract ? select(in, y - dy, y - zero) : select(in, y + dy, y + zero);
+        const std::ptrdiff_t at = i + b * LANES;
+        if (contiguous) {
+            storeNext(a.outX + at * 8, outX);
+            storeNext(a.outY + at * 8, outY);
+        } else {
+            storeAt(a.outX, a.outXStride, at, outX);
+            storeAt(a.outY, a.outYStride, at, outY);
+        }
+    }
+}
+
+template <bool subtract, bool contiguous, bool corners>
+LANE_FN void convertTiles(const OffsetGrid &g, const PointArrays &a, std::size_t first, std::size_t end)
+{
+    Tile tile;
+    for (std::size_t i = first; end - i >= LANES;) {
+        const std::size_t left = (end - i) / LANES;
+        const int blocks = left < kTileBlocks ? static_cast<int>(left) : kTileBlocks;
+        locate<contiguous, corners>(g, a, static_cast<std::ptrdiff_t>(i), blocks, &tile);
+        blend<subtract, contiguous, corners>(g, a, static_cast<std::ptrdiff_t>(i), blocks, tile);
+        i += static_cast<std::size_t>(blocks) * LANES;
+    }
+}
+
+template <bool subtract>
+LANE_FN void convertRun(const OffsetGrid &g, const PointArrays &a, std::size_t first, std::size_t count)
+{
+    const std::size_t end = first + count;
+    const std::size_t blocked = end - count % LANES;
+    constexpr std::ptrdiff_t d = sizeof(double);
+    const bool contiguous = a.xStride == d && a.yStride == d && a.outXStride == d && a.outYStride == d;
+    if (contiguous && g.cornersPresent)
+        convertTiles<subtract, true, true>(g, a, first, blocked);
+    else if (contiguous)
+        convertTiles<subtract, true, false>(g, a, first, blocked);
+    else if (g.cornersPresent)
+        convertTiles<subtract, false, true>(g, a, first, blocked);
+    else
+        convertTiles<subtract, false, false>(g, a, first, blocked);
+    if (blocked < end)
+        convertScalar(g, subtract ? Direction::toGps : Direction::toMas, a, blocked, end - blocked);
+}
