@@ -255,6 +255,9 @@ std::string readSamples(const std::vector<Item> &items, int samplesPerPixel, Sam
     return "";
 }
 
+constexpr int kMostSamplesPerPixel = 64;
+constexpr std::uint64_t kSmallTilePixels = 256 * 256;
+
 // The image's two offset samples into the subgrid, rows from the south.
 std::string readPixels(TIFF *tif, std::uint32_t width, std::uint32_t length, std::uint16_t samplesPerPixel,
                        bool contig, const Samples &smp, Subgrid *s)
@@ -274,6 +277,12 @@ std::string readPixels(TIFF *tif, std::uint32_t width, std::uint32_t length, std
         if (TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) != 1 || TIFFGetField(tif, TIFFTAG_TILELENGTH, &tl) != 1 ||
             tw == 0 || tl == 0)
             return "tile size missing";
+        // A tile never needs more pixels than the image, or than a common
+        // 256 x 256 tile of a small one: a forged tile size must not size
+        // the buffer.
+        const std::uint64_t imagePixels = std::uint64_t{width} * length;
+        if (std::uint64_t{tw} * tl > (imagePixels > kSmallTilePixels ? imagePixels : kSmallTilePixels))
+            return "tile larger than the image";
         const tmsize_t bytes = TIFFTileSize(tif);
         if (bytes <= 0 || static_cast<std::uint64_t>(bytes) < std::uint64_t{tw} * tl * stepPerPixel * 4)
             return "tile size inconsistent";
@@ -341,6 +350,10 @@ std::string readImage(TIFF *tif, const std::vector<Item> &items, std::int64_t no
                std::to_string(format) + ")";
     if (samplesPerPixel < 2)
         return "fewer than two samples per pixel";
+    // Offset grids carry a few bands (the two offsets, perhaps their
+    // accuracies); the bound keeps a forged count from sizing the buffers.
+    if (samplesPerPixel > kMostSamplesPerPixel)
+        return "more than " + std::to_string(kMostSamplesPerPixel) + " samples per pixel";
 
     Samples smp;
     if (std::string why = readSamples(items, samplesPerPixel, &smp); !why.empty())
