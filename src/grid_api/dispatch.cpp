@@ -1,0 +1,44 @@
+#include "batch.h"
+
+namespace dravin::grid_api {
+
+bool kernelAvailable(Kernel kernel)
+{
+    switch (kernel) {
+    case Kernel::scalar:
+    case Kernel::sse2:
+        return true;
+    case Kernel::avx2:
+#if defined(__x86_64__) || defined(__i386__)
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+Kernel bestKernel()
+{
+    return kernelAvailable(Kernel::avx2) ? Kernel::avx2 : Kernel::sse2;
+}
+
+void convertPoints(const OffsetGrid &grid, Direction direction, Kernel kernel, const PointArrays &arrays,
+                   std::size_t first, std::size_t count)
+{
+    switch (kernel) {
+    case Kernel::scalar:
+        convertScalar(grid, direction, arrays, first, count);
+        return;
+    case Kernel::sse2:
+        convertSse2(grid, direction, arrays, first, count);
+        return;
+    case Kernel::avx2:
+#if defined(__x86_64__) || defined(__i386__)
+        convertAvx2(grid, direction, arrays, first, count);
+#endif
+        return;
+    }
+}
+
+}  // namespace dravin::grid_api

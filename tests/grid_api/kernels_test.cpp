@@ -1,0 +1,173 @@
+// Each kernel against the exports, point for point and bit for bit, on
+// every grid of the suite: probes on and beside every lattice line and
+// range end, points outside, NaN, infinities, both zeros, random points;
+// then strided and in-place arrays.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "batch.h"
+#include "dravin.h"
+#include "grid_range.h"
+#include "owned_grid.h"
+#include "suite_grids.h"
+
+namespace {
+
+using dravin::grid_api::Direction;
+using dravin::grid_api::Kernel;
+using dravin::grid_api::PointArrays;
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+GeoPoint exportAnswer(Direction d, double x, double y)
+{
+    return d == Direction::toMas ? getMas(y, x) : getGPS(y, x);
+}
+
+const char *name(Direction d)
+{
+    return d == Direction::toMas ? "to Mas" : "to GPS";
+}
+
+// The probes on both axes crossed, then random points.
+void pointsFor(const suite::GridCase &c, const dravin::OffsetGrid &g, std::vector<double> *x,
+               std::vector<double> *y)
+{
+    const dravin::GridRange r = dravin::acceptedRange(g);
+    const std::vector<double> px = suite::axisProbes(c.xMin, c.xMax, c.s, r.xFirst, r.xLast);
+    const std::vector<double> py = suite::axisProbes(c.yMin, c.yMax, c.s, r.yFirst, r.yLast);
+    for (double b : py)
+        for (double a : px) {
+            x->push_back(a);
+            y->push_back(b);
+        }
+    suite::randomPoints(r, 20001, static_cast<std::uint64_t>(c.s * 7919 + c.yMin), x, y);
+}
+
+class Kernels : public ::testing::TestWithParam<Kernel> {
+protected:
+    void SetUp() override
+    {
+        if (!dravin::grid_api::kernelAvailable(GetParam()))
+            GTEST_SKIP() << "this processor cannot run the kernel";
+    }
+    void TearDown() override { dravin::releaseGrid(&dravin::gLoadedGrid); }
+};
+
+TEST_P(Kernels, every_point_has_the_bits_of_the_exports_on_every_grid)
+{
+    for (const suite::GridCase &c : suite::gridCases()) {
+        SCOPED_TRACE(suite::describe(c));
+        suite::OwnedGrid owned;
+        ASSERT_TRUE(owned.load(fixture::encode(suite::makeGrid(c))));
+        std::vector<double> x, y;
+        pointsFor(c, owned.grid(), &x, &y);
+        const std::size_t n = x.size();
+        for (Direction d : {Direction::toMas, Direction::toGps}) {
+            SCOPED_TRACE(name(d));
+            std::vector<double> ox(n), oy(n);
+            const PointArrays a = {reinterpret_cast<const char *>(x.data()), 8,
+                                   reinterpret_cast<const char *>(y.data()), 8,
+                                   reinterpret_cast<char *>(ox.data()),      8,
+                                   reinterpret_cast<char *>(oy.data()),      8};
+            dravin::grid_api::convertPoints(owned.grid(), d, GetParam(), a, 0, n);
+            std::size_t moved = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const GeoPoint want = exportAnswer(d, x[i], y[i]);
+                ASSERT_TRUE(sameBits(ox[i], want.x) && sameBits(oy[i], want.y))
+                    << "point " << i << " x=" << x[i] << " y=" << y[i] << ": " << ox[i] << " " << oy[i]
+                    << " against " << want.x << " " << want.y;
+                moved += !sameBits(ox[i], x[i]);
+            }
+            EXPECT_GT(moved, n / 2);  // most points were inside and shifted
+        }
+    }
+}
+
+// A run that starts and ends off the kernel's block size, from arrays laid
+// out four ways: interleaved pairs converted in place, columns of a table
+// of rows, arrays walked backwards, and one x for every point.
+TEST_P(Kernels, strided_and_in_place_arrays_give_the_same_bits)
+{
+    const suite::GridCase c = suite::gridCases()[4];
+    suite::OwnedGrid owned;
+    ASSERT_TRUE(owned.load(fixture::encode(suite::makeGrid(c))));
+    std::vector<double> x, y;
+    suite::randomPoints(dravin::acceptedRange(owned.grid()), 1003, 11, &x, &y);
+    const std::size_t n = x.size();
+
+    struct Row {
+        int tag;
+        double y, x;
+        float pad;
+        double outY, outX;
+    };
+    for (Direction d : {Direction::toMas, Direction::toGps}) {
+        SCOPED_TRACE(name(d));
+        std::vector<double> pairs(2 * n);
+        std::vector<Row> rows(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            pairs[2 * i] = x[i];
+            pairs[2 * i + 1] = y[i];
+            rows[i] = Row{static_cast<int>(i), y[i], x[i], 0.5f, 0, 0};
+        }
+        std::vector<double> backX(n), backY(n), sameX(n), sameY(n);
+        const double fixedX = x[0];
+
+        char *p = reinterpret_cast<char *>(pairs.data());
+        const PointArrays interleaved = {p, 16, p + 8, 16, p, 16, p + 8, 16};
+        char *r = reinterpret_cast<char *>(rows.data());
+        const PointArrays columns = {r + offsetof(Row, x),    sizeof(Row), r + offsetof(Row, y),
+                                     sizeof(Row),             r + offsetof(Row, outX), sizeof(Row),
+                                     r + offsetof(Row, outY), sizeof(Row)};
+        const PointArrays backwards = {reinterpret_cast<const char *>(&x[n - 1]), -8,
+                                       reinterpret_cast<const char *>(&y[n - 1]), -8,
+                                       reinterpret_cast<char *>(&backX[n - 1]),   -8,
+                                       reinterpret_cast<char *>(&backY[n - 1]),   -8};
+        const PointArrays oneX = {reinterpret_cast<const char *>(&fixedX),    0,
+                                  reinterpret_cast<const char *>(y.data()),   8,
+                                  reinterpret_cast<char *>(sameX.data()),     8,
+                                  reinterpret_cast<char *>(sameY.data()),     8};
+        // Split in runs of odd lengths, so that blocks start anywhere.
+        for (const PointArrays *a : {&interleaved, &columns, &backwards, &oneX})
+            for (std::size_t first = 0; first < n;) {
+                const std::size_t count = std::min<std::size_t>(n - first, 1 + first % 7 * 61);
+                dravin::grid_api::convertPoints(owned.grid(), d, GetParam(), *a, first, count);
+                first += count;
+            }
+
+        for (std::size_t i = 0; i < n; ++i) {
+            SCOPED_TRACE("point " + std::to_string(i));
+            const GeoPoint want = exportAnswer(d, x[i], y[i]);
+            EXPECT_TRUE(sameBits(pairs[2 * i], want.x) && sameBits(pairs[2 * i + 1], want.y)) << "interleaved";
+            EXPECT_TRUE(sameBits(rows[i].outX, want.x) && sameBits(rows[i].outY, want.y)) << "columns";
+            EXPECT_TRUE(rows[i].tag == static_cast<int>(i) && rows[i].x == x[i] && rows[i].pad == 0.5f)
+                << "the rest of the row untouched";
+            EXPECT_TRUE(sameBits(backX[i], want.x) && sameBits(backY[i], want.y)) << "backwards";
+            const GeoPoint one = exportAnswer(d, fixedX, y[i]);
+            EXPECT_TRUE(sameBits(sameX[i], one.x) && sameBits(sameY[i], one.y)) << "one x";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachInstructionSet, Kernels,
+                         ::testing::Values(Kernel::scalar, Kernel::sse2, Kernel::avx2),
+                         [](const ::testing::TestParamInfo<Kernel> &info) {
+                             switch (info.param) {
+                             case Kernel::scalar:
+                                 return std::string("scalar");
+                             case Kernel::sse2:
+                                 return std::string("sse2");
+                             case Kernel::avx2:
+                                 return std::string("avx2");
+                             }
+                             return std::string("unknown");
+                         });
+
+}  // namespace
