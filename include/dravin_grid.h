@@ -103,9 +103,9 @@ enum {
     DRAVIN_LOAD_RECORDS_BELOW_BOUNDS = 10,  /* fewer records than the bounds
                                                declare */
     DRAVIN_LOAD_FILE_SHORTER_THAN_RECORDS = 11,
-    DRAVIN_LOAD_READ_ERROR = 12,            /* the file shrank, the device
+    DRAVIN_LOAD_OUT_OF_MEMORY = 12,
+    DRAVIN_LOAD_READ_ERROR = 13,            /* the file shrank, the device
                                                failed */
-    DRAVIN_LOAD_OUT_OF_MEMORY = 13,
     DRAVIN_LOAD_RECORD_NOT_FINITE = 14,     /* NaN or infinite, or overflows
                                                once scaled */
     DRAVIN_LOAD_START_OUT_OF_RANGE = 15,    /* a first-row x too large for a
