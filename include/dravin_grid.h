@@ -228,9 +228,8 @@ enum {
 /*
  * dravin_grid_to_gps_exact -- Mas to GPS, n points, by iteration: for each
  * Mas point the GPS point whose dravin_grid_to_mas() image it is, within
- * 1e-12 degrees on each axis.  The iteration starts from the getGPS answer
- * and takes at most 10 steps; the answer is what the command-line tool's
- * "convert -I --exact" gives.
+ * 1e-12 degrees on each axis: the same iteration, and the same answer, as
+ * the command-line tool's "convert -I --exact".
  *
  * @param status, status_stride  one DRAVIN_EXACT_* value per point, with its
  *                 byte stride (1 for a plain array); status may be null when

@@ -1,0 +1,102 @@
+// Opening and closing grids, and what they hold.
+#include <cstdlib>
+#include <new>
+
+#include "dravin_grid.h"
+#include "grid_allocation.h"
+#include "grid_loader.h"
+#include "grid_object.h"
+#include "grid_range.h"
+#include "load_failure.h"
+
+namespace {
+
+using dravin::LoadFailure;
+
+// The header's numbers are the core's.
+static_assert(DRAVIN_LOAD_NO_FILE_NAME == static_cast<int>(LoadFailure::noFileName));
+static_assert(DRAVIN_LOAD_CANNOT_OPEN == static_cast<int>(LoadFailure::cannotOpen));
+static_assert(DRAVIN_LOAD_NOT_REGULAR_FILE == static_cast<int>(LoadFailure::notRegularFile));
+static_assert(DRAVIN_LOAD_HEADER_TRUNCATED == static_cast<int>(LoadFailure::headerTruncated));
+static_assert(DRAVIN_LOAD_SUBDIVISIONS_NOT_POSITIVE == static_cast<int>(LoadFailure::subdivisionsNotPositive));
+static_assert(DRAVIN_LOAD_RECORD_COUNT_TOO_SMALL ==
+              static_cast<int>(LoadFailure::recordCountBelowSubdivisions));
+static_assert(DRAVIN_LOAD_X_BOUNDS_EMPTY == static_cast<int>(LoadFailure::xBoundsEmpty));
+static_assert(DRAVIN_LOAD_Y_BOUNDS_EMPTY == static_cast<int>(LoadFailure::yBoundsEmpty));
+static_assert(DRAVIN_LOAD_GRID_TOO_LARGE == static_cast<int>(LoadFailure::tooLargeForIndices));
+static_assert(DRAVIN_LOAD_RECORDS_BELOW_BOUNDS == static_cast<int>(LoadFailure::recordsBelowBounds));
+static_assert(DRAVIN_LOAD_FILE_SHORTER_THAN_RECORDS == static_cast<int>(LoadFailure::fileShorterThanRecords));
+static_assert(DRAVIN_LOAD_OUT_OF_MEMORY == static_cast<int>(LoadFailure::outOfMemory));
+static_assert(DRAVIN_LOAD_READ_ERROR == static_cast<int>(LoadFailure::readError));
+static_assert(DRAVIN_LOAD_RECORD_NOT_FINITE == static_cast<int>(LoadFailure::recordNotFinite));
+static_assert(DRAVIN_LOAD_START_OUT_OF_RANGE == static_cast<int>(LoadFailure::startOutOfRange));
+static_assert(DRAVIN_LOAD_STARTS_NOT_INCREASING == static_cast<int>(LoadFailure::startsNotIncreasing));
+constexpr int kLastFailure = DRAVIN_LOAD_STARTS_NOT_INCREASING;
+
+// The handle for a grid the core loaded, or null with *failure set.
+template <class Load>
+DravinGrid *openWith(const Load &load, int *failure)
+{
+    int ignored;
+    int &why = failure != nullptr ? *failure : ignored;
+    void *memory = dravin::allocateGridArray(sizeof(DravinGrid));
+    if (memory == nullptr) {
+        why = DRAVIN_LOAD_OUT_OF_MEMORY;
+        return nullptr;
+    }
+    DravinGrid *handle = new (memory) DravinGrid{};
+    const dravin::LoadResult result = load(&handle->grid);
+    if (!dravin::succeeded(result)) {
+        dravin::releaseGrid(&handle->grid);
+        std::free(memory);
+        why = static_cast<int>(result.failure);
+        return nullptr;
+    }
+    const dravin::OffsetGrid &g = handle->grid;
+    const dravin::GridRange range = dravin::acceptedRange(g);
+    handle->info = DravinGridInfo{g.subdivisions, g.recordCount, g.xMin,       g.xMax,      g.yMin,
+                                  g.yMax,         range.xFirst,  range.xLast, range.yFirst, range.yLast};
+    handle->kernel = dravin::grid_api::bestKernel();
+    why = DRAVIN_LOAD_OK;
+    return handle;
+}
+
+}  // namespace
+
+extern "C" {
+
+DRAVIN_GRID_API const char *DRAVIN_GRID_CALL dravin_failure_text(int failure)
+{
+    if (failure <= DRAVIN_LOAD_OK || failure > kLastFailure)
+        return "";
+    return dravin::loadFailureText(static_cast<LoadFailure>(failure));
+}
+
+DRAVIN_GRID_API DravinGrid *DRAVIN_GRID_CALL dravin_grid_open(const char *path, int *failure)
+{
+    return openWith([path](dravin::OffsetGrid *g) { return dravin::loadGridFromFile(path, g); }, failure);
+}
+
+DRAVIN_GRID_API DravinGrid *DRAVIN_GRID_CALL dravin_grid_open_memory(const void *bytes, std::size_t size,
+                                                                     int *failure)
+{
+    return openWith([bytes, size](dravin::OffsetGrid *g) { return dravin::loadGridFromMemory(bytes, size, g); },
+                    failure);
+}
+
+DRAVIN_GRID_API void DRAVIN_GRID_CALL dravin_grid_close(DravinGrid *grid)
+{
+    if (grid == nullptr)
+        return;
+    dravin::releaseGrid(&grid->grid);
+    grid->~DravinGrid();
+    std::free(grid);
+}
+
+DRAVIN_GRID_API void DRAVIN_GRID_CALL dravin_grid_info(const DravinGrid *grid, DravinGridInfo *info)
+{
+    if (grid != nullptr && info != nullptr)
+        *info = grid->info;
+}
+
+}  // extern "C"
