@@ -24,6 +24,14 @@ def _columns(df: pd.DataFrame, x: str, y: str) -> Any:
     return df[x].to_numpy(dtype=np.float64), df[y].to_numpy(dtype=np.float64)
 
 
+def _added(df: pd.DataFrame, x: str, xs: np.ndarray, y: str, ys: np.ndarray) -> pd.DataFrame:
+    # A shallow copy: df's own columns are not copied, and df keeps its own.
+    out = df.copy(deep=False)
+    out[x] = xs
+    out[y] = ys
+    return out
+
+
 def to_mas(
     df: pd.DataFrame,
     grid: GridLike,
@@ -55,7 +63,7 @@ def to_mas(
     """
     xs, ys = _columns(df, x, y)
     mx, my = as_grid(grid).to_mas(xs, ys, threads=threads)
-    return df.assign(**{x + suffix: mx, y + suffix: my})
+    return _added(df, x + suffix, mx, y + suffix, my)
 
 
 def to_gps(
@@ -75,4 +83,4 @@ def to_gps(
     """
     xs, ys = _columns(df, x, y)
     gx, gy = as_grid(grid).to_gps(xs, ys, exact=exact, threads=threads)
-    return df.assign(**{x + suffix: gx, y + suffix: gy})
+    return _added(df, x + suffix, gx, y + suffix, gy)

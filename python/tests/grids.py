@@ -36,9 +36,16 @@ def header(s: int, count: int, x_min: int, x_max: int, y_min: int, y_max: int) -
     return struct.pack(">iqiiii", s, count, x_min, x_max, y_min, y_max).ljust(128, b"\0")
 
 
-def records(layout: Layout) -> np.ndarray:
-    """The samples row by row, x fastest; offsets of a few 1e-3 degrees,
-    at random (seeded by S) so that every cell differs."""
+def smooth_offsets(x: np.ndarray, y: np.ndarray):
+    """The offsets of the C benchmarks' grids, degrees."""
+    return (2.5e-4 + 1.0e-4 * np.sin(0.9 * x + 0.4 * y),
+            -1.5e-4 + 0.8e-4 * np.cos(0.5 * x - 1.1 * y))
+
+
+def records(layout: Layout, offsets=None) -> np.ndarray:
+    """The samples row by row, x fastest.  The offsets are offsets(x, y)
+    in degrees; by default a few 1e-3 degrees at random (seeded by S), so
+    that every cell differs."""
     s = layout.s
     columns = (layout.x_max - layout.x_min) * s
     rows = (layout.y_max - layout.y_min) * s + (1 if layout.extra_row else 0)
@@ -48,21 +55,26 @@ def records(layout: Layout) -> np.ndarray:
     if layout.extra_row:
         x = np.append(x, np.float32(layout.x_min))
         y = np.append(y, np.float32(layout.y_max + 1 / s))
-    rng = np.random.default_rng(s)
+    x64, y64 = x.astype(np.float64), y.astype(np.float64)
+    if offsets is None:
+        rng = np.random.default_rng(s)
+        dx, dy = rng.uniform(0.5e-3, 2e-3, x.size), rng.uniform(-2e-3, -0.5e-3, x.size)
+    else:
+        dx, dy = offsets(x64, y64)
     out = np.empty(x.size, RECORD)
     out["x"], out["y"] = x, y
-    out["mas_x"] = x.astype(np.float64) + rng.uniform(0.5e-3, 2e-3, x.size)
-    out["mas_y"] = y.astype(np.float64) + rng.uniform(-2e-3, -0.5e-3, x.size)
+    out["mas_x"] = x64 + dx
+    out["mas_y"] = y64 + dy
     return out
 
 
-def grid_bytes(layout: Layout) -> bytes:
-    recs = records(layout)
+def grid_bytes(layout: Layout, offsets=None) -> bytes:
+    recs = records(layout, offsets)
     return header(layout.s, recs.size, layout.x_min, layout.x_max, layout.y_min,
                   layout.y_max) + recs.tobytes()
 
 
-def write_grid(folder: Path, layout: Layout) -> Path:
+def write_grid(folder: Path, layout: Layout, offsets=None) -> Path:
     path = folder / f"{layout.name}.grid"
-    path.write_bytes(grid_bytes(layout))
+    path.write_bytes(grid_bytes(layout, offsets))
     return path
