@@ -78,6 +78,11 @@ class Grid:
     path : str or os.PathLike
         The grid file.
 
+    Attributes
+    ----------
+    path : str or None
+        The file the grid was opened from; None for :meth:`from_bytes`.
+
     Raises
     ------
     GridError
