@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "batch.h"
 #include "interpolation.h"
 
@@ -14,7 +16,48 @@ namespace {
 
 #define LANES 4
 #define LANE_FN inline __attribute__((always_inline, target("avx2")))
+
+typedef double Lanes __attribute__((vector_size(32)));
+typedef std::int64_t Mask __attribute__((vector_size(32)));
+
+LANE_FN Lanes lanesOf(const double v[4])
+{
+    return _mm256_set_pd(v[3], v[2], v[1], v[0]);
+}
+
+LANE_FN void toIndices(Lanes v, std::int32_t out[4])
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_cvttpd_epi32(v));
+}
+
+// Points 0 and 2 in one register, 1 and 3 in the other, so that the
+// unpacks give x and y in point order.
+LANE_FN void pairsAt(const GeoPoint *base, const std::int32_t i[4], Lanes *x, Lanes *y)
+{
+    const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&base[i[0]].x)),
+                                           _mm_loadu_pd(&base[i[2]].x), 1);
+    const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&base[i[1]].x)),
+                                           _mm_loadu_pd(&base[i[3]].x), 1);
+    *x = _mm256_unpacklo_pd(a, b);
+    *y = _mm256_unpackhi_pd(a, b);
+}
+
+LANE_FN Lanes widthsAt(const double *widths, Lanes j)
+{
+    std::int32_t i[4];
+    toIndices(j, i);
+    return _mm256_set_pd(widths[i[3]], widths[i[2]], widths[i[1]], widths[i[0]]);
+}
+
+// Exact, as floorBySum is; one instruction.
+LANE_FN Lanes floorAvx(Lanes v)
+{
+    return _mm256_round_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
+#define LANE_FLOOR floorAvx
+
 #include "kernel_lanes.h"
+#undef LANE_FLOOR
 #undef LANE_FN
 #undef LANES
 

@@ -8,11 +8,14 @@
 //
 // Included by kernel_sse2.cpp and kernel_avx2.cpp inside a namespace of
 // their own, so that each instruction set gets its own copy, with LANES and
-// LANE_FN (the attributes of every function here) defined, and with
-// <cstdint>, <cstring>, batch.h and interpolation.h included before.
-
-typedef double Lanes __attribute__((vector_size(LANES * sizeof(double))));
-typedef std::int64_t Mask __attribute__((vector_size(LANES * sizeof(double))));
+// LANE_FN (the attributes of every function here) defined, <cstdint>,
+// <cstring>, batch.h and interpolation.h included, the types Lanes and Mask
+// and these moves between memory and lanes defined before:
+//   Lanes lanesOf(const double v[LANES]);
+//   void toIndices(Lanes v, std::int32_t out[LANES]);  // whole numbers
+//   void pairsAt(const GeoPoint *base, const std::int32_t i[LANES],
+//                Lanes *x, Lanes *y);                   // base[i[l]]
+//   Lanes widthsAt(const double *widths, Lanes j);      // widths[j[l]]
 
 constexpr double kK = kUnitsPerDegreeF64;
 constexpr double kTwoTo52 = 4503599627370496.0;
@@ -30,19 +33,10 @@ LANE_FN Lanes select(Mask m, Lanes a, Lanes b)
     return reinterpret_cast<Lanes>((reinterpret_cast<Mask>(a) & m) | (reinterpret_cast<Mask>(b) & ~m));
 }
 
-// floor(v) for 0 <= v < 2^52: adding and taking away 2^52 rounds v to a
-// whole number (the doubles from 2^52 on are one apart), one too high when
-// it rounded up.
-LANE_FN Lanes floorNonNegative(Lanes v)
-{
-    const Lanes big = splat(kTwoTo52);
-    const Lanes r = (v + big) - big;
-    return select(r > v, r - splat(1.0), r);
-}
-
-// floor(v) for |v| < 2^52: the same on |v|, the sign put back, one off
-// when the rounding went up.
-LANE_FN Lanes floorAny(Lanes v)
+// floor(v) for |v| < 2^52: adding and taking away 2^52 rounds |v| to a
+// whole number (the doubles from 2^52 on are one apart); the sign goes
+// back on, and the result is one too high where the rounding went up.
+LANE_FN Lanes floorBySum(Lanes v)
 {
     const Mask sign = reinterpret_cast<Mask>(splat(-0.0));
     const Lanes big = splat(kTwoTo52);
@@ -52,111 +46,193 @@ LANE_FN Lanes floorAny(Lanes v)
     return select(r > v, r - splat(1.0), r);
 }
 
-// The lookup's place() on one axis, v in grid units inside the range and
-// low the lower bound in grid units.  f = floor(v) - low is an exact
-// integer below 2^52, so the double quotients truncate to the integer ones
-// (fact (a) there), and f's remainder by K is floor(v)'s, low being a
-// multiple of K.  Every product and sum is an integer below 2^53, exact.
-LANE_FN void place(Lanes v, Lanes low, Lanes s, Lanes *line, Lanes *subdivision)
+LANE_FN Lanes floorOf(Lanes v)
 {
-    const Lanes k = splat(kK);
-    const Lanes f = floorAny(v) - low;
-    const Lanes degrees = floorNonNegative(f / k);
-    const Lanes r = f - degrees * k;
-    const Lanes j = floorNonNegative(s * r / k);
-    *line = degrees * s + j;
-    *subdivision = j;
+#if defined(LANE_FLOOR)
+    return LANE_FLOOR(v);
+#else
+    return floorBySum(v);
+#endif
 }
 
-LANE_FN double loadAt(const char *base, std::ptrdiff_t stride, std::ptrdiff_t i)
+// The integer quotient of a by K, for whole numbers a in [0, 2^52): what
+// floor(a / K) gives (fact (a) in interpolation.cpp), found without a
+// division.  a * (1 / K) is within a / K * 2^-52 < 10^-5 of a / K, so its
+// floor q is the quotient or one off; r = a - q * K is exact (whole numbers
+// below 2^53) and says which way.
+LANE_FN Lanes quotientByK(Lanes a)
 {
-    double v;
-    std::memcpy(&v, base + i * stride, sizeof v);
+    const Lanes k = splat(kK);
+    const Lanes one = splat(1.0);
+    const Lanes q = floorOf(a * splat(1.0 / kK));
+    const Lanes r = a - q * k;
+    const Lanes up = reinterpret_cast<Lanes>(reinterpret_cast<Mask>(one) & (r >= k));
+    const Lanes down = reinterpret_cast<Lanes>(reinterpret_cast<Mask>(one) & (r < splat(0.0)));
+    return (q + up) - down;
+}
+
+// The lookup's place() on one axis, v in grid units inside the range and
+// low the lower bound in grid units.  f = floor(v) - low is a whole number
+// in [0, 2^52), the degrees are f / K, and the line, degrees * S plus the
+// subdivision trunc(S * (f mod K) / K), is (S * f) / K, S * degrees being
+// whole (in integers; S * f is below 2^31 * K < 2^51).  The two quotients
+// do not wait for each other.  Every product and sum is a whole number
+// below 2^53, exact.
+LANE_FN void place(Lanes v, Lanes low, Lanes s, Lanes *line, Lanes *subdivision)
+{
+    const Lanes f = floorOf(v) - low;
+    const Lanes degrees = quotientByK(f);
+    *line = quotientByK(s * f);
+    *subdivision = *line - degrees * s;
+}
+
+// LANES doubles from base + i * stride on, one at a time.
+LANE_FN Lanes loadAt(const char *base, std::ptrdiff_t stride, std::ptrdiff_t i)
+{
+    const char *first = base + i * stride;
+    double v[LANES];
+    for (int k = 0; k < LANES; ++k)
+        std::memcpy(&v[k], first + k * stride, sizeof(double));
+    return lanesOf(v);
+}
+
+LANE_FN Lanes loadNext(const char *first)
+{
+    Lanes v;
+    std::memcpy(&v, first, sizeof v);
     return v;
 }
 
-LANE_FN void storeAt(char *base, std::ptrdiff_t stride, std::ptrdiff_t i, double v)
+LANE_FN void storeNext(char *first, Lanes v)
 {
-    std::memcpy(base + i * stride, &v, sizeof v);
+    std::memcpy(first, &v, sizeof v);
 }
 
-// Points i .. i + LANES - 1.  All inputs are read before any output is
-// written, so an output may be its input.
-template <bool subtract>
-LANE_FN void convertBlock(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i)
+LANE_FN void storeAt(char *base, std::ptrdiff_t stride, std::ptrdiff_t i, Lanes v)
 {
-    Lanes x = {}, y = {};
+    char *first = base + i * stride;
     for (int k = 0; k < LANES; ++k) {
-        x[k] = loadAt(a.x, a.xStride, i + k);
-        y[k] = loadAt(a.y, a.yStride, i + k);
+        const double e = v[k];
+        std::memcpy(first + k * stride, &e, sizeof e);
     }
+}
 
-    // The lookup's range test, lane by lane; a lane it turns away is worked
-    // on the grid's lower corner, always inside, and its result dropped.
+// Points go in tiles, each in two passes: first where every point lies
+// (range test, cell, subdivision), then the corners and the blend.  Each
+// pass is a short chain of operations per block of lanes, so the processor
+// overlaps many blocks; one pass over the whole lookup would be one long
+// chain of divisions.
+constexpr int kTileBlocks = 16;
+constexpr int kTilePoints = kTileBlocks * LANES;
+
+struct Tile {
+    Lanes x[kTileBlocks], y[kTileBlocks];    // the inputs, degrees
+    Lanes ux[kTileBlocks], uy[kTileBlocks];  // the point worked on, grid units
+    Lanes wx[kTileBlocks], wy[kTileBlocks];  // the widths of its cell
+    Mask in[kTileBlocks];                    // the range test's answer
+    // The sample indices of the cell's corners: lower, right, above, both.
+    std::int32_t i00[kTilePoints], i01[kTilePoints], i10[kTilePoints], i11[kTilePoints];
+};
+
+// Pass one over blocks 0 .. blocks - 1 of the tile starting at point i.
+// All inputs of the tile are read here, before any output is written, so an
+// output may be its input.
+template <bool contiguous>
+LANE_FN void locate(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, int blocks, Tile *t)
+{
     const Lanes one = splat(1.0);
-    const Mask in = (x >= splat(g.rangeLow[0])) & (x + one <= splat(g.rangeHigh[0])) &
-                    (y >= splat(g.rangeLow[1])) & (y + one <= splat(g.rangeHigh[1]));
-    Lanes outX, outY;
-    bool any = false;
-    for (int k = 0; k < LANES; ++k)
-        any |= in[k] != 0;
-    if (!any) {
-        outX = subtract ? x - splat(0.0) : x + splat(0.0);
-        outY = subtract ? y - splat(0.0) : y + splat(0.0);
-    } else {
-        const Lanes k = splat(kK);
-        const Lanes s = splat(g.subdivisions);
+    const Lanes k = splat(kK);
+    const Lanes s = splat(g.subdivisions);
+    const Lanes stride = splat(g.rowStride);
+    const Lanes count = splat(static_cast<double>(g.recordCount));
+    for (int b = 0; b < blocks; ++b) {
+        const std::ptrdiff_t at = i + b * LANES;
+        const Lanes x = contiguous ? loadNext(a.x + at * 8) : loadAt(a.x, a.xStride, at);
+        const Lanes y = contiguous ? loadNext(a.y + at * 8) : loadAt(a.y, a.yStride, at);
+        // The lookup's range test, lane by lane; a lane it turns away is
+        // worked on the grid's lower corner, always inside, and its result
+        // dropped.
+        const Mask in = (x >= splat(g.rangeLow[0])) & (x + one <= splat(g.rangeHigh[0])) &
+                        (y >= splat(g.rangeLow[1])) & (y + one <= splat(g.rangeHigh[1]));
         const Lanes ux = select(in, x, splat(g.rangeLow[0])) * k;
         const Lanes uy = select(in, y, splat(g.rangeLow[1])) * k;
         Lanes lineX, lineY, jx, jy;
         place(ux, splat(g.lowUnits[0]), s, &lineX, &jx);
         place(uy, splat(g.lowUnits[1]), s, &lineY, &jy);
-        const Lanes corner = lineY * splat(g.rowStride) + lineX;
-
-        Lanes px = {}, py = {}, wx = {}, wy = {};
-        Lanes o00x = {}, o00y = {}, o01x = {}, o01y = {}, o10x = {}, o10y = {}, o11x = {}, o11y = {};
-        const std::int64_t stride = g.rowStride;
-        for (int l = 0; l < LANES; ++l) {
-            const std::int64_t i00 = static_cast<std::int64_t>(corner[l]);
-            std::int64_t i01 = i00 + 1;
-            std::int64_t i10 = i00 + stride;
-            std::int64_t i11 = i10 + 1;
-            if (!g.cornersPresent) {
-                const std::int64_t n = g.recordCount;
-                i01 = i01 < n ? i01 : i00;
-                i11 = i11 < n ? i11 : i00;
-                i10 = i10 < n ? i10 : i00;
-            }
-            px[l] = g.positions[i00].x;
-            py[l] = g.positions[i00].y;
-            wx[l] = g.cellWidths[static_cast<std::int32_t>(jx[l])];
-            wy[l] = g.cellWidths[static_cast<std::int32_t>(jy[l])];
-            o00x[l] = g.offsets[i00].x;
-            o00y[l] = g.offsets[i00].y;
-            o01x[l] = g.offsets[i01].x;
-            o01y[l] = g.offsets[i01].y;
-            o10x[l] = g.offsets[i10].x;
-            o10y[l] = g.offsets[i10].y;
-            o11x[l] = g.offsets[i11].x;
-            o11y[l] = g.offsets[i11].y;
+        // Whole numbers below 2^31, the loader refusing grids whose indices
+        // would not fit, and so exact.
+        const Lanes i00 = lineY * stride + lineX;
+        Lanes i01 = i00 + one;
+        Lanes i10 = i00 + stride;
+        Lanes i11 = i10 + one;
+        if (!g.cornersPresent) {
+            // Corners past the last record stand in with the lower one.
+            i01 = select(i01 < count, i01, i00);
+            i11 = select(i11 < count, i11, i00);
+            i10 = select(i10 < count, i10, i00);
         }
+        toIndices(i00, t->i00 + b * LANES);
+        toIndices(i01, t->i01 + b * LANES);
+        toIndices(i10, t->i10 + b * LANES);
+        toIndices(i11, t->i11 + b * LANES);
+        t->wx[b] = widthsAt(g.cellWidths, jx);
+        t->wy[b] = widthsAt(g.cellWidths, jy);
+        t->x[b] = x;
+        t->y[b] = y;
+        t->ux[b] = ux;
+        t->uy[b] = uy;
+        t->in[b] = in;
+    }
+}
 
-        const Lanes u = (ux - px) * k / wx;
-        const Lanes v = (uy - py) * k / wy;
+// Pass two: the lookup's arithmetic from the corners on, in its order.
+template <bool subtract, bool contiguous>
+LANE_FN void blend(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, int blocks, const Tile &t)
+{
+    const Lanes k = splat(kK);
+    const Lanes zero = splat(0.0);
+    for (int b = 0; b < blocks; ++b) {
+        Lanes px, py, o00x, o00y, o01x, o01y, o10x, o10y, o11x, o11y;
+        pairsAt(g.positions, t.i00 + b * LANES, &px, &py);
+        pairsAt(g.offsets, t.i00 + b * LANES, &o00x, &o00y);
+        pairsAt(g.offsets, t.i01 + b * LANES, &o01x, &o01y);
+        pairsAt(g.offsets, t.i10 + b * LANES, &o10x, &o10y);
+        pairsAt(g.offsets, t.i11 + b * LANES, &o11x, &o11y);
+
+        const Lanes u = (t.ux[b] - px) * k / t.wx[b];
+        const Lanes v = (t.uy[b] - py) * k / t.wy[b];
         const Lanes w00 = (k - u) * (k - v);
         const Lanes w10 = (k - u) * v;
         const Lanes w01 = (k - v) * u;
         const Lanes w11 = u * v;
         const Lanes dx = (w00 * o00x + w10 * o10x + w01 * o01x + w11 * o11x) / k / k / k;
         const Lanes dy = (w00 * o00y + w10 * o10y + w01 * o01y + w11 * o11y) / k / k / k;
-        const Lanes zero = splat(0.0);
-        outX = subtract ? select(in, x - dx, x - zero) : select(in, x + dx, x + zero);
-        outY = subtract ? select(in, y - dy, y - zero) : select(in, y + dy, y + zero);
+        // Outside, the zero offset: x + 0 turns -0 into +0, x - 0 keeps it.
+        const Lanes x = t.x[b], y = t.y[b];
+        const Mask in = t.in[b];
+        const Lanes outX = subtract ? select(in, x - dx, x - zero) : select(in, x + dx, x + zero);
+        const Lanes outY = subtract ? select(in, y - dy, y - zero) : select(in, y + dy, y + zero);
+        const std::ptrdiff_t at = i + b * LANES;
+        if (contiguous) {
+            storeNext(a.outX + at * 8, outX);
+            storeNext(a.outY + at * 8, outY);
+        } else {
+            storeAt(a.outX, a.outXStride, at, outX);
+            storeAt(a.outY, a.outYStride, at, outY);
+        }
     }
+}
 
-    for (int k = 0; k < LANES; ++k) {
-        storeAt(a.outX, a.outXStride, i + k, outX[k]);
-        storeAt(a.outY, a.outYStride, i + k, outY[k]);
+template <bool subtract, bool contiguous>
+LANE_FN void convertTiles(const OffsetGrid &g, const PointArrays &a, std::size_t first, std::size_t end)
+{
+    Tile tile;
+    for (std::size_t i = first; end - i >= LANES;) {
+        const std::size_t left = (end - i) / LANES;
+        const int blocks = left < kTileBlocks ? static_cast<int>(left) : kTileBlocks;
+        locate<contiguous>(g, a, static_cast<std::ptrdiff_t>(i), blocks, &tile);
+        blend<subtract, contiguous>(g, a, static_cast<std::ptrdiff_t>(i), blocks, tile);
+        i += static_cast<std::size_t>(blocks) * LANES;
     }
 }
 
@@ -164,9 +240,12 @@ template <bool subtract>
 LANE_FN void convertRun(const OffsetGrid &g, const PointArrays &a, std::size_t first, std::size_t count)
 {
     const std::size_t end = first + count;
-    std::size_t i = first;
-    for (; end - i >= LANES; i += LANES)
-        convertBlock<subtract>(g, a, static_cast<std::ptrdiff_t>(i));
-    if (i < end)
-        convertScalar(g, subtract ? Direction::toGps : Direction::toMas, a, i, end - i);
+    const std::size_t blocked = end - count % LANES;
+    constexpr std::ptrdiff_t d = sizeof(double);
+    if (a.xStride == d && a.yStride == d && a.outXStride == d && a.outYStride == d)
+        convertTiles<subtract, true>(g, a, first, blocked);
+    else
+        convertTiles<subtract, false>(g, a, first, blocked);
+    if (blocked < end)
+        convertScalar(g, subtract ? Direction::toGps : Direction::toMas, a, blocked, end - blocked);
 }

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "batch.h"
 #include "interpolation.h"
 
@@ -12,6 +16,59 @@ namespace {
 
 #define LANES 2
 #define LANE_FN inline __attribute__((always_inline))
+
+typedef double Lanes __attribute__((vector_size(16)));
+typedef std::int64_t Mask __attribute__((vector_size(16)));
+
+#if defined(__SSE2__)
+LANE_FN Lanes lanesOf(const double v[2])
+{
+    return _mm_set_pd(v[1], v[0]);
+}
+
+LANE_FN void toIndices(Lanes v, std::int32_t out[2])
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_cvttpd_epi32(v));
+}
+
+LANE_FN void pairsAt(const GeoPoint *base, const std::int32_t i[2], Lanes *x, Lanes *y)
+{
+    const __m128d a = _mm_loadu_pd(&base[i[0]].x);
+    const __m128d b = _mm_loadu_pd(&base[i[1]].x);
+    *x = _mm_unpacklo_pd(a, b);
+    *y = _mm_unpackhi_pd(a, b);
+}
+
+LANE_FN Lanes widthsAt(const double *widths, Lanes j)
+{
+    std::int32_t i[2];
+    toIndices(j, i);
+    return _mm_set_pd(widths[i[1]], widths[i[0]]);
+}
+#else
+LANE_FN Lanes lanesOf(const double v[2])
+{
+    return Lanes{v[0], v[1]};
+}
+
+LANE_FN void toIndices(Lanes v, std::int32_t out[2])
+{
+    out[0] = static_cast<std::int32_t>(v[0]);
+    out[1] = static_cast<std::int32_t>(v[1]);
+}
+
+LANE_FN void pairsAt(const GeoPoint *base, const std::int32_t i[2], Lanes *x, Lanes *y)
+{
+    *x = Lanes{base[i[0]].x, base[i[1]].x};
+    *y = Lanes{base[i[0]].y, base[i[1]].y};
+}
+
+LANE_FN Lanes widthsAt(const double *widths, Lanes j)
+{
+    return Lanes{widths[static_cast<std::int32_t>(j[0])], widths[static_cast<std::int32_t>(j[1])]};
+}
+#endif
+
 #include "kernel_lanes.h"
 #undef LANE_FN
 #undef LANES
