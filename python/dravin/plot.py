@@ -122,8 +122,7 @@ def offsets(
               scale_units="width", scale=vmax * arrows / 0.8 if vmax > 0 else None)
 
     ax.add_patch(Rectangle((r.x_first, r.y_first), r.x_last - r.x_first, r.y_last - r.y_first,
-                           fill=False, edgecolor="red", linewidth=1.5, linestyle="--",
-                           label="accepted range"))
+                           fill=False, edgecolor="red", linewidth=1.5, linestyle="--"))
     b = g.bounds
     margin = 0.03 * max(b.x_max - b.x_min, b.y_max - b.y_min)
     ax.set_xlim(b.x_min - margin, b.x_max + margin)
@@ -132,9 +131,9 @@ def offsets(
     ax.set_aspect(1.0 / max(0.05, math.cos(math.radians((b.y_min + b.y_max) / 2))))
     ax.set_xlabel("longitude, x (degrees)")
     ax.set_ylabel("latitude, y (degrees)")
-    ax.legend(loc="upper right", fontsize="small")
     name = title if title is not None else os.path.basename(g.path or "grid")
-    ax.set_title(f"{name}: S = {s}, offsets {vmin:.3g} to {vmax:.3g} m")
+    ax.set_title(f"{name}: S = {s}, offsets {vmin:.3g} to {vmax:.3g} m\n"
+                 "arrows: direction, GPS to Mas; dashed red: the accepted range", fontsize="medium")
     path = os.fspath(out)
     fig.savefig(path, dpi=dpi)
     return OffsetsPlot(path, width, height, vmin, vmax)
