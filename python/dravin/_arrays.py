@@ -43,6 +43,30 @@ def strided(a: np.ndarray) -> Tuple[int, int, np.ndarray]:
     return a.ctypes.data, stride, a
 
 
+def outputs(out_x: Any, out_y: Any, shape: Tuple[int, ...],
+            inputs: Tuple[np.ndarray, np.ndarray]) -> Tuple[int, int, int, int]:
+    """(address, stride) of each of a caller's output arrays, checked: float64
+    of the broadcast shape, writeable, walked with one stride, and overlapping
+    an input only by being that very input."""
+    found = []
+    for name, a in (("out x", out_x), ("out y", out_y)):
+        if not isinstance(a, np.ndarray) or a.dtype != np.float64 or a.shape != shape:
+            raise ValueError(f"{name} must be a float64 array of shape {shape}")
+        if not a.flags.writeable:
+            raise ValueError(f"{name} is read-only")
+        stride = flat_stride(a)
+        if stride is None or (stride == 0 and a.size > 1):
+            raise ValueError(f"{name} must be an array numpy can view as 1-D without a copy")
+        for i in inputs:
+            same = i.ctypes.data == a.ctypes.data and flat_stride(i) == stride
+            if not same and np.shares_memory(a, i):
+                raise ValueError(f"{name} overlaps an input other than by being it")
+        found += [a.ctypes.data, stride]
+    if np.shares_memory(out_x, out_y):
+        raise ValueError("out x and out y overlap")
+    return found[0], found[1], found[2], found[3]
+
+
 def broadcast_pair(x: Any, y: Any) -> Tuple[np.ndarray, np.ndarray, bool]:
     """x and y as float64 arrays of their broadcast shape, and whether both
     were scalars."""

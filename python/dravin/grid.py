@@ -15,6 +15,7 @@ from ._library import lib
 
 PathLike = Union[str, "os.PathLike[str]"]
 Coordinates = Union[float, np.ndarray]
+OutArrays = Tuple[np.ndarray, np.ndarray]
 
 
 class GridError(Exception):
@@ -165,7 +166,9 @@ class Grid:
 
     # Conversions.
 
-    def to_mas(self, x: Any, y: Any, *, threads: int = 1) -> Tuple[Coordinates, Coordinates]:
+    def to_mas(
+        self, x: Any, y: Any, *, threads: int = 1, out: Optional[OutArrays] = None
+    ) -> Tuple[Coordinates, Coordinates]:
         """Convert GPS points to the Mas system.
 
         Parameters
@@ -178,18 +181,25 @@ class Grid:
             Threads for this call: 1 converts in the calling thread, k > 1
             splits large arrays into at most k parts, 0 uses every processor.
             The answers are the same bits for every count.
+        out : (numpy.ndarray, numpy.ndarray), optional
+            Arrays for the results, float64 of the broadcast shape, each one
+            numpy can view as 1-D without a copy; they may be x and y
+            themselves (converted in place) but must not otherwise overlap
+            the inputs or each other.  They are returned.
 
         Returns
         -------
         tuple of float or numpy.ndarray
-            The Mas x and y: floats when x and y are scalars, otherwise float64
-            arrays of the broadcast shape.  Points outside the accepted range,
-            and points with a NaN coordinate, come back unchanged.
+            The Mas x and y: floats when x and y are scalars (and no out is
+            given), otherwise float64 arrays of the broadcast shape.  Points
+            outside the accepted range, and points with a NaN coordinate,
+            come back unchanged.
         """
-        return self._convert(lib.dravin_grid_to_mas, x, y, threads)
+        return self._convert(lib.dravin_grid_to_mas, x, y, threads, out)
 
     def to_gps(
-        self, x: Any, y: Any, *, exact: bool = False, threads: int = 1
+        self, x: Any, y: Any, *, exact: bool = False, threads: int = 1,
+        out: Optional[OutArrays] = None,
     ) -> Tuple[Coordinates, Coordinates]:
         """Convert Mas points back to GPS.
 
@@ -202,7 +212,7 @@ class Grid:
             True: the iterative inverse, the GPS point whose :meth:`to_mas`
             image is the input to within 1e-12 degrees.  Points that don't
             converge come back as NaN, with a :class:`ConvergenceWarning`.
-        threads : int, default 1
+        threads, out
             As for :meth:`to_mas`.
 
         Returns
@@ -211,11 +221,11 @@ class Grid:
             The GPS longitude and latitude, as for :meth:`to_mas`.
         """
         if not exact:
-            return self._convert(lib.dravin_grid_to_gps, x, y, threads)
+            return self._convert(lib.dravin_grid_to_gps, x, y, threads, out)
         bx, by, scalar = _arrays.broadcast_pair(x, y)
         status = np.empty(bx.shape, dtype=np.int8)
         out_x, out_y = self._convert_arrays(
-            lib.dravin_grid_to_gps_exact, bx, by, threads, (status.ctypes.data, 1)
+            lib.dravin_grid_to_gps_exact, bx, by, threads, out, (status.ctypes.data, 1)
         )
         failed = status == _library.EXACT_NOT_CONVERGED
         count = int(np.count_nonzero(failed))
@@ -228,7 +238,7 @@ class Grid:
                 ConvergenceWarning,
                 stacklevel=2,
             )
-        return _result(out_x, out_y, scalar)
+        return _result(out_x, out_y, scalar and out is None)
 
     def contains(self, x: Any, y: Any, *, threads: int = 1) -> Union[bool, np.ndarray]:
         """Which points the grid converts (lie in its accepted range).
@@ -261,25 +271,29 @@ class Grid:
         _check(code)
         return bool(inside[()]) if scalar else inside
 
-    def _convert(self, fn: Any, x: Any, y: Any, threads: int) -> Tuple[Coordinates, Coordinates]:
+    def _convert(self, fn: Any, x: Any, y: Any, threads: int,
+                 out: Optional[OutArrays]) -> Tuple[Coordinates, Coordinates]:
         bx, by, scalar = _arrays.broadcast_pair(x, y)
-        out_x, out_y = self._convert_arrays(fn, bx, by, threads, ())
-        return _result(out_x, out_y, scalar)
+        out_x, out_y = self._convert_arrays(fn, bx, by, threads, out, ())
+        return _result(out_x, out_y, scalar and out is None)
 
     def _convert_arrays(
-        self, fn: Any, bx: np.ndarray, by: np.ndarray, threads: int, extra: Tuple[int, ...]
+        self, fn: Any, bx: np.ndarray, by: np.ndarray, threads: int,
+        out: Optional[OutArrays], extra: Tuple[int, ...],
     ) -> Tuple[np.ndarray, np.ndarray]:
         count = _arrays.check_threads(threads)
-        out_x = np.empty(bx.shape)
-        out_y = np.empty(bx.shape)
         x_ptr, x_stride, _x = _arrays.strided(bx)
         y_ptr, y_stride, _y = _arrays.strided(by)
+        if out is None:
+            out_x, out_y = np.empty(bx.shape), np.empty(bx.shape)
+            ox, oxs, oy, oys = out_x.ctypes.data, 8, out_y.ctypes.data, 8
+        else:
+            out_x, out_y = out
+            ox, oxs, oy, oys = _arrays.outputs(out_x, out_y, bx.shape, (_x, _y))
         handle = self._acquire()
         try:
-            code = fn(
-                handle, out_x.size, x_ptr, x_stride, y_ptr, y_stride,
-                out_x.ctypes.data, 8, out_y.ctypes.data, 8, *extra, count,
-            )
+            code = fn(handle, out_x.size, x_ptr, x_stride, y_ptr, y_stride,
+                      ox, oxs, oy, oys, *extra, count)
         finally:
             self._release()
         _check(code)

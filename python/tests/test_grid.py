@@ -292,11 +292,43 @@ def test_refused_files_raise_grid_error_with_the_code_and_the_trace_text(tmp_pat
         (lambda g: g.to_mas(1.0, 2.0, threads=-1), ValueError),
         (lambda g: g.to_mas(1.0, 2.0, threads=1.5), ValueError),
         (lambda g: g.to_gps(1.0, 2.0, threads="two"), TypeError),
+        (lambda g: g.to_mas(np.zeros(3), 0.0, out=(np.zeros(2), np.zeros(3))), ValueError),
+        (lambda g: g.to_mas(np.zeros(3), 0.0, out=(np.zeros(3, np.float32), np.zeros(3))), ValueError),
+        (lambda g: g.to_mas(np.zeros(3), 0.0, out=(np.zeros(3), np.broadcast_to(0.0, 3))), ValueError),
+        (lambda g: g.to_mas(np.zeros(3), 0.0, out=(np.zeros((3, 4))[:, 1], np.zeros(3))), None),
+        (lambda g: g.to_mas(np.zeros(3), 0.0, out=(np.zeros((4, 3)).T[1:], np.zeros((3, 3)))), ValueError),
+        (lambda g: _overlapping_out(g), ValueError),
     ],
 )
 def test_bad_arguments_raise(call, error):
+    if error is None:  # a strided out array is fine
+        call(dravin.Grid(DEMO_GRID))
+        return
     with pytest.raises(error):
         call(dravin.Grid(DEMO_GRID))
+
+
+def _overlapping_out(grid):
+    x = np.linspace(10, 13, 10)
+    return grid.to_mas(x[:5], 51.0, out=(x[1:6], np.zeros(5)))
+
+
+def test_out_arrays_in_place_and_strided():
+    grid = dravin.Grid(DEMO_GRID)
+    rng = np.random.default_rng(8)
+    pairs = np.column_stack([rng.uniform(9.9, 14, 1000), rng.uniform(49.9, 53, 1000)])
+    want = grid.to_gps(pairs[:, 0].copy(), pairs[:, 1].copy())
+    # Interleaved pairs converted where they lie.
+    got = grid.to_gps(pairs[:, 0], pairs[:, 1], out=(pairs[:, 0], pairs[:, 1]))
+    assert np.shares_memory(got[0], pairs) and np.shares_memory(got[1], pairs)
+    assert same_bits(pairs[:, 0], want[0]) and same_bits(pairs[:, 1], want[1])
+    table = np.zeros((1000, 3))
+    mx, my = grid.to_mas(pairs[:, 0], pairs[:, 1], out=(table[:, 0], table[:, 2]))
+    want = grid.to_mas(pairs[:, 0].copy(), pairs[:, 1].copy())
+    assert same_bits(table[:, 0], want[0]) and same_bits(table[:, 2], want[1])
+    assert not table[:, 1].any()
+    gx, gy = grid.to_gps(11.3, 51.2, out=(np.empty(()), np.empty(())))
+    assert isinstance(gx, np.ndarray) and gx.shape == ()
 
 
 def test_closed_grid_refuses_calls_and_pickles_by_path():
