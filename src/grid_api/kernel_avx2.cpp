@@ -42,6 +42,24 @@ LANE_FN void pairsAt(const GeoPoint *base, const std::int32_t i[4], Lanes *x, La
     *y = _mm256_unpackhi_pd(a, b);
 }
 
+// Two records from each of four places, one row of four doubles each,
+// turned so that each register holds one of the four for all points.
+LANE_FN void twoPairsAt(const GeoPoint *base, const std::int32_t i[4], std::ptrdiff_t step, Lanes out[4])
+{
+    const __m256d r0 = _mm256_loadu_pd(&base[i[0] + step].x);
+    const __m256d r1 = _mm256_loadu_pd(&base[i[1] + step].x);
+    const __m256d r2 = _mm256_loadu_pd(&base[i[2] + step].x);
+    const __m256d r3 = _mm256_loadu_pd(&base[i[3] + step].x);
+    const __m256d xs01 = _mm256_unpacklo_pd(r0, r1);
+    const __m256d ys01 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d xs23 = _mm256_unpacklo_pd(r2, r3);
+    const __m256d ys23 = _mm256_unpackhi_pd(r2, r3);
+    out[0] = _mm256_permute2f128_pd(xs01, xs23, 0x20);
+    out[1] = _mm256_permute2f128_pd(ys01, ys23, 0x20);
+    out[2] = _mm256_permute2f128_pd(xs01, xs23, 0x31);
+    out[3] = _mm256_permute2f128_pd(ys01, ys23, 0x31);
+}
+
 LANE_FN Lanes widthsAt(const double *widths, Lanes j)
 {
     std::int32_t i[4];

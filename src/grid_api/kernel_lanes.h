@@ -16,6 +16,9 @@
 //   void pairsAt(const GeoPoint *base, const std::int32_t i[LANES],
 //                Lanes *x, Lanes *y);                   // base[i[l]]
 //   Lanes widthsAt(const double *widths, Lanes j);      // widths[j[l]]
+//   void twoPairsAt(const GeoPoint *base, const std::int32_t i[LANES],
+//                   std::ptrdiff_t step, Lanes out[4]);
+//       // base[i[l] + step] and the one after it: x, y, next x, next y
 
 constexpr double kK = kUnitsPerDegreeF64;
 constexpr double kTwoTo52 = 4503599627370496.0;
@@ -131,13 +134,15 @@ struct Tile {
     Lanes wx[kTileBlocks], wy[kTileBlocks];  // the widths of its cell
     Mask in[kTileBlocks];                    // the range test's answer
     // The sample indices of the cell's corners: lower, right, above, both.
+    // Where every corner is a record the three after the lower one are not
+    // kept: they lie 1, a row and a row and 1 further on.
     std::int32_t i00[kTilePoints], i01[kTilePoints], i10[kTilePoints], i11[kTilePoints];
 };
 
 // Pass one over blocks 0 .. blocks - 1 of the tile starting at point i.
 // All inputs of the tile are read here, before any output is written, so an
 // output may be its input.
-template <bool contiguous>
+template <bool contiguous, bool corners>
 LANE_FN void locate(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, int blocks, Tile *t)
 {
     const Lanes one = splat(1.0);
@@ -162,19 +167,16 @@ LANE_FN void locate(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i,
         // Whole numbers below 2^31, the loader refusing grids whose indices
         // would not fit, and so exact.
         const Lanes i00 = lineY * stride + lineX;
-        Lanes i01 = i00 + one;
-        Lanes i10 = i00 + stride;
-        Lanes i11 = i10 + one;
-        if (!g.cornersPresent) {
-            // Corners past the last record stand in with the lower one.
-            i01 = select(i01 < count, i01, i00);
-            i11 = select(i11 < count, i11, i00);
-            i10 = select(i10 < count, i10, i00);
-        }
         toIndices(i00, t->i00 + b * LANES);
-        toIndices(i01, t->i01 + b * LANES);
-        toIndices(i10, t->i10 + b * LANES);
-        toIndices(i11, t->i11 + b * LANES);
+        if (!corners) {
+            // Corners past the last record stand in with the lower one.
+            const Lanes i01 = i00 + one;
+            const Lanes i10 = i00 + stride;
+            const Lanes i11 = i10 + one;
+            toIndices(select(i01 < count, i01, i00), t->i01 + b * LANES);
+            toIndices(select(i10 < count, i10, i00), t->i10 + b * LANES);
+            toIndices(select(i11 < count, i11, i00), t->i11 + b * LANES);
+        }
         t->wx[b] = widthsAt(g.cellWidths, jx);
         t->wy[b] = widthsAt(g.cellWidths, jy);
         t->x[b] = x;
@@ -186,18 +188,28 @@ LANE_FN void locate(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i,
 }
 
 // Pass two: the lookup's arithmetic from the corners on, in its order.
-template <bool subtract, bool contiguous>
+template <bool subtract, bool contiguous, bool corners>
 LANE_FN void blend(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, int blocks, const Tile &t)
 {
     const Lanes k = splat(kK);
     const Lanes zero = splat(0.0);
+    const std::ptrdiff_t stride = g.rowStride;
     for (int b = 0; b < blocks; ++b) {
+        const std::int32_t *i00 = t.i00 + b * LANES;
         Lanes px, py, o00x, o00y, o01x, o01y, o10x, o10y, o11x, o11y;
-        pairsAt(g.positions, t.i00 + b * LANES, &px, &py);
-        pairsAt(g.offsets, t.i00 + b * LANES, &o00x, &o00y);
-        pairsAt(g.offsets, t.i01 + b * LANES, &o01x, &o01y);
-        pairsAt(g.offsets, t.i10 + b * LANES, &o10x, &o10y);
-        pairsAt(g.offsets, t.i11 + b * LANES, &o11x, &o11y);
+        pairsAt(g.positions, i00, &px, &py);
+        if (corners) {
+            Lanes lower[4], upper[4];
+            twoPairsAt(g.offsets, i00, 0, lower);
+            twoPairsAt(g.offsets, i00, stride, upper);
+            o00x = lower[0], o00y = lower[1], o01x = lower[2], o01y = lower[3];
+            o10x = upper[0], o10y = upper[1], o11x = upper[2], o11y = upper[3];
+        } else {
+            pairsAt(g.offsets, i00, &o00x, &o00y);
+            pairsAt(g.offsets, t.i01 + b * LANES, &o01x, &o01y);
+            pairsAt(g.offsets, t.i10 + b * LANES, &o10x, &o10y);
+            pairsAt(g.offsets, t.i11 + b * LANES, &o11x, &o11y);
+        }
 
         const Lanes u = (t.ux[b] - px) * k / t.wx[b];
         const Lanes v = (t.uy[b] - py) * k / t.wy[b];
@@ -223,15 +235,15 @@ LANE_FN void blend(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, 
     }
 }
 
-template <bool subtract, bool contiguous>
+template <bool subtract, bool contiguous, bool corners>
 LANE_FN void convertTiles(const OffsetGrid &g, const PointArrays &a, std::size_t first, std::size_t end)
 {
     Tile tile;
     for (std::size_t i = first; end - i >= LANES;) {
         const std::size_t left = (end - i) / LANES;
         const int blocks = left < kTileBlocks ? static_cast<int>(left) : kTileBlocks;
-        locate<contiguous>(g, a, static_cast<std::ptrdiff_t>(i), blocks, &tile);
-        blend<subtract, contiguous>(g, a, static_cast<std::ptrdiff_t>(i), blocks, tile);
+        locate<contiguous, corners>(g, a, static_cast<std::ptrdiff_t>(i), blocks, &tile);
+        blend<subtract, contiguous, corners>(g, a, static_cast<std::ptrdiff_t>(i), blocks, tile);
         i += static_cast<std::size_t>(blocks) * LANES;
     }
 }
@@ -242,10 +254,15 @@ LANE_FN void convertRun(const OffsetGrid &g, const PointArrays &a, std::size_t f
     const std::size_t end = first + count;
     const std::size_t blocked = end - count % LANES;
     constexpr std::ptrdiff_t d = sizeof(double);
-    if (a.xStride == d && a.yStride == d && a.outXStride == d && a.outYStride == d)
-        convertTiles<subtract, true>(g, a, first, blocked);
+    const bool contiguous = a.xStride == d && a.yStride == d && a.outXStride == d && a.outYStride == d;
+    if (contiguous && g.cornersPresent)
+        convertTiles<subtract, true, true>(g, a, first, blocked);
+    else if (contiguous)
+        convertTiles<subtract, true, false>(g, a, first, blocked);
+    else if (g.cornersPresent)
+        convertTiles<subtract, false, true>(g, a, first, blocked);
     else
-        convertTiles<subtract, false>(g, a, first, blocked);
+        convertTiles<subtract, false, false>(g, a, first, blocked);
     if (blocked < end)
         convertScalar(g, subtract ? Direction::toGps : Direction::toMas, a, blocked, end - blocked);
 }

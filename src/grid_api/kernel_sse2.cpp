@@ -39,6 +39,18 @@ LANE_FN void pairsAt(const GeoPoint *base, const std::int32_t i[2], Lanes *x, La
     *y = _mm_unpackhi_pd(a, b);
 }
 
+LANE_FN void twoPairsAt(const GeoPoint *base, const std::int32_t i[2], std::ptrdiff_t step, Lanes out[4])
+{
+    const GeoPoint *p0 = base + i[0] + step;
+    const GeoPoint *p1 = base + i[1] + step;
+    const __m128d a0 = _mm_loadu_pd(&p0[0].x), b0 = _mm_loadu_pd(&p1[0].x);
+    const __m128d a1 = _mm_loadu_pd(&p0[1].x), b1 = _mm_loadu_pd(&p1[1].x);
+    out[0] = _mm_unpacklo_pd(a0, b0);
+    out[1] = _mm_unpackhi_pd(a0, b0);
+    out[2] = _mm_unpacklo_pd(a1, b1);
+    out[3] = _mm_unpackhi_pd(a1, b1);
+}
+
 LANE_FN Lanes widthsAt(const double *widths, Lanes j)
 {
     std::int32_t i[2];
@@ -61,6 +73,16 @@ LANE_FN void pairsAt(const GeoPoint *base, const std::int32_t i[2], Lanes *x, La
 {
     *x = Lanes{base[i[0]].x, base[i[1]].x};
     *y = Lanes{base[i[0]].y, base[i[1]].y};
+}
+
+LANE_FN void twoPairsAt(const GeoPoint *base, const std::int32_t i[2], std::ptrdiff_t step, Lanes out[4])
+{
+    const GeoPoint *p0 = base + i[0] + step;
+    const GeoPoint *p1 = base + i[1] + step;
+    out[0] = Lanes{p0[0].x, p1[0].x};
+    out[1] = Lanes{p0[0].y, p1[0].y};
+    out[2] = Lanes{p0[1].x, p1[1].x};
+    out[3] = Lanes{p0[1].y, p1[1].y};
 }
 
 LANE_FN Lanes widthsAt(const double *widths, Lanes j)
