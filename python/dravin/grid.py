@@ -104,8 +104,11 @@ class Grid:
     def __init__(self, path: PathLike) -> None:
         self._handle: Optional[int] = None
         self.path: Optional[str] = os.fspath(path)
+        name = os.fsencode(self.path)
+        if b"\0" in name:
+            raise ValueError("the path holds a NUL character")
         failure = ctypes.c_int(0)
-        handle = lib.dravin_grid_open(os.fsencode(self.path), ctypes.byref(failure))
+        handle = lib.dravin_grid_open(name, ctypes.byref(failure))
         if not handle:
             raise GridError(failure.value, _library.failure_text(failure.value), self.path)
         self._adopt(handle)

@@ -288,6 +288,7 @@ def test_refused_files_raise_grid_error_with_the_code_and_the_trace_text(tmp_pat
         (lambda g: g.to_gps(np.zeros((2, 3)), np.zeros((3, 2))), ValueError),
         (lambda g: g.contains(np.zeros(3), np.zeros(2)), ValueError),
         (lambda g: g.to_mas(np.zeros(3, complex), 0.0), TypeError),
+        (lambda g: dravin.Grid("data\0demo.grid"), ValueError),
         (lambda g: g.to_mas(["a", "b"], 0.0), TypeError),
         (lambda g: g.to_mas(1.0, 2.0, threads=-1), ValueError),
         (lambda g: g.to_mas(1.0, 2.0, threads=1.5), ValueError),
