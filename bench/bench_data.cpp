@@ -11,9 +11,9 @@
 
 #include "bench_grid_state.h"
 #include "dravin.h"
-#include "grid_file_writer.h"
+#include "grid_format.h"
 #include "ntv2_writer.h"
-#include "offset_grid.h"
+#include "process_grid.h"
 
 namespace bench {
 

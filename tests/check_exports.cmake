@@ -1,7 +1,22 @@
 # Reads the shared library's symbol tables.  Fails unless the dynamic table
-# defines exactly the functions LoadFile, getGPS and getMas, and unless the
-# library holds no static initialiser or finaliser of its own: loading and
-# unloading it must run none of its code.
+# defines exactly the functions of the export list (EXPORTS, names separated
+# by commas, from src/exports/exports.txt), unless the public header
+# (HEADER) declares exactly those, and unless the library holds no static initialiser or
+# finaliser of its own: loading and unloading it must run none of its code.
+string(REPLACE "," ";" EXPORTS "${EXPORTS}")
+list(TRANSFORM EXPORTS PREPEND "T " OUTPUT_VARIABLE expected)
+list(SORT expected)
+set(listed ${EXPORTS})
+list(SORT listed)
+
+file(READ ${HEADER} header)
+string(REGEX MATCHALL "DRAVIN_API[^;(]*DRAVIN_CALL +[A-Za-z_][A-Za-z0-9_]*" declarations "${header}")
+list(TRANSFORM declarations REPLACE ".*DRAVIN_CALL +" "" OUTPUT_VARIABLE declared)
+list(SORT declared)
+if(NOT declared STREQUAL listed)
+  message(FATAL_ERROR "the header declares '${declared}'; the export list is '${listed}'")
+endif()
+
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE table RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -16,8 +31,8 @@ foreach(line IN LISTS lines)
   list(APPEND symbols "${symbol}")
 endforeach()
 list(SORT symbols)
-if(NOT symbols STREQUAL "T LoadFile;T getGPS;T getMas")
-  message(FATAL_ERROR "dynamic symbols defined: '${symbols}'; expected exactly the functions LoadFile, getGPS, getMas")
+if(NOT symbols STREQUAL expected)
+  message(FATAL_ERROR "dynamic symbols defined: '${symbols}'; expected exactly '${expected}'")
 endif()
 
 execute_process(COMMAND ${NM} ${LIBRARY} OUTPUT_VARIABLE all RESULT_VARIABLE rc)
@@ -29,3 +44,16 @@ if(initialisers)
   message(FATAL_ERROR "static initialisers or finalisers in the library: ${initialisers}")
 endif()
 message(STATUS "exports: ${symbols}; no static initialisers")
+
+# What only the tool and the tests call stays out of the library.
+execute_process(COMMAND ${NM} -C ${LIBRARY} OUTPUT_VARIABLE demangled RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm -C failed on ${LIBRARY}")
+endif()
+foreach(name exactInverse acceptedRange lastAccepted encodeGridHeader encodeGridRecord
+             loadGridFromFile loadGridFromMemory "loadGrid(" interpolateOffset subdivisionIndex)
+  string(FIND "${demangled}" "dravin::${name}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the library holds dravin::${name}, which only the tool uses")
+  endif()
+endforeach()

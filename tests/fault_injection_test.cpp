@@ -16,7 +16,7 @@
 #include "grid_loader.h"
 #include "grid_source.h"
 #include "library_state.h"
-#include "offset_grid.h"
+#include "process_grid.h"
 #include "reference_model.h"
 #include "trace_text.h"
 
@@ -71,7 +71,7 @@ protected:
         next_ = fixture::makeGrid(4, 0, 12, 0, 12, true);
         nextBytes_ = fixture::encode(next_);
         const std::string bytes = fixture::encode(previous_);
-        ASSERT_EQ(dravin::loadGridFromMemory(bytes.data(), bytes.size()), 1);
+        ASSERT_EQ(testing_state::loadFromMemory(bytes.data(), bytes.size()), 1);
         before_ = answers();
         ASSERT_TRUE(sameAnswers(before_, modelAnswers(previous_)));
         positions_ = dravin::gLoadedGrid.positions;
@@ -83,9 +83,11 @@ protected:
         EmptyGridTest::TearDown();
     }
 
-    void expectPreviousGridKept(const char *reason)
+    void expectPreviousGridKept(dravin::LoadFailure failure)
     {
-        EXPECT_STREQ(dravin::lastLoadFailure(), reason);
+        if (failure != dravin::LoadFailure::none) {
+            EXPECT_EQ(testing_state::lastFailure(), failure);
+        }
         EXPECT_EQ(dravin::gLoadedGrid.positions, positions_);
         EXPECT_TRUE(sameAnswers(answers(), before_));
     }
@@ -95,7 +97,7 @@ protected:
     fixture::Grid previous_, next_;
     std::string nextBytes_;
     std::vector<GeoPoint> before_;
-    const GeoPoint *positions_ = nullptr;
+    const dravin::StoredPosition *positions_ = nullptr;
 };
 
 TEST_F(FaultInjection, every_failing_allocation_refuses_the_load_and_keeps_the_grid)
@@ -114,7 +116,7 @@ TEST_F(FaultInjection, every_failing_allocation_refuses_the_load_and_keeps_the_g
                 if (fromFile)
                     trace = testing_state::tracedLoad(path.c_str(), &result);
                 else
-                    result = dravin::loadGridFromMemory(nextBytes_.data(), nextBytes_.size());
+                    result = testing_state::loadFromMemory(nextBytes_.data(), nextBytes_.size());
                 if (result == 1) {
                     // Succeeds once k is past the load's last allocation.
                     EXPECT_EQ(failing_allocation::made(), k - 1);
@@ -126,7 +128,8 @@ TEST_F(FaultInjection, every_failing_allocation_refuses_the_load_and_keeps_the_g
                     EXPECT_EQ(trace, path + trace_text::kFree + trace_text::kOpen + trace_text::kMalloc +
                                          trace_text::failure("out of memory"));
                 }
-                expectPreviousGridKept("out of memory");
+                // LoadFile's failure shows in its trace, above.
+                expectPreviousGridKept(fromFile ? dravin::LoadFailure::none : dravin::LoadFailure::outOfMemory);
                 ASSERT_LT(k, 100) << "the load never succeeded";
             }
             EXPECT_GE(k, 4) << "the three grid arrays are each allocated";
@@ -135,7 +138,7 @@ TEST_F(FaultInjection, every_failing_allocation_refuses_the_load_and_keeps_the_g
             // Back to the previous grid for the next round.
             failing_allocation::failAt(0);
             const std::string bytes = fixture::encode(previous_);
-            ASSERT_EQ(dravin::loadGridFromMemory(bytes.data(), bytes.size()), 1);
+            ASSERT_EQ(testing_state::loadFromMemory(bytes.data(), bytes.size()), 1);
             positions_ = dravin::gLoadedGrid.positions;
         }
 }
@@ -175,20 +178,20 @@ TEST_F(FaultInjection, every_failing_read_refuses_the_load_and_keeps_the_grid)
             reads.missing = missing;
             const dravin::GridSource source = {FailingReads::read, &reads,
                                                static_cast<std::int64_t>(nextBytes_.size())};
-            const int result = dravin::loadGrid(source, false);
+            const int result = testing_state::loadFromSource(source);
             if (result == 1) {
                 EXPECT_EQ(reads.reads, k - 1);
                 break;
             }
             ASSERT_EQ(result, 0);
-            expectPreviousGridKept(k == 1 ? "file ends inside the header" : "read error");
+            expectPreviousGridKept(k == 1 ? dravin::LoadFailure::headerTruncated : dravin::LoadFailure::readError);
             ASSERT_LT(k, 100) << "the load never succeeded";
         }
         EXPECT_GE(k, 4) << "the header and three blocks of records are read";
         expectNextGridLoaded();
 
         const std::string bytes = fixture::encode(previous_);
-        ASSERT_EQ(dravin::loadGridFromMemory(bytes.data(), bytes.size()), 1);
+        ASSERT_EQ(testing_state::loadFromMemory(bytes.data(), bytes.size()), 1);
         positions_ = dravin::gLoadedGrid.positions;
     }
 }

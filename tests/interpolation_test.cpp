@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "grid_fixture.h"
+#include "grid_range.h"
 #include "interpolation.h"
 #include "library_state.h"
 #include "reference_model.h"
@@ -41,16 +42,18 @@ protected:
     reference::Grid load(const fixture::Grid &file) { return testing_state::loadWithModel(file); }
 };
 
-// The largest v for which v + 1 <= limit holds in double arithmetic: the
-// last coordinate the range test accepts.
-double lastAccepted(double limit)
+// The stepping answer to what dravin::lastAccepted finds by bisection: from
+// limit - 1, one double at a time, at most maxSteps of them; NaN when that
+// is not enough (near zero it never is).
+double steppedLastAccepted(double limit, int maxSteps = 1 << 20)
 {
     double v = limit - 1;
-    while (v + 1 > limit)
+    int steps = 0;
+    while (v + 1 > limit && steps++ < maxSteps)
         v = std::nextafter(v, -kInf);
-    while (std::nextafter(v, kInf) + 1 <= limit)
+    while (std::nextafter(v, kInf) + 1 <= limit && steps++ < maxSteps)
         v = std::nextafter(v, kInf);
-    return v;
+    return steps <= maxSteps ? v : std::nan("");
 }
 
 // Coordinates along one axis that probe every kind of place: each
@@ -68,7 +71,7 @@ std::vector<double> probes(std::int32_t lo, std::int32_t hi, std::int32_t s, dou
         v.push_back(line + 0.37 / s);
         v.push_back(line + 0.5 / s);
     }
-    const double end = lastAccepted(hi + last);
+    const double end = dravin::lastAccepted(hi + last);
     v.push_back(end);
     v.push_back(std::nextafter(end, kInf));
     v.push_back(std::nextafter(end, -kInf));
@@ -105,6 +108,43 @@ TEST_F(Interpolation, every_probe_matches_the_model_to_the_bit)
                 inside += got.x != 0.0;
             }
         EXPECT_GT(inside, 100u);  // the probes did reach inside the grid
+    }
+}
+
+TEST_F(Interpolation, range_ends_by_bisection_are_the_stepping_answer)
+{
+    for (const Layout &l : kLayouts) {
+        SCOPED_TRACE(describe(l));
+        load(fixture::makeGrid(l.s, l.xMin, l.xMax, l.yMin, l.yMax, l.extraRow));
+        const dravin::GridRange r = dravin::acceptedRange(gLoadedGrid);
+        const double x = steppedLastAccepted(gLoadedGrid.rangeHigh[0]);
+        const double y = steppedLastAccepted(gLoadedGrid.rangeHigh[1]);
+        ASSERT_FALSE(std::isnan(x) || std::isnan(y)) << "stepping did not end";
+        EXPECT_TRUE(sameBits(r.xLast, x)) << r.xLast << " " << x;
+        EXPECT_TRUE(sameBits(r.yLast, y)) << r.yLast << " " << y;
+        EXPECT_EQ(r.xFirst, l.xMin);
+        EXPECT_EQ(r.yFirst, l.yMin);
+    }
+}
+
+TEST_F(Interpolation, range_ends_near_zero_answer_at_once)
+{
+    // S = 1, x 0..1, y 0..1: the limit is 1, and the last v with v + 1 <= 1
+    // is 2^-53 (1 + 2^-53 ties to 1), some 4e18 doubles above limit - 1 = 0.
+    load(fixture::makeGrid(1, 0, 1, 0, 1, true));
+    const dravin::GridRange r = dravin::acceptedRange(gLoadedGrid);
+    EXPECT_EQ(r.xLast, std::ldexp(1.0, -53));
+    EXPECT_EQ(r.yLast, std::ldexp(1.0, -53));
+    EXPECT_TRUE(std::isnan(steppedLastAccepted(1.0)));  // the search stepping cannot finish
+    EXPECT_NE(interpolateOffset(gLoadedGrid, r.yLast, r.xLast).x, 0.0);
+    EXPECT_TRUE(sameBits(interpolateOffset(gLoadedGrid, r.yLast, std::nextafter(r.xLast, kInf)), GeoPoint{0, 0}));
+
+    // Limits around zero and negative ones, where the doubles' order flips.
+    for (double limit : {1.0, 0.5, 1e-300, 0.0, -0.25, -1.0, -3.75, 1e9 + 0.75}) {
+        SCOPED_TRACE(limit);
+        const double v = dravin::lastAccepted(limit);
+        EXPECT_TRUE(v + 1 <= limit);
+        EXPECT_FALSE(std::nextafter(v, kInf) + 1 <= limit);
     }
 }
 
@@ -241,7 +281,7 @@ TEST_F(Interpolation, the_range_ends_at_the_last_subdivision_start_as_stored)
     const reference::Grid m = load(fixture::makeGrid(3, 18, 21, 19, 21, true));
     const double last = m.starts[2] / 1e6;
     ASSERT_LT(last, 2.0 / 3.0);
-    const double endX = lastAccepted(21 + last), endY = lastAccepted(21 + last);
+    const double endX = dravin::lastAccepted(21 + last), endY = dravin::lastAccepted(21 + last);
     const Case cases[] = {
         {"lower corner", 19.0, 18.0, true},
         {"just below xMin", 19.5, std::nextafter(18.0, -kInf), false},

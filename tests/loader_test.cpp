@@ -7,7 +7,7 @@
 #include "grid_fixture.h"
 #include "grid_loader.h"
 #include "library_state.h"
-#include "offset_grid.h"
+#include "process_grid.h"
 #include "reference_model.h"
 #include "trace_text.h"
 
@@ -39,7 +39,8 @@ void expectLoadedAsModel(const fixture::Grid &file)
     for (int i = 0; i < m.s; ++i)
         EXPECT_EQ(g.subdivisionStarts[i], m.starts[i]) << "start " << i;
     for (std::int64_t i = 0; i < m.n; ++i) {
-        ASSERT_TRUE(sameBits(g.positions[i], GeoPoint{m.positions[i].x, m.positions[i].y})) << i;
+        ASSERT_TRUE(sameBits(GeoPoint{g.positions[i].x, g.positions[i].y}, GeoPoint{m.positions[i].x, m.positions[i].y}))
+            << i;
         ASSERT_TRUE(sameBits(g.offsets[i], GeoPoint{m.offsets[i].x, m.offsets[i].y})) << i;
     }
 }
@@ -82,15 +83,15 @@ TEST_F(Loader, from_memory_holds_the_same_grid_without_a_trace)
     ASSERT_EQ(result, 1);
     const std::string bytes = fixture::encode(b) + "trailing bytes";
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(dravin::loadGridFromMemory(bytes.data(), bytes.size()), 1);
+    EXPECT_EQ(testing_state::loadFromMemory(bytes.data(), bytes.size()), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_STREQ(dravin::lastLoadFailure(), "");
+    EXPECT_EQ(testing_state::lastFailure(), dravin::LoadFailure::none);
     expectLoadedAsModel(b);
 
     // Null and short buffers are refused and keep the grid.
-    EXPECT_EQ(dravin::loadGridFromMemory(nullptr, 128), 0);
-    EXPECT_EQ(dravin::loadGridFromMemory(bytes.data(), 127), 0);
-    EXPECT_STREQ(dravin::lastLoadFailure(), "file ends inside the header");
+    EXPECT_EQ(testing_state::loadFromMemory(nullptr, 128), 0);
+    EXPECT_EQ(testing_state::loadFromMemory(bytes.data(), 127), 0);
+    EXPECT_EQ(testing_state::lastFailure(), dravin::LoadFailure::headerTruncated);
     expectLoadedAsModel(b);
 }
 

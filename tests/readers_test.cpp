@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "grid_fixture.h"
-#include "grid_header.h"
-#include "grid_readers.h"
+#include "grid_format.h"
 
 namespace {
 
@@ -102,8 +101,8 @@ TEST(Readers, header_check_accepts_exactly_the_grids_the_lookup_can_index)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const char *why = checkHeader(c.h, c.fileSize);
-        EXPECT_EQ(why == nullptr, c.accepted) << (why ? why : "accepted");
+        const LoadFailure why = checkHeader(c.h, c.fileSize);
+        EXPECT_EQ(why == LoadFailure::none, c.accepted) << loadFailureText(why);
     }
 }
 

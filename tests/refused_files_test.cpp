@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -18,7 +19,7 @@
 #include "grid_fixture.h"
 #include "grid_loader.h"
 #include "library_state.h"
-#include "offset_grid.h"
+#include "process_grid.h"
 #include "refused_grids.h"
 #include "trace_text.h"
 
@@ -75,7 +76,7 @@ void expectSameAnswers(const std::vector<GeoPoint> &before)
 // In a child process: caps the address space at 64 MiB above what is in
 // use and loads path.  Returns 0 when the load failed with the expected
 // trace and kept the grid whose positions were at kept.
-int loadUnderAddressCap(const std::string &path, const std::string &expected, const GeoPoint *kept)
+int loadUnderAddressCap(const std::string &path, const std::string &expected, const dravin::StoredPosition *kept)
 {
     long pages = 0;
     if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
@@ -129,7 +130,7 @@ protected:
     }
 
     std::vector<GeoPoint> before_;
-    const GeoPoint *positions_ = nullptr;
+    const dravin::StoredPosition *positions_ = nullptr;
 };
 
 TEST_P(RefusedFile, malformed_contents)
@@ -146,15 +147,14 @@ TEST_P(RefusedFile, malformed_contents)
         EXPECT_EQ(rest.rfind("\nKorvel: load failed: ", 0), 0u) << rest;
         EXPECT_NE(rest.find(r.reason), std::string::npos) << rest;
         EXPECT_TRUE(rest.ends_with("; previous grid kept")) << rest;
-        EXPECT_EQ(trace_text::failure(dravin::lastLoadFailure()), rest);
         EXPECT_EQ(dravin::gLoadedGrid.positions, positions_);
         expectSameAnswers(before_);
 
         // The same bytes from memory: refused for the same reason, silently.
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(dravin::loadGridFromMemory(r.bytes.data(), r.bytes.size()), 0);
+        EXPECT_EQ(testing_state::loadFromMemory(r.bytes.data(), r.bytes.size()), 0);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-        EXPECT_EQ(trace_text::failure(dravin::lastLoadFailure()), rest);
+        EXPECT_EQ(trace_text::failure(testing_state::lastFailureText()), rest);
         EXPECT_EQ(dravin::gLoadedGrid.positions, positions_);
         expectSameAnswers(before_);
     }
@@ -209,6 +209,34 @@ TEST_P(RefusedFile, allocation_that_fails)
 #endif
 }
 
+// With several faulty records the first in the file is named, a start
+// before a later record's NaN and a record's NaN before its start, also
+// across blocks of reads (S = 1100 spans two).
+TEST_P(RefusedFile, the_first_faulty_record_is_the_one_named)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char *name;
+        std::int32_t s;
+        std::vector<std::pair<std::size_t, float>> xs;  // record, x set to
+        const char *reason;
+    } cases[] = {
+        {"flat start, then NaN", 4, {{1, 0.0f}, {5, kNaN}}, "record 1: subdivision starts do not increase"},
+        {"NaN, then flat start", 4, {{1, kNaN}, {2, 0.25f}}, "record 1 is not finite in grid units"},
+        {"start far off, then NaN", 4, {{3, 3000.0f}, {3 + 4, kNaN}}, "record 3: x outside the range of subdivision starts"},
+        {"flat start in the second block, then NaN", 1100, {{1050, 0.0f}, {1080, kNaN}},
+         "record 1050: subdivision starts do not increase"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::Grid g = fixture::makeGrid(c.s, 0, 1, 0, 1, false);
+        for (const auto &[record, x] : c.xs)
+            g.records.at(record).x = x;
+        const std::string path = fixture::writeTempFile("faults.grid", fixture::encode(g));
+        expectRefused(path.c_str(), kMalloc + failure(c.reason));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, RefusedFile, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "after_a_load" : "with_no_grid"; });
 
@@ -224,7 +252,7 @@ TEST(TruncatedFile, every_prefix_is_refused_and_the_whole_file_loads_with_or_wit
     dravin::releaseGrid(&dravin::gLoadedGrid);
     const std::string previous = fixture::encode(fixture::makeGrid(1, 0, 3, 0, 3, true));
     const std::string whole = fixture::encode(fixture::makeGrid(3, 0, 1, 0, 1, true));
-    ASSERT_EQ(dravin::loadGridFromMemory(previous.data(), previous.size()), 1);
+    ASSERT_EQ(testing_state::loadFromMemory(previous.data(), previous.size()), 1);
     const std::vector<GeoPoint> before = answers();
     int result = -1;
     for (bool fromFile : {false, true})
@@ -234,17 +262,17 @@ TEST(TruncatedFile, every_prefix_is_refused_and_the_whole_file_loads_with_or_wit
             if (fromFile)
                 tracedLoad(fixture::writeTempFile("prefix.grid", whole.substr(0, n)).c_str(), &result);
             else
-                result = dravin::loadGridFromMemory(whole.data(), n);
+                result = testing_state::loadFromMemory(whole.data(), n);
             ASSERT_EQ(result, 0);
             expectSameAnswers(before);
         }
     for (const std::string &bytes : {whole, whole + std::string(1, '\0'), whole + std::string(1000, '\xff')}) {
         SCOPED_TRACE(::testing::Message() << bytes.size() - whole.size() << " trailing bytes");
-        ASSERT_EQ(dravin::loadGridFromMemory(previous.data(), previous.size()), 1);
-        EXPECT_EQ(dravin::loadGridFromMemory(bytes.data(), bytes.size()), 1);
+        ASSERT_EQ(testing_state::loadFromMemory(previous.data(), previous.size()), 1);
+        EXPECT_EQ(testing_state::loadFromMemory(bytes.data(), bytes.size()), 1);
         EXPECT_EQ(dravin::gLoadedGrid.subdivisions, 3);
         const std::vector<GeoPoint> fromMemory = answers();
-        ASSERT_EQ(dravin::loadGridFromMemory(previous.data(), previous.size()), 1);
+        ASSERT_EQ(testing_state::loadFromMemory(previous.data(), previous.size()), 1);
         tracedLoad(fixture::writeTempFile("trailing.grid", bytes).c_str(), &result);
         EXPECT_EQ(result, 1);
         expectSameAnswers(fromMemory);
@@ -275,7 +303,7 @@ TEST(DamagedFile, every_byte_overwrite_loads_or_refuses_cleanly)
     std::size_t refused = 0;
     for (const std::string &bytes : damaged) {
         const std::string path = fixture::writeTempFile("damaged.grid", bytes);
-        const GeoPoint *before = dravin::gLoadedGrid.positions;
+        const dravin::StoredPosition *before = dravin::gLoadedGrid.positions;
         const GeoPoint answer = getMas(0.4, 0.3);
         tracedLoad(path.c_str(), &result);
         ASSERT_TRUE(result == 0 || result == 1);

@@ -4,80 +4,73 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
-#if defined(DRAVIN_TOOL_THREADS)
-#include <algorithm>
-#include <deque>
-#include <future>
-#include <memory>
-#include <thread>
-#endif
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-#include "arguments.h"
+#include "block_tasks.h"
 #include "commands.h"
-#include "grid_loader.h"
+#include "owned_grid.h"
 #include "number_text.h"
+#include "options.h"
+#include "platform.h"
 #include "point_conversion.h"
 #include "tool_status.h"
 
 namespace tool {
 namespace {
 
-const char kHelp[] =
+const char kName[] = "convert";
+
+enum Option { kGrid, kInverse, kExact, kDecimals, kMarker, kOutside };
+
+constexpr OptionEntry kOptions[] = {
+    {kGrid, 'g', "grid", "GRID", "the grid file (required)"},
+    {kInverse, 'I', "inverse", nullptr,
+     "Mas to GPS (default: GPS to Mas): one lookup at the\n"
+     "Mas point, as the library's getGPS"},
+    {kExact, '\0', "exact", nullptr,
+     "with -I: iterate to the GPS point whose GPS to Mas\n"
+     "conversion gives the input (at most 10 steps, until\n"
+     "it is within 1e-12 degrees on both axes); a point\n"
+     "that doesn't converge is marked as a failed line"},
+    {kDecimals, 'd', "decimals", "N",
+     "N decimals (0 to 17; default: the shortest text\n"
+     "that reads back to the same double)"},
+    {kMarker, 'e', "marker", "TEXT", "marker for failed lines (default '*')"},
+    {kOutside, '\0', "outside", nullptr,
+     "mark points outside the grid as failed lines (by\n"
+     "default they pass through unchanged); with --exact\n"
+     "the GPS point found is tested"},
+};
+
+constexpr CommandHelp kHelp = {
+    kName,
     "usage: dravin convert -g GRID [options] [FILE ...]\n"
-    "       dravin convert -g GRID [options] X Y\n"
-    "\n"
+    "       dravin convert -g GRID [options] X Y\n",
     "Reads lines of whitespace-separated columns 'x y' (x the longitude, y the\n"
     "latitude, degrees) from each FILE, or from standard input when there is\n"
     "none or FILE is '-', and writes for each line the converted 'x y' followed\n"
     "by the rest of the line unchanged.  Lines whose first non-blank character\n"
     "is '#' and blank lines pass through unchanged.  With two operands that are\n"
-    "both numbers, converts that one point.\n"
-    "\n"
-    "options:\n"
-    "  -g, --grid GRID    the grid file (required)\n"
-    "  -I, --inverse      Mas to GPS (default: GPS to Mas): one lookup at the\n"
-    "                     Mas point, as the library's getGPS\n"
-    "      --exact        with -I: iterate to the GPS point whose GPS to Mas\n"
-    "                     conversion gives the input (at most 10 steps, until\n"
-    "                     it is within 1e-12 degrees on both axes); a point\n"
-    "                     that doesn't converge is marked as a failed line\n"
-    "  -d N               N decimals (0 to 17; default: the shortest text\n"
-    "                     that reads back to the same double)\n"
-    "  -e TEXT            marker for failed lines (default '*')\n"
-    "      --outside      mark points outside the grid as failed lines (by\n"
-    "                     default they pass through unchanged); with --exact\n"
-    "                     the GPS point found is tested\n"
-    "  -h, --help         this text\n"
-    "\n"
+    "both numbers, converts that one point.\n",
+    kOptions,
     "A line that can't be read (fewer than two columns, not a number) is\n"
     "written as the marker, a space and the line itself, with a message naming\n"
     "the file and line on standard error, and the run goes on.\n"
     "\n"
     "exit status: 0 every line converted; 1 some line failed; 2 bad\n"
-    "arguments, the grid does not load, or a file can't be read or written.\n";
+    "arguments, the grid does not load, or a file can't be read or written.\n",
+};
 
-const char kName[] = "convert";
 
 // A progress line for long runs, only when standard error is a terminal.
 class Progress {
 public:
     Progress()
     {
-#if defined(_WIN32)
-        enabled_ = _isatty(_fileno(stderr)) != 0;
-#else
-        enabled_ = isatty(STDERR_FILENO) != 0;
-#endif
+        enabled_ = isTerminal(stderr);
         start_ = last_ = Clock::now();
     }
     ~Progress() { clear(); }
@@ -136,7 +129,6 @@ bool emit(Run *run, const BlockResult &block, const char *inputName)
     return true;
 }
 
-#if defined(DRAVIN_TOOL_THREADS)
 // Lines in a run of whole lines as convertBlock counts them: one per
 // newline, and the last one if it has none.
 std::uint64_t countLines(std::string_view lines)
@@ -150,32 +142,38 @@ std::uint64_t countLines(std::string_view lines)
 }
 
 // A block on its way: its lines, copied out of the reader's buffer, are
-// converted on a thread of their own while the next blocks are read.
+// converted while the next blocks are read.
 struct Job {
+    const ConvertSettings *settings = nullptr;
     std::string input;
+    std::uint64_t firstLine = 0;
     BlockResult result;
-    std::future<void> done;
+    BlockTask task;
+
+    static void convert(void *job)
+    {
+        Job &j = *static_cast<Job *>(job);
+        convertBlock(*j.settings, j.input, j.firstLine, &j.result);
+    }
 };
-#endif
 
 // Streams one input.  Returns kExitOk, or kExitTrouble when it can't be
-// read or the output can't be written (the latter ends the run).  Blocks
-// are converted on as many threads as the machine runs at once and put out
-// in input order; the lookup only reads the grid, and each block has its
-// own input and output.
+// read or the output can't be written (the latter ends the run).  Up to
+// blockWorkers() blocks are converted at once, and put out in input order;
+// the lookup only reads the grid, and each block has its own input and
+// output.
 int convertStream(Run *run, std::FILE *in, const char *inputName, bool *outputFailed)
 {
     LineBlockReader reader(in);
     std::string_view lines;
     std::uint64_t nextLine = 1;
-#if defined(DRAVIN_TOOL_THREADS)
-    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = blockWorkers();
     std::deque<std::unique_ptr<Job>> pending, done;
     // Puts out the oldest block once it is done; its buffers serve again.
     // On a failed write the blocks still running are waited for as pending
-    // goes (the futures of std::async wait when destroyed).
+    // goes.
     auto putOutOldest = [&] {
-        pending.front()->done.get();
+        pending.front()->task.wait();
         const bool written = emit(run, pending.front()->result, inputName);
         done.push_back(std::move(pending.front()));
         pending.pop_front();
@@ -189,16 +187,13 @@ int convertStream(Run *run, std::FILE *in, const char *inputName, bool *outputFa
             job = std::move(done.front());
             done.pop_front();
         }
+        job->settings = &run->settings;
         job->input.assign(lines);
-        const std::uint64_t first = nextLine;
+        job->firstLine = nextLine;
         nextLine += countLines(lines);
-        Job *j = job.get();
-        const ConvertSettings *settings = &run->settings;
-        j->done = std::async(std::launch::async, [j, first, settings] {
-            convertBlock(*settings, j->input, first, &j->result);
-        });
+        job->task.start(Job::convert, job.get());
         pending.push_back(std::move(job));
-        if (pending.size() >= threads && !putOutOldest()) {
+        if (pending.size() >= workers && !putOutOldest()) {
             *outputFailed = true;
             return kExitTrouble;
         }
@@ -208,16 +203,6 @@ int convertStream(Run *run, std::FILE *in, const char *inputName, bool *outputFa
             *outputFailed = true;
             return kExitTrouble;
         }
-#else
-    while (reader.next(&lines)) {
-        convertBlock(run->settings, lines, nextLine, &run->block);
-        nextLine += run->block.lines;
-        if (!emit(run, run->block, inputName)) {
-            *outputFailed = true;
-            return kExitTrouble;
-        }
-    }
-#endif
     if (reader.failed()) {
         complain(kName, "cannot read %s: %s", inputName, std::strerror(errno));
         return kExitTrouble;
@@ -257,14 +242,6 @@ int convertFiles(Run *run, const std::vector<const char *> &files)
     return status;
 }
 
-int usage(const char *format, const char *what)
-{
-    char message[256];
-    std::snprintf(message, sizeof message, format, what);
-    complain(kName, "%s (see dravin convert --help)", message);
-    return kExitTrouble;
-}
-
 }  // namespace
 
 int runConvert(int argc, char **argv)
@@ -272,57 +249,55 @@ int runConvert(int argc, char **argv)
     Run run;
     const char *grid = nullptr;
     bool inverse = false, exact = false;
-    std::vector<const char *> operands;
 
-    Arguments args(argc, argv);
-    while (args.next()) {
-        if (!args.isOption()) {
-            operands.push_back(args.c_str());
-            continue;
-        }
-        const std::string_view a = args.text();
-        if (isHelp(a)) {
-            return showHelp(kHelp);
-        } else if (a == "-g" || a == "--grid") {
-            if ((grid = args.value()) == nullptr)
-                return usage("%s needs a grid file", args.c_str());
-        } else if (a == "-I" || a == "--inverse") {
+    const ParsedArguments args = parseArguments(kOptions, argc, argv);
+    if (args.help)
+        return showHelp(kHelp);
+    if (!args.error.empty())
+        return usageError(kName, args.error.c_str());
+    for (const GivenOption &o : args.options) {
+        switch (o.id) {
+        case kGrid:
+            grid = o.value;
+            break;
+        case kInverse:
             inverse = true;
-        } else if (a == "--exact") {
+            break;
+        case kExact:
             exact = true;
-        } else if (a == "--outside") {
+            break;
+        case kOutside:
             run.settings.markOutside = true;
-        } else if (a == "-d") {
-            const char *n = args.value();
-            if (n == nullptr || !parseCount(n, kMaxDecimals, &run.settings.decimals))
-                return usage("%s needs a number of decimals from 0 to 17", "-d");
-        } else if (a == "-e") {
-            const char *marker = args.value();
-            if (marker == nullptr)
-                return usage("%s needs a marker text", "-e");
-            run.settings.marker = marker;
-        } else {
-            return usage("unknown option %s", args.c_str());
+            break;
+        case kDecimals:
+            if (!parseCount(o.value, kMaxDecimals, &run.settings.decimals))
+                return usageError(kName, "-d needs a number of decimals from 0 to 17");
+            break;
+        case kMarker:
+            run.settings.marker = o.value;
+            break;
         }
     }
     if (grid == nullptr)
-        return usage("%s: no grid given (-g GRID)", "convert");
+        return usageError(kName, "no grid given (-g GRID)");
     if (exact && !inverse)
-        return usage("%s goes with -I", "--exact");
+        return usageError(kName, "--exact goes with -I");
     run.settings.direction = !inverse ? Direction::toMas : exact ? Direction::toGpsExact : Direction::toGps;
 
-    if (!dravin::loadGridFile(grid, false)) {
-        complain(kName, "cannot load grid %s: %s", grid, dravin::lastLoadFailure());
+    OwnedGrid owned;
+    const dravin::LoadResult loaded = dravin::loadGridFromFile(grid, &owned.grid);
+    if (!dravin::succeeded(loaded)) {
+        complain(kName, "cannot load grid %s: %s", grid, failureText(loaded).c_str());
         return kExitTrouble;
     }
+    run.settings.grid = &owned.grid;
 
-#if defined(_WIN32)
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    setBinaryMode(stdin);
+    setBinaryMode(stdout);
     // Output leaves in whole blocks, each one write.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 
+    const std::vector<const char *> &operands = args.operands;
     double x, y;
     if (operands.size() == 2 && parseNumber(operands[0], &x) && parseNumber(operands[1], &y)) {
         const std::string line = std::string(operands[0]) + " " + operands[1] + "\n";

@@ -3,19 +3,27 @@
 #include <string>
 #include <vector>
 
-#include "arguments.h"
 #include "commands.h"
-#include "grid_loader.h"
 #include "ntv2_writer.h"
-#include "offset_grid.h"
+#include "options.h"
+#include "output_file.h"
+#include "owned_grid.h"
 #include "tool_status.h"
 
 namespace tool {
 namespace {
 
-const char kHelp[] =
-    "usage: dravin export --ntv2 GRID OUT.gsb\n"
-    "\n"
+const char kName[] = "export";
+
+enum Option { kNtv2 };
+
+constexpr OptionEntry kOptions[] = {
+    {kNtv2, '\0', "ntv2", nullptr, "an NTv2 grid shift file (the only format)"},
+};
+
+constexpr CommandHelp kHelp = {
+    kName,
+    "usage: dravin export --ntv2 GRID OUT.gsb\n",
     "Writes the grid as an NTv2 grid shift file with one subgrid, which\n"
     "PROJ (+proj=hgridshift +grids=OUT.gsb) and GDAL read: little-endian\n"
     "records, extents in arc-seconds with longitudes positive west, the\n"
@@ -23,48 +31,37 @@ const char kHelp[] =
     "of the rows the lookup reads, on the nominal lattice of 1/S degree from\n"
     "the lower bounds.  Bilinear interpolation of the export gives the\n"
     "library's conversions to within what float32 shifts hold (about 1e-10\n"
-    "degrees).  The grid must load as LoadFile would load it.\n"
-    "\n"
+    "degrees).  The grid must load as LoadFile would load it.  OUT.gsb is\n"
+    "written beside its place and renamed into it once whole: a failed run\n"
+    "leaves a file already there as it was.\n",
+    kOptions,
     "exit status: 0 written; 2 bad arguments, a grid that does not load, or\n"
-    "a file that can't be written.\n";
-
-const char kName[] = "export";
-
-int usage(const char *what)
-{
-    complain(kName, "%s (see dravin export --help)", what);
-    return kExitTrouble;
-}
+    "a file that can't be written.\n",
+};
 
 }  // namespace
 
 int runExport(int argc, char **argv)
 {
-    bool ntv2 = false;
-    std::vector<const char *> operands;
-    Arguments args(argc, argv);
-    while (args.next()) {
-        if (!args.isOption()) {
-            operands.push_back(args.c_str());
-            continue;
-        }
-        if (isHelp(args.text()))
-            return showHelp(kHelp);
-        if (args.text() == "--ntv2")
-            ntv2 = true;
-        else
-            return usage("unknown option");
-    }
-    if (!ntv2)
-        return usage("no format given (--ntv2)");
+    const ParsedArguments args = parseArguments(kOptions, argc, argv);
+    if (args.help)
+        return showHelp(kHelp);
+    if (!args.error.empty())
+        return usageError(kName, args.error.c_str());
+    if (args.options.empty())
+        return usageError(kName, "no format given (--ntv2)");
+    const std::vector<const char *> &operands = args.operands;
     if (operands.size() != 2)
-        return usage("usage: dravin export --ntv2 GRID OUT.gsb");
+        return usageError(kName, "expects a grid file and an output file");
 
-    if (!dravin::loadGridFile(operands[0], false)) {
-        complain(kName, "%s: %s", operands[0], dravin::lastLoadFailure());
+    OwnedGrid owned;
+    const dravin::LoadResult loaded = dravin::loadGridFromFile(operands[0], &owned.grid);
+    if (!dravin::succeeded(loaded)) {
+        complain(kName, "%s: %s", operands[0], failureText(loaded).c_str());
         return kExitTrouble;
     }
-    const std::string why = dravin::writeNtv2File(dravin::gLoadedGrid, operands[1]);
+    const std::vector<unsigned char> bytes = dravin::ntv2Bytes(owned.grid);
+    const std::string why = writeWholeFile(operands[1], bytes.data(), bytes.size());
     if (!why.empty()) {
         complain(kName, "%s", why.c_str());
         return kExitTrouble;

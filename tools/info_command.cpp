@@ -5,25 +5,26 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "arguments.h"
 #include "commands.h"
 #include "grid_file.h"
-#include "grid_header.h"
-#include "grid_loader.h"
+#include "grid_format.h"
 #include "grid_range.h"
-#include "grid_readers.h"
 #include "number_text.h"
-#include "offset_grid.h"
+#include "options.h"
+#include "owned_grid.h"
 #include "tool_status.h"
 
 namespace tool {
 namespace {
 
-const char kHelp[] =
-    "usage: dravin info GRID\n"
-    "\n"
+const char kName[] = "info";
+
+constexpr CommandHelp kHelp = {
+    kName,
+    "usage: dravin info GRID\n",
     "Prints what a grid file holds: the header fields, rowStride, rows and\n"
     "columns, the x and y ranges the lookup accepts, the subdivision starts,\n"
     "the record count against the records the bounds need (without and with\n"
@@ -32,12 +33,11 @@ const char kHelp[] =
     "degrees, and in metres at the grid's middle latitude on a sphere of\n"
     "radius 6371 km) and how far the sample positions lie from the nominal\n"
     "1/S-degree lattice.  It ends with 'ok', or with each reason the library\n"
-    "would refuse the file.  Writes no file.\n"
-    "\n"
+    "would refuse the file.  Writes no file.\n",
+    {},
     "exit status: 0 the grid loads; 1 it would be refused; 2 bad arguments,\n"
-    "or the file or the report can't be read or written.\n";
-
-const char kName[] = "info";
+    "or the file or the report can't be read or written.\n",
+};
 constexpr double K = dravin::kUnitsPerDegreeF64;
 constexpr double kMetresPerDegree = 6371000.0 * 3.14159265358979323846 / 180.0;
 
@@ -72,13 +72,14 @@ RecordFigures recordFigures(const dravin::GridHeader &h, const std::vector<unsig
     f.present = h.recordCount < available ? h.recordCount : available;
     const std::int64_t s = h.subdivisions;
     // Only where the header passed the loader's size checks.
-    const std::int64_t stride = latticeKnown ? (std::int64_t{h.xMax} - h.xMin) * s : 1;
+    const std::int64_t stride = latticeKnown ? dravin::gridShape(h).rowStride : 1;
     for (std::int64_t i = 0; i < f.present; ++i) {
-        const unsigned char *r = bytes.data() + dravin::kHeaderSize + i * dravin::kRecordSize;
-        const float xs = dravin::readScaledFloat32(r);
-        const float ys = dravin::readScaledFloat32(r + 4);
-        const double dx = (dravin::readScaledFloat64(r + 8) - xs) / K;
-        const double dy = (dravin::readScaledFloat64(r + 16) - ys) / K;
+        const dravin::GridRecord r =
+            dravin::decodeRecord(bytes.data() + dravin::kHeaderSize + i * dravin::kRecordSize);
+        const float xs = r.x;
+        const float ys = r.y;
+        const double dx = (r.shiftedX - xs) / K;
+        const double dy = (r.shiftedY - ys) / K;
         if (std::isfinite(dx))
             f.dx.add(dx);
         if (std::isfinite(dy))
@@ -129,14 +130,11 @@ void printStarts(const dravin::GridHeader &h, const std::vector<unsigned char> &
     std::printf("subdivision starts (grid units):");
     for (std::int64_t i = 0; i < h.subdivisions && i < present && i < 64; ++i) {
         const float xs = dravin::readScaledFloat32(bytes.data() + dravin::kHeaderSize + i * dravin::kRecordSize);
-        if (!(xs >= -2147483648.0f && xs < 2147483648.0f)) {
+        if (!dravin::startInRange(xs)) {
             std::printf(" (x out of range)");
             continue;
         }
-        std::int64_t whole = static_cast<std::int32_t>(std::floor(xs)) % dravin::kUnitsPerDegree;
-        if (whole < 0)
-            whole += dravin::kUnitsPerDegree;
-        std::printf(" %lld", static_cast<long long>(whole));
+        std::printf(" %lld", static_cast<long long>(dravin::subdivisionStart(xs)));
     }
     if (h.subdivisions > 64 && present > 64)
         std::printf(" ...");
@@ -153,11 +151,11 @@ bool readWhole(std::FILE *file, std::int64_t size, std::vector<unsigned char> *b
 int report(const char *path)
 {
     std::printf("file: %s\n", path);
-    const char *why = nullptr;
+    dravin::LoadFailure why = dravin::LoadFailure::none;
     std::int64_t size = 0;
     std::FILE *file = dravin::openGridFile(path, &size, &why);
     if (file == nullptr) {
-        std::printf("refused: %s\n", why);
+        std::printf("refused: %s\n", dravin::loadFailureText(why));
         return kExitRefused;
     }
     std::vector<unsigned char> bytes;
@@ -170,7 +168,7 @@ int report(const char *path)
     }
     std::printf("file size: %lld bytes\n", static_cast<long long>(size));
 
-    const char *reasons[dravin::kMaxHeaderProblems];
+    dravin::LoadFailure reasons[dravin::kMaxHeaderProblems];
     if (size < dravin::kHeaderSize) {
         std::printf("refused: file ends inside the header\n");
         return kExitRefused;
@@ -190,15 +188,13 @@ int report(const char *path)
     // Derived sizes only where the header makes them meaningful and they
     // fit 32-bit indices, as the loader requires.
     const std::int64_t s = h.subdivisions;
-    const std::int64_t spanX = std::int64_t{h.xMax} - h.xMin;
-    const std::int64_t spanY = std::int64_t{h.yMax} - h.yMin;
-    const bool shaped = s > 0 && spanX > 0 && spanY > 0 && spanX * s <= INT32_MAX &&
-                        spanY * s + 1 <= INT32_MAX && (spanY * s + 1) * (spanX * s) <= INT32_MAX;
+    const dravin::GridShape shape = dravin::gridShape(h);
+    const bool shaped = shape.fitsIndices;
     if (shaped) {
-        const std::int64_t stride = spanX * s;
-        const std::int64_t rows = spanY * s;
-        const std::int64_t need = rows * stride;
-        const std::int64_t needExtra = (rows + 1) * stride + 1;
+        const std::int64_t stride = shape.rowStride;
+        const std::int64_t rows = shape.rows;
+        const std::int64_t need = dravin::samplesDeclared(shape);
+        const std::int64_t needExtra = dravin::samplesWithCorners(shape);
         std::printf("rowStride: %lld\n", static_cast<long long>(stride));
         std::printf("rows: %lld, columns: %lld\n", static_cast<long long>(rows),
                     static_cast<long long>(stride));
@@ -226,11 +222,15 @@ int report(const char *path)
 
     // The file as the library loads it: the ranges come from the loaded
     // grid, as the lookup computes them.
-    const char *recordProblem = nullptr;
-    if (problems == 0 && !dravin::loadGridFromMemory(bytes.data(), bytes.size()))
-        recordProblem = dravin::lastLoadFailure();
-    if (problems == 0 && recordProblem == nullptr) {
-        const dravin::GridRange r = dravin::acceptedRange(dravin::gLoadedGrid);
+    std::string recordProblem;
+    OwnedGrid owned;
+    if (problems == 0) {
+        const dravin::LoadResult loaded = dravin::loadGridFromMemory(bytes.data(), bytes.size(), &owned.grid);
+        if (!dravin::succeeded(loaded))
+            recordProblem = failureText(loaded);
+    }
+    if (problems == 0 && recordProblem.empty()) {
+        const dravin::GridRange r = dravin::acceptedRange(owned.grid);
         std::printf("accepted x range: %.17g .. %.17g degrees\n", r.xFirst, r.xLast);
         std::printf("accepted y range: %.17g .. %.17g degrees\n", r.yFirst, r.yLast);
     }
@@ -249,10 +249,10 @@ int report(const char *path)
     }
 
     for (int i = 0; i < problems; ++i)
-        std::printf("refused: %s\n", reasons[i]);
-    if (recordProblem != nullptr)
-        std::printf("refused: %s\n", recordProblem);
-    if (problems == 0 && recordProblem == nullptr) {
+        std::printf("refused: %s\n", dravin::loadFailureText(reasons[i]));
+    if (!recordProblem.empty())
+        std::printf("refused: %s\n", recordProblem.c_str());
+    if (problems == 0 && recordProblem.empty()) {
         std::printf("ok\n");
         return kExitOk;
     }
@@ -263,21 +263,14 @@ int report(const char *path)
 
 int runInfo(int argc, char **argv)
 {
-    const char *path = nullptr;
-    Arguments args(argc, argv);
-    while (args.next()) {
-        if (isHelp(args.text()))
-            return showHelp(kHelp);
-        if (args.isOption() || path != nullptr) {
-            complain(kName, "usage: dravin info GRID (see dravin info --help)");
-            return kExitTrouble;
-        }
-        path = args.c_str();
-    }
-    if (path == nullptr) {
-        complain(kName, "usage: dravin info GRID (see dravin info --help)");
-        return kExitTrouble;
-    }
+    const ParsedArguments args = parseArguments({}, argc, argv);
+    if (args.help)
+        return showHelp(kHelp);
+    if (!args.error.empty())
+        return usageError(kName, args.error.c_str());
+    if (args.operands.size() != 1)
+        return usageError(kName, "expects one grid file");
+    const char *path = args.operands[0];
     const int status = report(path);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         complain(kName, "cannot write standard output: %s", std::strerror(errno));

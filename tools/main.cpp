@@ -6,7 +6,6 @@
 #include <exception>
 #include <new>
 
-#include "arguments.h"
 #include "commands.h"
 #include "tool_status.h"
 
@@ -24,6 +23,7 @@ void printUsage(std::FILE *out)
     std::fprintf(out,
                  "usage: dravin COMMAND [ARGUMENTS]\n"
                  "       dravin COMMAND --help\n"
+                 "       dravin --version\n"
                  "\n"
                  "Converts coordinates between GPS degrees and the Mas system by\n"
                  "interpolating a grid of offsets, and inspects and builds grid files.\n"
@@ -46,8 +46,12 @@ int dispatch(int argc, char **argv)
         return tool::kExitTrouble;
     }
     const char *name = argv[1];
-    if (tool::isHelp(name) || std::strcmp(name, "help") == 0) {
+    if (std::strcmp(name, "-h") == 0 || std::strcmp(name, "--help") == 0 || std::strcmp(name, "help") == 0) {
         printUsage(stdout);
+        return std::fflush(stdout) == 0 ? tool::kExitOk : tool::kExitTrouble;
+    }
+    if (std::strcmp(name, "-V") == 0 || std::strcmp(name, "--version") == 0) {
+        std::printf("dravin %s\n", DRAVIN_VERSION);
         return std::fflush(stdout) == 0 ? tool::kExitOk : tool::kExitTrouble;
     }
     for (const tool::Command &c : kCommands) {

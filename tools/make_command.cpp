@@ -9,23 +9,29 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/stat.h>
-
-#include "arguments.h"
 #include "commands.h"
-#include "grid_file_writer.h"
-#include "grid_header.h"
-#include "grid_loader.h"
+#include "grid_format.h"
 #include "line_blocks.h"
 #include "number_text.h"
+#include "options.h"
+#include "output_file.h"
+#include "owned_grid.h"
 #include "tool_status.h"
 
 namespace tool {
 namespace {
 
-const char kHelp[] =
-    "usage: dravin make -s S TABLE.csv OUT.grid\n"
-    "\n"
+const char kName[] = "make";
+
+enum Option { kSubdivisions };
+
+constexpr OptionEntry kOptions[] = {
+    {kSubdivisions, 's', "subdivisions", "S", "subdivisions per degree on each axis (1 to 1000000)"},
+};
+
+constexpr CommandHelp kHelp = {
+    kName,
+    "usage: dravin make -s S TABLE.csv OUT.grid\n",
     "Builds a grid file from a table of samples, one a line:\n"
     "    x,y,shifted_x,shifted_y\n"
     "in degrees (x the longitude, y the latitude; shifted the same point in the\n"
@@ -41,16 +47,13 @@ const char kHelp[] =
     "table may also carry the extra row (y = yMax, every column) and the one\n"
     "record after it (x = xMin, y = yMax + 1/S) that serve the upper edges;\n"
     "they are written when present.  The grid is loaded once through the\n"
-    "library's own checks before OUT.grid is written.\n"
-    "\n"
-    "options:\n"
-    "  -s S         subdivisions per degree on each axis (1 to 1000000)\n"
-    "  -h, --help   this text\n"
-    "\n"
+    "library's own checks before OUT.grid is written.  OUT.grid is written\n"
+    "beside its place and renamed into it once whole: a failed run leaves a\n"
+    "file already there as it was.\n",
+    kOptions,
     "exit status: 0 written; 1 the table can't make a grid; 2 bad arguments,\n"
-    "or a file can't be read or written.\n";
-
-const char kName[] = "make";
+    "or a file can't be read or written.\n",
+};
 
 struct Sample {
     std::int64_t index;  // place in the file's order, once the bounds are known
@@ -85,9 +88,9 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 
 std::string_view trim(std::string_view t)
 {
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+    while (!t.empty() && isBlank(t.front()))
         t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+    while (!t.empty() && isBlank(t.back()))
         t.remove_suffix(1);
     return t;
 }
@@ -208,10 +211,12 @@ const char *layOut(std::int64_t s, Table *table, Layout *layout)
     const std::int64_t yMax = floorDiv(extra ? maxY - 2 : maxY, s) + 1;
     if (xMin < INT32_MIN || xMax > INT32_MAX || yMin < INT32_MIN || yMax > INT32_MAX)
         return "bounds outside the 32-bit range of whole degrees";
-    const std::int64_t rows = (yMax - yMin) * s;
-    if (stride > INT32_MAX || rows + 1 > INT32_MAX || (rows + 1) * stride > INT32_MAX)
+    const dravin::GridShape shape = dravin::gridShape(s, static_cast<std::int32_t>(xMin), static_cast<std::int32_t>(xMax),
+                                                      static_cast<std::int32_t>(yMin), static_cast<std::int32_t>(yMax));
+    if (!shape.fitsIndices)
         return "grid too large for 32-bit sample indices";
-    const std::int64_t count = extra ? (rows + 1) * stride + 1 : rows * stride;
+    const std::int64_t rows = shape.rows;
+    const std::int64_t count = extra ? dravin::samplesWithCorners(shape) : dravin::samplesDeclared(shape);
 
     layout->header = dravin::GridHeader{static_cast<std::int32_t>(s), count,
                                         static_cast<std::int32_t>(xMin), static_cast<std::int32_t>(xMax),
@@ -270,58 +275,24 @@ std::vector<unsigned char> encodeGrid(const dravin::GridHeader &h, const std::ve
     return bytes;
 }
 
-int writeGrid(const char *path, const std::vector<unsigned char> &bytes)
-{
-    std::FILE *out = std::fopen(path, "wb");
-    if (out == nullptr) {
-        complain(kName, "cannot create %s: %s", path, std::strerror(errno));
-        return kExitTrouble;
-    }
-    const bool wrote = writeAll(out, reinterpret_cast<const char *>(bytes.data()), bytes.size());
-    const int writeErrno = errno;
-    if (std::fclose(out) != 0 || !wrote) {
-        complain(kName, "cannot write %s: %s", path, std::strerror(wrote ? errno : writeErrno));
-        // A partial grid file is not left behind; a device is left alone.
-        struct stat st;
-        if (::stat(path, &st) == 0 && S_ISREG(st.st_mode))
-            std::remove(path);
-        return kExitTrouble;
-    }
-    return kExitOk;
-}
-
-int usage(const char *what)
-{
-    complain(kName, "%s (see dravin make --help)", what);
-    return kExitTrouble;
-}
-
 }  // namespace
 
 int runMake(int argc, char **argv)
 {
     int s = 0;
-    std::vector<const char *> operands;
-    Arguments args(argc, argv);
-    while (args.next()) {
-        if (!args.isOption()) {
-            operands.push_back(args.c_str());
-            continue;
-        }
-        if (isHelp(args.text()))
-            return showHelp(kHelp);
-        if (args.text() == "-s") {
-            const char *v = args.value();
-            if (v == nullptr || !parseCount(v, 1000000, &s) || s == 0)
-                return usage("-s needs subdivisions per degree from 1 to 1000000");
-        } else {
-            return usage("unknown option");
-        }
-    }
+    const ParsedArguments args = parseArguments(kOptions, argc, argv);
+    if (args.help)
+        return showHelp(kHelp);
+    if (!args.error.empty())
+        return usageError(kName, args.error.c_str());
+    for (const GivenOption &o : args.options)
+        if (o.id == kSubdivisions && (!parseCount(o.value, 1000000, &s) || s == 0))
+            return usageError(kName, "-s needs subdivisions per degree from 1 to 1000000");
     if (s == 0)
-        return usage("no subdivisions per degree given (-s S)");
+        return usageError(kName, "no subdivisions per degree given (-s S)");
+    const std::vector<const char *> &operands = args.operands;
     if (operands.size() != 2)
-        return usage("usage: dravin make -s S TABLE.csv OUT.grid");
+        return usageError(kName, "expects a table file and an output file");
     const char *tablePath = operands[0];
     const char *outPath = operands[1];
 
@@ -339,12 +310,16 @@ int runMake(int argc, char **argv)
     // The grid goes through the library's own header and record checks
     // before it is written.
     const std::vector<unsigned char> bytes = encodeGrid(layout.header, table.samples);
-    if (!dravin::loadGridFromMemory(bytes.data(), bytes.size())) {
-        complain(kName, "%s: the grid would be refused: %s", tablePath, dravin::lastLoadFailure());
+    OwnedGrid check;
+    const dravin::LoadResult loaded = dravin::loadGridFromMemory(bytes.data(), bytes.size(), &check.grid);
+    if (!dravin::succeeded(loaded)) {
+        complain(kName, "%s: the grid would be refused: %s", tablePath, failureText(loaded).c_str());
         return kExitRefused;
     }
-    if (const int status = writeGrid(outPath, bytes); status != kExitOk)
-        return status;
+    if (const std::string why = writeWholeFile(outPath, bytes.data(), bytes.size()); !why.empty()) {
+        complain(kName, "%s", why.c_str());
+        return kExitTrouble;
+    }
     std::printf("%s: S=%d, x %d..%d, y %d..%d, %lld records%s\n", outPath, layout.header.subdivisions,
                 layout.header.xMin, layout.header.xMax, layout.header.yMin, layout.header.yMax,
                 static_cast<long long>(layout.header.recordCount),

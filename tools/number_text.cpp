@@ -146,8 +146,7 @@ bool parseNumber(std::string_view text, double *value)
 
 const char *parseDecimalAt(const char *p, const char *end, double *value)
 {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
-    return shortDecimalAt(p, end, blank, value);
+    return shortDecimalAt(p, end, isBlank, value);
 }
 
 char *formatNumber(char *out, double v, int decimals)

@@ -11,13 +11,20 @@ namespace tool {
 constexpr int kMaxDecimals = 17;
 constexpr int kNumberRoom = 330;
 
+// The characters that separate columns in a line of points and surround
+// fields in a table: space, tab, CR, VT, FF.
+constexpr bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
 // Parses the whole of text as a finite double (an optional '+' or '-', then
 // decimal digits with an optional fraction and exponent).  No locale.
 bool parseNumber(std::string_view text, double *value);
 
 // The quick case of parseNumber for a column in a line: reads a plain
 // decimal ([+-]digits[.digits], up to 19 digits) at p and returns where it
-// ends, at end or at a blank (space, tab, CR, VT, FF); the value is
+// ends, at end or at a blank (isBlank); the value is
 // parseNumber's.  Returns null where that doesn't apply, and the caller
 // takes the column to parseNumber.
 const char *parseDecimalAt(const char *p, const char *end, double *value);

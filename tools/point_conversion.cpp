@@ -5,16 +5,11 @@
 #include "dravin.h"
 #include "exact_inverse.h"
 #include "grid_range.h"
+#include "interpolation.h"
 #include "number_text.h"
-#include "offset_grid.h"
 
 namespace tool {
 namespace {
-
-inline bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
 
 struct Converted {
     GeoPoint point;
@@ -23,16 +18,16 @@ struct Converted {
 
 Converted convertPoint(const ConvertSettings &settings, double x, double y)
 {
-    const dravin::OffsetGrid &grid = dravin::gLoadedGrid;
+    const dravin::OffsetGrid &grid = *settings.grid;
     switch (settings.direction) {
     case Direction::toMas:
         if (settings.markOutside && !dravin::insideGrid(grid, y, x))
             return {{x, y}, "outside the grid"};
-        return {getMas(y, x), nullptr};
+        return {dravin::addOffset(grid, y, x), nullptr};
     case Direction::toGps:
         if (settings.markOutside && !dravin::insideGrid(grid, y, x))
             return {{x, y}, "outside the grid"};
-        return {getGPS(y, x), nullptr};
+        return {dravin::subtractOffset(grid, y, x), nullptr};
     case Direction::toGpsExact: {
         const dravin::ExactInverse r = dravin::exactInverse(grid, y, x);
         if (!r.converged)

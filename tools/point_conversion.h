@@ -1,6 +1,6 @@
 // The work of `dravin convert` on one block of input lines: each line's
-// first two columns converted, the rest kept.  It reads the loaded grid
-// only, so blocks could be converted on several threads at once.
+// first two columns converted, the rest kept.  It only reads the grid, so
+// blocks can be converted on several threads at once.
 #ifndef DRAVIN_TOOL_POINT_CONVERSION_H
 #define DRAVIN_TOOL_POINT_CONVERSION_H
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "line_blocks.h"
+#include "offset_grid.h"
 
 namespace tool {
 
@@ -19,6 +20,7 @@ enum class Direction {
 };
 
 struct ConvertSettings {
+    const dravin::OffsetGrid *grid = nullptr;  // the grid to convert on
     Direction direction = Direction::toMas;
     int decimals = -1;          // < 0: shortest text that reads back exactly
     std::string_view marker = "*";

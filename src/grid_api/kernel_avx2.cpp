@@ -42,6 +42,21 @@ LANE_FN void pairsAt(const GeoPoint *base, const std::int32_t i[4], Lanes *x, La
     *y = _mm256_unpackhi_pd(a, b);
 }
 
+// Four float pairs side by side, points 0 and 2 in the first half of the
+// widened register, 1 and 3 in the second, so that the unpacks give x and y
+// in point order.  Widening is exact.
+LANE_FN void positionsAt(const StoredPosition *base, const std::int32_t i[4], Lanes *x, Lanes *y)
+{
+    const __m128 a = _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double *>(base + i[0])),
+                                                reinterpret_cast<const double *>(base + i[2])));
+    const __m128 b = _mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double *>(base + i[1])),
+                                                reinterpret_cast<const double *>(base + i[3])));
+    const __m256d wa = _mm256_cvtps_pd(a);
+    const __m256d wb = _mm256_cvtps_pd(b);
+    *x = _mm256_unpacklo_pd(wa, wb);
+    *y = _mm256_unpackhi_pd(wa, wb);
+}
+
 // Two records from each of four places, one row of four doubles each,
 // turned so that each register holds one of the four for all points.
 LANE_FN void twoPairsAt(const GeoPoint *base, const std::int32_t i[4], std::ptrdiff_t step, Lanes out[4])

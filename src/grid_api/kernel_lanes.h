@@ -1,8 +1,8 @@
-// The lookup of interpolation.cpp for LANES points at once, one point to a
+// The lookup of lookup_kernel.h for LANES points at once, one point to a
 // lane.  Each lane runs the scalar lookup's IEEE operations in the same
 // order, so its bits are that lookup's.  Where the scalar lookup works an
 // integer step in 64-bit integers, a lane works it in doubles as the
-// lookup's 32-bit build does; the proofs in interpolation.cpp show both give
+// lookup's 32-bit build does; the proofs in lookup_kernel.h show both give
 // the same integers, and the rest of the arithmetic only sees those
 // integers.
 //
@@ -15,6 +15,8 @@
 //   void toIndices(Lanes v, std::int32_t out[LANES]);  // whole numbers
 //   void pairsAt(const GeoPoint *base, const std::int32_t i[LANES],
 //                Lanes *x, Lanes *y);                   // base[i[l]]
+//   void positionsAt(const StoredPosition *base, const std::int32_t i[LANES],
+//                    Lanes *x, Lanes *y);               // base[i[l]], widened
 //   Lanes widthsAt(const double *widths, Lanes j);      // widths[j[l]]
 //   void twoPairsAt(const GeoPoint *base, const std::int32_t i[LANES],
 //                   std::ptrdiff_t step, Lanes out[4]);
@@ -59,7 +61,7 @@ LANE_FN Lanes floorOf(Lanes v)
 }
 
 // The integer quotient of a by K, for whole numbers a in [0, 2^52): what
-// floor(a / K) gives (fact (a) in interpolation.cpp), found without a
+// floor(a / K) gives (fact (a) in lookup_kernel.h), found without a
 // division.  a * (1 / K) is within a / K * 2^-52 < 10^-5 of a / K, so its
 // floor q is the quotient or one off; r = a - q * K is exact (whole numbers
 // below 2^53) and says which way.
@@ -197,7 +199,7 @@ LANE_FN void blend(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, 
     for (int b = 0; b < blocks; ++b) {
         const std::int32_t *i00 = t.i00 + b * LANES;
         Lanes px, py, o00x, o00y, o01x, o01y, o10x, o10y, o11x, o11y;
-        pairsAt(g.positions, i00, &px, &py);
+        positionsAt(g.positions, i00, &px, &py);
         if (corners) {
             Lanes lower[4], upper[4];
             twoPairsAt(g.offsets, i00, 0, lower);

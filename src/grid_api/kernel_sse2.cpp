@@ -39,6 +39,15 @@ LANE_FN void pairsAt(const GeoPoint *base, const std::int32_t i[2], Lanes *x, La
     *y = _mm_unpackhi_pd(a, b);
 }
 
+// Two float pairs widened, exactly.
+LANE_FN void positionsAt(const StoredPosition *base, const std::int32_t i[2], Lanes *x, Lanes *y)
+{
+    const __m128d a = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(base + i[0]))));
+    const __m128d b = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(base + i[1]))));
+    *x = _mm_unpacklo_pd(a, b);
+    *y = _mm_unpackhi_pd(a, b);
+}
+
 LANE_FN void twoPairsAt(const GeoPoint *base, const std::int32_t i[2], std::ptrdiff_t step, Lanes out[4])
 {
     const GeoPoint *p0 = base + i[0] + step;
@@ -70,6 +79,12 @@ LANE_FN void toIndices(Lanes v, std::int32_t out[2])
 }
 
 LANE_FN void pairsAt(const GeoPoint *base, const std::int32_t i[2], Lanes *x, Lanes *y)
+{
+    *x = Lanes{base[i[0]].x, base[i[1]].x};
+    *y = Lanes{base[i[0]].y, base[i[1]].y};
+}
+
+LANE_FN void positionsAt(const StoredPosition *base, const std::int32_t i[2], Lanes *x, Lanes *y)
 {
     *x = Lanes{base[i[0]].x, base[i[1]].x};
     *y = Lanes{base[i[0]].y, base[i[1]].y};

@@ -20,9 +20,8 @@
 #include <vector>
 
 #include "dravin.h"
-#include "grid_loader.h"
-#include "range_end.h"
-#include "offset_grid.h"
+#include "grid_range.h"
+#include "process_load.h"
 
 namespace {
 
@@ -112,7 +111,7 @@ struct Probe {
 
 std::vector<Probe> probes(const Declared &d, const std::uint8_t *data, std::size_t size)
 {
-    const double xUp = fuzz::upperEnd(d.xMax + d.last), yUp = fuzz::upperEnd(d.yMax + d.last);
+    const double xUp = dravin::lastAccepted(d.xMax + d.last), yUp = dravin::lastAccepted(d.yMax + d.last);
     const double xs[] = {double(d.xMin), std::nextafter(double(d.xMin), -kInf), xUp,
                          std::nextafter(xUp, kInf), (d.xMin + xUp) / 2, kNaN};
     const double ys[] = {double(d.yMin), std::nextafter(double(d.yMin), -kInf), yUp,
@@ -167,7 +166,7 @@ void expectUnchanged(double y, double x)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     dravin::releaseGrid(&dravin::gLoadedGrid);
-    if (!dravin::loadGridFromMemory(data, size)) {
+    if (!testing_state::loadFromMemory(data, size)) {
         for (double v : {0.0, 0.5, 1.0, 10.25, -3.5, 51.0})
             expectUnchanged(v, v);
         return 0;
@@ -190,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // The same file cut somewhere before the end of its last record.
     const std::size_t back = 1 + ((std::size_t{data[0]} << 8) | data[size - 1]) % d.recordsEnd;
-    if (dravin::loadGridFromMemory(data, d.recordsEnd - back) != 0)
+    if (testing_state::loadFromMemory(data, d.recordsEnd - back) != 0)
         fail("a file cut short of its records was accepted", 0, static_cast<double>(d.recordsEnd - back));
     for (std::size_t i = 0; i < points.size(); ++i)
         if (!sameAnswer(getMas(points[i].y, points[i].x), answers[2 * i]) ||

@@ -19,8 +19,8 @@
 
 #include "dravin.h"
 #include "grid_fixture.h"
-#include "grid_loader.h"
-#include "range_end.h"
+#include "grid_range.h"
+#include "process_load.h"
 #include "reference_model.h"
 
 namespace {
@@ -82,7 +82,7 @@ double edge(std::uint8_t pick, std::int32_t lo, std::int32_t hi, std::int32_t s,
     case 1:
         return lo + static_cast<double>(pick / 3 % ((hi - lo) * s + 1)) / s;
     default:
-        return fuzz::upperEnd(hi + last);
+        return dravin::lastAccepted(hi + last);
     }
 }
 
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int which = data[0] & 1;
     const FixedGrid &grid = fixedGrid(which);
     if (loaded != which) {
-        if (!dravin::loadGridFromMemory(grid.bytes.data(), grid.bytes.size()))
+        if (!testing_state::loadFromMemory(grid.bytes.data(), grid.bytes.size()))
             std::abort();
         loaded = which;
     }

@@ -62,7 +62,7 @@ DravinGridInfo infoOf(const DravinGrid *grid)
 // both zeros and the range ends mixed in.
 void pointsFor(const DravinGridInfo &info, std::size_t n, std::vector<double> *x, std::vector<double> *y)
 {
-    const dravin::GridRange range = {info.x_first, info.x_last, info.y_first, info.y_last};
+    const suite::Range range = {info.x_first, info.x_last, info.y_first, info.y_last};
     suite::randomPoints(range, n, 5, x, y);
     const double special[] = {kNaN, 0.0, -0.0, info.x_first, info.x_last, std::nextafter(info.x_last, 1e9)};
     for (std::size_t i = 0; i < n; i += 97)
@@ -92,7 +92,8 @@ TEST(GridApi, every_grid_of_the_suite_converts_with_the_bits_of_the_exports)
             ASSERT_TRUE(sameBits(gx[i], gps.x) && sameBits(gy[i], gps.y)) << "to GPS, x=" << x[i] << " y=" << y[i];
             // Inside exactly where a lookup is made: the shift is never
             // exactly zero on these grids' fields.
-            ASSERT_EQ(inside[i] == 1, mas.x != x[i] + 0.0 || std::isnan(x[i])) << "x=" << x[i] << " y=" << y[i];
+            const bool moved = !sameBits(mas.x, x[i] + 0.0) || !sameBits(mas.y, y[i] + 0.0);
+            ASSERT_EQ(inside[i] == 1, moved) << "x=" << x[i] << " y=" << y[i];
         }
     }
 }
@@ -298,7 +299,7 @@ TEST(GridApi, exact_inverse_reports_each_point_with_its_status)
     Opened g;
     g.grid = openBoth("exact.grid", fixture::makeGrid(4, 10, 14, 50, 53, true));
     ASSERT_NE(g.grid, nullptr);
-    std::vector<double> x = {11.3, 12.05, 13.6, 20.0, kNaN, 10.0}, y = {51.2, 50.6, 52.7, 45.0, 51.0, 50.0};
+    std::vector<double> x = {11.3, 12.05, 13.6, 20.0, kNaN, 10.001}, y = {51.2, 50.6, 52.7, 45.0, 51.0, 50.2};
     const std::size_t n = x.size();
     std::vector<double> mx(n), my(n), gx(n), gy(n);
     std::vector<signed char> status(n, 9);

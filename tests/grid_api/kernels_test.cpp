@@ -11,6 +11,7 @@
 #include "batch.h"
 #include "dravin.h"
 #include "grid_range.h"
+#include "process_grid.h"
 #include "owned_grid.h"
 #include "suite_grids.h"
 
@@ -47,7 +48,7 @@ void pointsFor(const suite::GridCase &c, const dravin::OffsetGrid &g, std::vecto
             x->push_back(a);
             y->push_back(b);
         }
-    suite::randomPoints(r, 20001, static_cast<std::uint64_t>(c.s * 7919 + c.yMin), x, y);
+    suite::randomPoints({r.xFirst, r.xLast, r.yFirst, r.yLast}, 20001, static_cast<std::uint64_t>(c.s * 7919 + c.yMin), x, y);
 }
 
 class Kernels : public ::testing::TestWithParam<Kernel> {
@@ -99,7 +100,8 @@ TEST_P(Kernels, strided_and_in_place_arrays_give_the_same_bits)
     suite::OwnedGrid owned;
     ASSERT_TRUE(owned.load(fixture::encode(suite::makeGrid(c))));
     std::vector<double> x, y;
-    suite::randomPoints(dravin::acceptedRange(owned.grid()), 1003, 11, &x, &y);
+    const dravin::GridRange r = dravin::acceptedRange(owned.grid());
+    suite::randomPoints({r.xFirst, r.xLast, r.yFirst, r.yLast}, 1003, 11, &x, &y);
     const std::size_t n = x.size();
 
     struct Row {

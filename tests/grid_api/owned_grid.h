@@ -7,6 +7,7 @@
 
 #include "grid_loader.h"
 #include "offset_grid.h"
+#include "process_load.h"
 
 namespace suite {
 
@@ -21,11 +22,8 @@ public:
     bool load(const std::string &bytes)
     {
         dravin::releaseGrid(&grid_);
-        if (!dravin::loadGridFromMemory(bytes.data(), bytes.size()))
-            return false;
-        grid_ = dravin::gLoadedGrid;
-        dravin::gLoadedGrid = dravin::OffsetGrid{};
-        return dravin::loadGridFromMemory(bytes.data(), bytes.size()) == 1;
+        return dravin::succeeded(dravin::loadGridFromMemory(bytes.data(), bytes.size(), &grid_)) &&
+               testing_state::loadFromMemory(bytes.data(), bytes.size()) == 1;
     }
 
     const dravin::OffsetGrid &grid() const { return grid_; }

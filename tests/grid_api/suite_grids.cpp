@@ -56,7 +56,7 @@ std::vector<double> axisProbes(std::int32_t lo, std::int32_t hi, std::int32_t s,
     return v;
 }
 
-void randomPoints(const dravin::GridRange &range, std::size_t n, std::uint64_t seed, std::vector<double> *x,
+void randomPoints(const Range &range, std::size_t n, std::uint64_t seed, std::vector<double> *x,
                   std::vector<double> *y)
 {
     std::mt19937_64 rng(seed);

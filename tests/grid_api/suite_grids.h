@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "grid_fixture.h"
-#include "grid_range.h"
 
 namespace suite {
 
@@ -32,8 +31,13 @@ fixture::Grid makeGrid(const GridCase &c);
 // the range ends with theirs, and values far outside.
 std::vector<double> axisProbes(std::int32_t lo, std::int32_t hi, std::int32_t s, double first, double last);
 
+// An accepted range, degrees, both ends included.
+struct Range {
+    double xFirst, xLast, yFirst, yLast;
+};
+
 // n points drawn in the accepted range and a little around it, x and y.
-void randomPoints(const dravin::GridRange &range, std::size_t n, std::uint64_t seed, std::vector<double> *x,
+void randomPoints(const Range &range, std::size_t n, std::uint64_t seed, std::vector<double> *x,
                   std::vector<double> *y);
 
 }  // namespace suite

@@ -9,7 +9,7 @@
 
 #include "dravin.h"
 #include "grid_fixture.h"
-#include "offset_grid.h"
+#include "process_load.h"
 #include "reference_model.h"
 
 namespace testing_state {

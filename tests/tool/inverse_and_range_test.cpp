@@ -15,7 +15,7 @@
 #include "grid_range.h"
 #include "interpolation.h"
 #include "library_state.h"
-#include "offset_grid.h"
+#include "process_grid.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ using testing_state::EmptyGridTest;
 void load(const fixture::Grid &g)
 {
     const std::string bytes = fixture::encode(g);
-    ASSERT_EQ(dravin::loadGridFromMemory(bytes.data(), bytes.size()), 1) << dravin::lastLoadFailure();
+    ASSERT_EQ(testing_state::loadFromMemory(bytes.data(), bytes.size()), 1) << testing_state::lastFailureText();
 }
 
 // The smooth test field is never zero, so inside the range the lookup

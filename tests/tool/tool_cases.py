@@ -23,10 +23,10 @@ DEMO_TABLE = os.path.join(DATA_DIR, "demo_table.csv")
 failures = []
 
 
-def run(args, stdin=b""):
+def run(args, stdin=b"", cwd=None):
     """Runs dravin with args; returns (status, stdout bytes, stderr text)."""
     p = subprocess.run([DRAVIN] + args, input=stdin, stdout=subprocess.PIPE,
-                       stderr=subprocess.PIPE, timeout=120)
+                       stderr=subprocess.PIPE, timeout=120, cwd=cwd)
     return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
 
 
@@ -202,6 +202,31 @@ def convert_cases():
                  ["convert", "-g"]):
         status, out, err = run(args, b"10 50\n")
         check(f"usage {args[3:]}", status == 2 and out == b"" and err != "", (status, out, err))
+    # Each usage error is one line naming the command once, and what went wrong.
+    for args, message in ((["convert"], "no grid given"),
+                          (g + ["--bogus"], "unknown option --bogus"),
+                          (g + ["-x"], "unknown option -x"),
+                          (g + ["--outside=yes"], "--outside takes no value"),
+                          (["convert", "--grid"], "--grid needs a value"),
+                          (g + ["-Ie"], "-e needs a value"),
+                          (g + ["-d", "x"], "-d needs a number of decimals")):
+        status, out, err = run(args, b"10 50\n")
+        check(f"usage message {args[3:]}", status == 2 and err.startswith("dravin convert: " + message)
+              and err.count("convert:") == 1 and err.count("\n") == 1, err)
+
+    # The forms of an option and its value: separate, attached, after '=',
+    # flags grouped with a value option last; '--' ends the options.
+    status, reference, err = run(g + ["-I", "-d", "3", "10.25", "50.5"])
+    check("option forms reference", status == 0 and re.fullmatch(rb"\d+\.\d{3} \d+\.\d{3}\n", reference),
+          reference)
+    for args in (["-g", DEMO_GRID, "-I", "-d3"], ["-g" + DEMO_GRID, "--inverse", "--decimals=3"],
+                 ["--grid=" + DEMO_GRID, "-Id3"], ["-Id", "3", "--grid", DEMO_GRID]):
+        status, out, err = run(["convert"] + args + ["10.25", "50.5"])
+        check(f"option forms {args}", status == 0 and out == reference, (status, out, err))
+    write("-points.txt", "10.25 50.5\n")
+    status, out, err = run(["convert", "-I", "-d", "3", "-g", DEMO_GRID, "--", "-points.txt"],
+                           cwd=WORK_DIR)
+    check("-- ends the options", status == 0 and out == reference, (status, out, err))
 
     # A write error (a full disk) is reported, exit status 2.
     if os.path.exists("/dev/full"):
@@ -274,6 +299,12 @@ def info_cases():
     expected = scaled_float32(moved) - 11e6
     m = re.search(rb"largest departure (\S+) grid units \(record 20, x\)", out)
     check("info off the lattice", status == 0 and m and float(m[1]) == expected, out)
+
+    # S = 1 on one degree: the range ends at 2^-53 above zero, found at once.
+    records = b"".join(struct.pack(">ffdd", x, y, x + 1e-5, y + 1e-5) for x, y in ((0, 0), (0, 1), (1, 1)))
+    status, out, err = run(["info", write("one_degree.grid", header(1, 3, 0, 1, 0, 1) + records)])
+    check("info one degree S=1", status == 0 and b"accepted x range: 0 .. 1.1102230246251565e-16 degrees" in out
+          and b"accepted y range: 0 .. 1.1102230246251565e-16 degrees" in out, (status, out, err))
 
     # Each kind of file the library refuses: exit status 1 and every reason.
     os.makedirs(work("a_directory"), exist_ok=True)
@@ -391,11 +422,21 @@ def make_cases():
 
 # ---- help --------------------------------------------------------------------
 
+def project_version():
+    """The version in the top-level CMakeLists.txt's project() call."""
+    with open(os.path.join(DATA_DIR, os.pardir, "CMakeLists.txt")) as f:
+        return re.search(r"project\(\w+ VERSION ([\d.]+)", f.read())[1]
+
+
 def help_cases():
     status, out, err = run(["--help"])
     check("dravin --help", status == 0 and all(c in out for c in (b"convert", b"info", b"make")),
           out)
-    for command in ("convert", "info", "make"):
+    for args in (["--version"], ["-V"]):
+        status, out, err = run(args)
+        check(f"dravin {args[0]}", status == 0 and out == f"dravin {project_version()}\n".encode()
+              and err == "", (status, out, err))
+    for command in ("convert", "info", "make", "export"):
         status, out, err = run([command, "--help"])
         check(f"{command} --help", status == 0 and out.startswith(b"usage: dravin " + command.encode()),
               out)

@@ -132,10 +132,12 @@ exports=$(awk '
   }' "$out/objdump-p.txt" | sort -n | paste -sd' ')
 addresses=$(awk '/^[[:space:]]*\[ *[0-9]+\] \+base\[ *[0-9]+\] +[0-9a-fA-F]+ +Export RVA/' \
   "$out/objdump-p.txt" | wc -l)
-if [ "$exports" = "1 LoadFile 2 getGPS 3 getMas" ] && [ "$addresses" -eq 3 ]; then
-  pass "exports exactly LoadFile @1, getGPS @2, getMas @3"
+expected_exports=$(grep -v '^#' "$src/src/exports/exports.txt" | awk 'NF { printf "%s%d %s", (n++ ? " " : ""), n, $1 }')
+expected_count=$(grep -v '^#' "$src/src/exports/exports.txt" | awk 'NF' | wc -l)
+if [ "$exports" = "$expected_exports" ] && [ "$addresses" -eq "$expected_count" ]; then
+  pass "exports exactly $expected_exports (ordinal name)"
 else
-  fail "exports: '$exports' with $addresses addresses; expected '1 LoadFile 2 getGPS 3 getMas' with 3"
+  fail "exports: '$exports' with $addresses addresses; expected '$expected_exports' with $expected_count"
 fi
 grep -E '^\s*\[ *[0-9]+\] \+base|Ordinal Base|^\s*\[ *[0-9]+\] [A-Za-z_]' "$out/objdump-p.txt" | sed 's/^/       /'
 

@@ -1,0 +1,73 @@
+// The loader's decoding steps, the ones LoadFile runs.
+#include "grid_loader.h"
+
+#include "lookup_builder.h"
+
+namespace dravin {
+namespace {
+
+// Records decoded per read: large blocks, one pass front to back.
+constexpr int kRecordsPerBlock = 1024;
+
+}  // namespace
+
+LoadResult decodeGridHeader(const GridSource &source, GridHeader *header)
+{
+    unsigned char bytes[kHeaderSize];
+    if (source.read(source.context, bytes, kHeaderSize) != kHeaderSize)
+        return LoadResult{LoadFailure::headerTruncated, -1};
+    *header = decodeHeader(bytes);
+    return LoadResult{checkHeader(*header, source.size), -1};
+}
+
+LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, OffsetGrid *grid)
+{
+    grid->subdivisions = h.subdivisions;
+    grid->recordCount = h.recordCount;
+    grid->xMin = h.xMin;
+    grid->xMax = h.xMax;
+    grid->yMin = h.yMin;
+    grid->yMax = h.yMax;
+    grid->rowStride = static_cast<std::int32_t>(gridShape(h).rowStride);  // fits: checked
+    if (!allocateGridArrays(grid))
+        return LoadResult{LoadFailure::outOfMemory, -1};
+
+    unsigned char block[kRecordsPerBlock * kRecordSize];
+    const std::int64_t count = grid->recordCount;
+    for (std::int64_t first = 0; first < count; first += kRecordsPerBlock) {
+        const std::int64_t left = count - first;
+        const int n = left < kRecordsPerBlock ? static_cast<int>(left) : kRecordsPerBlock;
+        const std::size_t bytes = static_cast<std::size_t>(n) * kRecordSize;
+        if (source.read(source.context, block, bytes) != bytes)
+            return LoadResult{LoadFailure::readError, -1};  // the file shrank or the device failed
+
+        for (int k = 0; k < n; ++k) {
+            const GridRecord r = decodeRecord(block + k * kRecordSize);
+            const std::int64_t i = first + k;
+            if (!recordFinite(r)) {
+                // A fault in the starts before it comes first.
+                const LoadResult starts = first < grid->subdivisions ? fillStarts(grid, first, i) : kLoaded;
+                return succeeded(starts) ? LoadResult{LoadFailure::recordNotFinite, i} : starts;
+            }
+            grid->positions[i] = StoredPosition{r.x, r.y};
+            grid->offsets[i] = GeoPoint{r.shiftedX - r.x, r.shiftedY - r.y};
+        }
+        // The starts are checked as soon as their records are in, so that
+        // the faults come in the order of the records, before a later read
+        // fails.
+        if (first < grid->subdivisions) {
+            const LoadResult starts = fillStarts(grid, first, first + n);
+            if (!succeeded(starts))
+                return starts;
+        }
+    }
+    return kLoaded;
+}
+
+LoadResult decodeAndBuild(const GridSource &source, const GridHeader &header, OffsetGrid *grid)
+{
+    const LoadResult r = decodeGridRecords(source, header, grid);
+    return succeeded(r) ? buildLookup(grid) : r;
+}
+
+}  // namespace dravin

@@ -1,0 +1,41 @@
+// Loading a grid in steps: the header, then the records, then the lookup
+// (lookup_builder.h).  No step keeps state or writes a trace.
+#ifndef DRAVIN_GRID_LOADER_H
+#define DRAVIN_GRID_LOADER_H
+
+#include <cstddef>
+
+#include "grid_format.h"
+#include "grid_source.h"
+#include "load_failure.h"
+#include "offset_grid.h"
+
+namespace dravin {
+
+// Reads the 128-byte header from source into *header and checks it against
+// the source's size.
+LoadResult decodeGridHeader(const GridSource &source, GridHeader *header);
+
+// Takes the accepted header's fields into grid, allocates its arrays at
+// their final sizes and decodes the records that follow the header, in one
+// pass of block reads.  The subdivision starts are checked (fillStarts) as
+// their records come in, so that a file's first fault is the one named.
+// The grid is not released on failure.
+LoadResult decodeGridRecords(const GridSource &source, const GridHeader &header, OffsetGrid *grid);
+
+// decodeGridRecords, then buildLookup.
+LoadResult decodeAndBuild(const GridSource &source, const GridHeader &header, OffsetGrid *grid);
+
+// The three steps on an empty grid: on success *grid holds the loaded grid,
+// on failure it is left empty.
+LoadResult loadGrid(const GridSource &source, OffsetGrid *grid);
+
+// The grid file at path, opened through the platform's file layer.
+LoadResult loadGridFromFile(const char *path, OffsetGrid *grid);
+
+// A grid file held in memory; the bytes are not kept.
+LoadResult loadGridFromMemory(const void *bytes, std::size_t size, OffsetGrid *grid);
+
+}  // namespace dravin
+
+#endif

@@ -1,0 +1,67 @@
+#include "lookup_builder.h"
+
+#include "grid_format.h"
+
+namespace dravin {
+namespace {
+
+constexpr double K = kUnitsPerDegreeF64;
+
+}  // namespace
+
+// The first row's x positions, taken inside their degree, start the
+// subdivisions.
+LoadResult fillStarts(OffsetGrid *g, std::int64_t begin, std::int64_t end)
+{
+    const std::int64_t n = end < g->subdivisions ? end : g->subdivisions;
+    for (std::int64_t i = begin; i < n; ++i) {
+        const float x = g->positions[i].x;
+        if (!startInRange(x))
+            return LoadResult{LoadFailure::startOutOfRange, i};
+        const float start = subdivisionStart(x);
+        // Starts must rise: a zero or negative width would divide by zero
+        // or fold the cell over.
+        if (i > 0 && !(start > g->subdivisionStarts[i - 1]))
+            return LoadResult{LoadFailure::startsNotIncreasing, i};
+        g->subdivisionStarts[i] = start;
+    }
+    return kLoaded;
+}
+
+LoadResult buildLookup(OffsetGrid *g)
+{
+    const LoadResult starts = fillStarts(g, 0, g->subdivisions);
+    if (!succeeded(starts))
+        return starts;
+    const std::int32_t s = g->subdivisions;
+    const float *first = g->subdivisionStarts;
+
+    // The range test compares x with xMin and x + 1 with xMax + last, last
+    // being the final subdivision start in degrees: the same doubles, formed
+    // here once.
+    const double last = first[s - 1] / K;
+    g->rangeLow[0] = g->xMin;
+    g->rangeLow[1] = g->yMin;
+    g->rangeHigh[0] = g->xMax + last;
+    g->rangeHigh[1] = g->yMax + last;
+    g->lowUnits[0] = static_cast<double>(std::int64_t{g->xMin} * kUnitsPerDegree);
+    g->lowUnits[1] = static_cast<double>(std::int64_t{g->yMin} * kUnitsPerDegree);
+    g->xLowNonNegative = g->xMin >= 0;
+    g->yLowNonNegative = g->yMin >= 0;
+
+    // The width of subdivision j of a degree.  The last one reaches to the
+    // next degree's first sample, so the offset runs on continuously across
+    // whole degrees; with one subdivision that is K.
+    double *widths = reinterpret_cast<double *>(reinterpret_cast<unsigned char *>(g->subdivisionStarts) +
+                                                subdivisionTableBytes(s) - s * sizeof(double));
+    for (std::int32_t j = 0; j + 1 < s; ++j)
+        widths[j] = static_cast<double>(first[j + 1]) - first[j];
+    widths[s - 1] = (K - first[s - 1]) + first[0];
+    g->cellWidths = widths;
+
+    const GridShape shape = gridShape(s, g->xMin, g->xMax, g->yMin, g->yMax);
+    g->cornersPresent = g->recordCount >= samplesWithCorners(shape);
+    return kLoaded;
+}
+
+}  // namespace dravin

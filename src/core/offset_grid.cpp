@@ -1,0 +1,65 @@
+#include "offset_grid.h"
+
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "grid_allocation.h"
+
+namespace dravin {
+namespace {
+
+// Asks for large pages under a big array before it is first written.
+// Lookups land anywhere in the arrays, and with small pages nearly each one
+// would also miss the processor's table of page addresses.  Only the part
+// aligned to the large page size can use them; a refusal changes nothing.
+void preferLargePages(void *array, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(array) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(array) + bytes) & ~(kLargePage - 1);
+    if (array != nullptr && end > start)
+        ::madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)array;
+    (void)bytes;
+#endif
+}
+
+}  // namespace
+
+std::size_t subdivisionTableBytes(std::int32_t s)
+{
+    // The widths follow the starts at the next multiple of 8 bytes.
+    const std::size_t starts = (static_cast<std::size_t>(s) * sizeof(float) + 7) / 8 * 8;
+    return starts + static_cast<std::size_t>(s) * sizeof(double);
+}
+
+bool allocateGridArrays(OffsetGrid *grid)
+{
+    const std::uint64_t count = static_cast<std::uint64_t>(grid->recordCount);
+    if (count > SIZE_MAX / sizeof(GeoPoint))
+        return false;  // more than a 32-bit address space can hold
+    const std::size_t positionBytes = static_cast<std::size_t>(count) * sizeof(StoredPosition);
+    const std::size_t offsetBytes = static_cast<std::size_t>(count) * sizeof(GeoPoint);
+    grid->subdivisionStarts = static_cast<float *>(allocateGridArray(subdivisionTableBytes(grid->subdivisions)));
+    grid->positions = static_cast<StoredPosition *>(allocateGridArray(positionBytes));
+    grid->offsets = static_cast<GeoPoint *>(allocateGridArray(offsetBytes));
+    preferLargePages(grid->positions, positionBytes);
+    preferLargePages(grid->offsets, offsetBytes);
+    return grid->subdivisionStarts != nullptr && grid->positions != nullptr &&
+           grid->offsets != nullptr;
+}
+
+void releaseGrid(OffsetGrid *grid)
+{
+    std::free(grid->subdivisionStarts);
+    std::free(grid->positions);
+    std::free(grid->offsets);
+    *grid = OffsetGrid{};
+}
+
+}  // namespace dravin

@@ -1,0 +1,76 @@
+// LoadFile: the load steps with their trace.  The new grid is built aside
+// and only put in place of the old one once all of it was read and
+// accepted; a failed load leaves the old grid untouched and usable.
+#include <cstdio>
+
+#include "dravin.h"
+#include "grid_file.h"
+#include "grid_loader.h"
+#include "process_grid.h"
+#include "trace.h"
+
+namespace dravin {
+namespace {
+
+// Ends a failed load with the closing message, which says that the old
+// grid stays.
+int refuse(const LoadResult &r)
+{
+    char why[160];
+    describeLoadFailure(r, why, sizeof why);
+    char message[224];
+    std::snprintf(message, sizeof message, "\nKorvel: load failed: %s; previous grid kept", why);
+    trace(message);
+    return 0;
+}
+
+LoadResult readGrid(const GridSource &source, OffsetGrid *grid)
+{
+    GridHeader header;
+    const LoadResult h = decodeGridHeader(source, &header);
+    if (!succeeded(h))
+        return h;
+    trace("\nKorvel: 2 - malloc");
+    return decodeAndBuild(source, header, grid);
+}
+
+int loadFile(const char *path)
+{
+    if (path != nullptr)
+        trace(path);
+    // The old arrays are released only once the new grid is in place; the
+    // message stands where the release step begins.
+    if (gLoadedGrid.positions != nullptr)
+        trace("\nKorvel: 1 - free");
+    trace("\nKorvel: 2 - fopen_s");
+    if (path == nullptr || path[0] == '\0')
+        return refuse(LoadResult{LoadFailure::noFileName, -1});
+
+    LoadFailure why = LoadFailure::none;
+    std::int64_t fileSize = 0;
+    std::FILE *file = openGridFile(path, &fileSize, &why);
+    if (file == nullptr)
+        return refuse(LoadResult{why, -1});
+
+    const GridSource source = {readGridFile, file, fileSize};
+    OffsetGrid grid = {};
+    const LoadResult r = readGrid(source, &grid);
+    std::fclose(file);
+    if (!succeeded(r)) {
+        releaseGrid(&grid);
+        return refuse(r);
+    }
+    OffsetGrid old = gLoadedGrid;
+    gLoadedGrid = grid;
+    releaseGrid(&old);
+    trace("\nKorvel: 3 - fclose");
+    return 1;
+}
+
+}  // namespace
+}  // namespace dravin
+
+extern "C" DRAVIN_API int DRAVIN_CALL LoadFile(const char *path)
+{
+    return dravin::loadFile(path);
+}

@@ -1,0 +1,51 @@
+// The one way the tool writes an output file: beside the target, put in
+// place only when whole, so a failed or interrupted run never leaves a
+// half-written file and never spoils the one already there.
+#ifndef DRAVIN_TOOL_OUTPUT_FILE_H
+#define DRAVIN_TOOL_OUTPUT_FILE_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace tool {
+
+// A new name or a regular file is written to a temporary in the target's
+// directory (on Linux an unnamed one, which nothing can leave behind), then
+// flushed to disk and renamed over the target by commit().  A device or a
+// pipe (/dev/stdout, /dev/full) is written as it is.  Destroying the object
+// before commit() removes the temporary; on POSIX systems so does SIGINT,
+// SIGTERM or SIGHUP, and a file-size limit gives a write error, not a kill.
+// A replaced file's permissions carry over to the new one.
+class OutputFile {
+public:
+    OutputFile();
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    // Each returns false after a failure; error() then says why, with the
+    // system's reason ("cannot write OUT: No space left on device").
+    bool open(const char *path);
+    bool write(const void *data, std::size_t n);
+    bool commit();
+    const std::string &error() const { return error_; }
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::string error_;
+};
+
+// Writes n bytes as the file at path.  Returns an empty string, or why not.
+inline std::string writeWholeFile(const char *path, const void *data, std::size_t n)
+{
+    OutputFile file;
+    if (file.open(path) && file.write(data, n) && file.commit())
+        return {};
+    return file.error();
+}
+
+}  // namespace tool
+
+#endif
