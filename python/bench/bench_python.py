@@ -57,14 +57,33 @@ def compile_c(folder: Path) -> Path:
     return program
 
 
-def compare_one_grid(name: str, grid_file: Path, folder: Path, program: Path, n: int) -> list:
+def compare_one_grid(name: str, grid_file: Path, folder: Path, program: Path, n: int,
+                     rounds: int) -> list:
     import pyproj
 
     gsb = folder / f"{grid_file.stem}.gsb"
     subprocess.check_call([tool_path(), "export", "--ntv2", str(grid_file), str(gsb)])
     grid = dravin.Grid(grid_file)
     x, y = random_points(grid, n)
-    dravin_s = median_time(lambda: grid.to_mas(x, y), 9) / n * 1e9
+    points = folder / "points.bin"
+    np.concatenate([x, y]).tofile(points)
+    out = (np.empty(n), np.empty(n))
+
+    def c_call(fresh: int) -> float:
+        return float(subprocess.check_output(
+            [str(program), _library._library_path(), str(grid_file), str(points), str(n), "5",
+             str(fresh)])) / 1e9 * n
+
+    # The four timings in turns, each round's median of five, so that the
+    # load of a shared machine falls on all of them alike.
+    kinds = {"python": lambda: median_time(lambda: grid.to_mas(x, y), 5),
+             "python out": lambda: median_time(lambda: grid.to_mas(x, y, out=out), 5),
+             "c": lambda: c_call(0), "c fresh": lambda: c_call(1)}
+    seen = {kind: [] for kind in kinds}
+    for _ in range(rounds):
+        for kind, timed in kinds.items():
+            seen[kind].append(timed())
+    ns = {kind: statistics.median(v) / n * 1e9 for kind, v in seen.items()}
 
     pipeline = ("+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
                 f" +step +proj=hgridshift +grids={gsb}"
@@ -73,17 +92,16 @@ def compare_one_grid(name: str, grid_file: Path, folder: Path, program: Path, n:
     px, py = transformer.transform(x, y)
     mx, my = grid.to_mas(x, y)
     agree = max(np.max(np.abs(px - mx)), np.max(np.abs(py - my)))
-    proj_s = median_time(lambda: transformer.transform(x, y), 3) / n * 1e9
-
-    points = folder / "points.bin"
-    np.concatenate([x, y]).tofile(points)
-    c_ns = float(subprocess.check_output(
-        [str(program), _library._library_path(), str(grid_file), str(points), str(n), "9"]))
+    proj_ns = median_time(lambda: transformer.transform(x, y), 3) / n * 1e9
     return [
-        (f"`Grid.to_mas`, {name}, {n:.0e} points", dravin_s, "pyproj `Transformer.transform`",
-         proj_s, f"{proj_s / dravin_s:.1f}× faster"),
-        (f"`Grid.to_mas`, {name}", dravin_s, "`dravin_grid_to_mas` from C", c_ns,
-         f"{dravin_s / c_ns:.2f}× its time"),
+        (f"`Grid.to_mas`, {name}, {n:.0e} points", ns["python"], "pyproj `Transformer.transform`",
+         proj_ns, f"{proj_ns / ns['python']:.1f}× faster"),
+        (f"`Grid.to_mas`, {name}, new output arrays", ns["python"],
+         "`dravin_grid_to_mas` from C, new output arrays", ns["c fresh"],
+         f"{ns['python'] / ns['c fresh']:.2f}× its time"),
+        (f"`Grid.to_mas(..., out=)`, {name}", ns["python out"],
+         "`dravin_grid_to_mas` from C, arrays allocated once", ns["c"],
+         f"{ns['python out'] / ns['c']:.2f}× its time"),
         (f"(largest difference from pyproj, {name})", None, f"{agree:.2g} degrees", None, ""),
     ]
 
@@ -102,7 +120,8 @@ def dask_run(grid_file: Path, points: int, workers: int, partitions: int) -> flo
         return pd.DataFrame({"lon": rng.uniform(10, 19.9, rows), "lat": rng.uniform(45, 54.9, rows)})
 
     with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                      dashboard_address=None, silence_logs=40, memory_limit="5GiB") as cluster, \
+                      dashboard_address=None, silence_logs=40,
+                      memory_limit=f"{max(3, 10 // workers)}GiB") as cluster, \
             Client(cluster) as client:
         ddf = dd.from_map(part, range(partitions)).persist()
         wait(ddf)
@@ -121,6 +140,7 @@ def main() -> None:
     parser.add_argument("--points", type=int, default=1_000_000)
     parser.add_argument("--dask-points", type=int, default=100_000_000)
     parser.add_argument("--partitions", type=int, default=100)
+    parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--no-dask", action="store_true")
     args = parser.parse_args()
 
@@ -129,11 +149,13 @@ def main() -> None:
         folder = Path(tmp)
         program = compile_c(folder)
         cache_grid = grids.write_grid(folder, CACHE_RESIDENT, grids.smooth_offsets)
-        rows += compare_one_grid("cache-resident grid", cache_grid, folder, program, args.points)
+        rows += compare_one_grid("cache-resident grid", cache_grid, folder, program, args.points,
+                                 args.rounds)
         if hasattr(dravin, "import_grid") and NATIONAL.exists():
             national = folder / "beta2007.grid"
             dravin.import_grid(NATIONAL, national)
-            rows += compare_one_grid("BETA2007 (proj-data)", national, folder, program, args.points)
+            rows += compare_one_grid("BETA2007 (proj-data)", national, folder, program, args.points,
+                                     args.rounds)
         else:
             print(f"(no importer in this build: the national grid {NATIONAL.name} is left out)")
         if not args.no_dask:

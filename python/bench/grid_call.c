@@ -1,6 +1,8 @@
 /* The grid API's own time for the call dravin.Grid.to_mas makes: n points
- * from a file of n x then n y doubles, into arrays allocated once.
- * usage: grid_call LIBRARY GRID POINTS N REPEATS -> median ns a point */
+ * from a file of n x then n y doubles, into arrays allocated once, or with
+ * FRESH 1 into arrays allocated for each call (and freed after it), as a
+ * Python call without out= does.
+ * usage: grid_call LIBRARY GRID POINTS N REPEATS FRESH -> median ns a point */
 #define _POSIX_C_SOURCE 200809L
 #include <dlfcn.h>
 #include <stdio.h>
@@ -21,7 +23,7 @@ static int by_value(const void *a, const void *b)
 
 int main(int argc, char **argv)
 {
-    if (argc != 6)
+    if (argc != 7)
         return 2;
     void *lib = dlopen(argv[1], RTLD_NOW);
     if (lib == NULL) {
@@ -32,6 +34,7 @@ int main(int argc, char **argv)
     convert_fn to_mas = (convert_fn)dlsym(lib, "dravin_grid_to_mas");
     size_t n = strtoul(argv[4], NULL, 10);
     int repeats = atoi(argv[5]);
+    int fresh = atoi(argv[6]);
     int failure = 0;
     DravinGrid *grid = open_grid(argv[2], &failure);
     double *in = malloc(2 * n * sizeof *in), *out = malloc(2 * n * sizeof *out);
@@ -46,8 +49,19 @@ int main(int argc, char **argv)
     for (int r = 0; r < repeats; ++r) {
         struct timespec t0, t1;
         clock_gettime(CLOCK_MONOTONIC, &t0);
-        if (to_mas(grid, n, in, 8, in + n, 8, out, 8, out + n, 8, 1) != DRAVIN_OK)
+        double *ox = out, *oy = out + n;
+        if (fresh) {
+            ox = malloc(n * sizeof *ox);
+            oy = malloc(n * sizeof *oy);
+            if (ox == NULL || oy == NULL)
+                return 2;
+        }
+        if (to_mas(grid, n, in, 8, in + n, 8, ox, 8, oy, 8, 1) != DRAVIN_OK)
             return 2;
+        if (fresh) {
+            free(ox);
+            free(oy);
+        }
         clock_gettime(CLOCK_MONOTONIC, &t1);
         times[r] = ((double)(t1.tv_sec - t0.tv_sec) * 1e9 + (double)(t1.tv_nsec - t0.tv_nsec)) / (double)n;
     }
