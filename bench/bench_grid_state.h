@@ -11,6 +11,7 @@ void useGrid(const GridLayout &layout);
 
 void registerConversionBenchmarks();
 void registerLoadBenchmarks();
+void registerGridApiBenchmarks();
 
 }  // namespace bench
 

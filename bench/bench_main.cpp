@@ -56,12 +56,29 @@ public:
                 perPoint("getGPS" + where, "proj_inv" + where);
             }
         perPoint("getMas_outside/cache-resident", "");
+        for (const char *grid : {"cache-resident", "large"}) {
+            const std::string where = std::string("/") + grid + "/random";
+            perPoint("grid_to_mas" + where + "/1_thread", "getMas" + where);
+            perPoint("grid_to_mas" + where + "/1_thread", "proj_trans_generic" + where);
+            perPoint("grid_to_mas" + where + "/all_threads", "grid_to_mas" + where + "/1_thread");
+        }
+        // Each thread count's rate over that many times one thread's.
+        const double one = counter("grid_to_mas_10M/cache-resident/threads:1", "items_per_second");
+        for (int threads = 2; threads <= 8; threads *= 2) {
+            const std::string name = "grid_to_mas_10M/cache-resident/threads:" + std::to_string(threads);
+            const double rate = counter(name, "items_per_second");
+            row(name, rate / 1e6, "M/s", "threads:1, times " + std::to_string(threads), one * threads / 1e6,
+                rate / (one * threads), "of the threads' sum");
+        }
         const double load = time("LoadFile/large"), read = time("plain_read/large");
         row("LoadFile/large", load, "ms", "plain_read/large", read, load / read, "x the plain read's time");
         const double peak = counter("load_peak_memory/large", "peak_MB");
         const double arrays = counter("load_peak_memory/large", "arrays_MB");
-        row("load_peak_memory/large", peak, "MiB", "arrays kept, 32 B a record", arrays, peak / arrays,
+        const double wide = counter("load_peak_memory/large", "arrays_at_32_B_MB");
+        row("load_peak_memory/large", peak, "MiB", "arrays kept, 24 B a record", arrays, peak / arrays,
             "x the arrays");
+        row("load_peak_memory/large", peak, "MiB", "arrays at 32 B a record", wide, peak / wide,
+            "x the 32-byte arrays");
         const double convert = counter("convert/dravin", "MB_per_s");
         for (const char *baseline : {"convert/cct", "convert/cat"}) {
             const double base = counter(baseline, "MB_per_s");
@@ -119,6 +136,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     bench::registerConversionBenchmarks();
     bench::registerLoadBenchmarks();
+    bench::registerGridApiBenchmarks();
     if (!bench::registerCommandBenchmarks(&argc, argv))
         return 1;
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

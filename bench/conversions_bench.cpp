@@ -4,7 +4,6 @@
 // grid, for the same points.
 #include <cstdint>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,7 @@
 #include "dravin.h"
 
 #if defined(DRAVIN_BENCH_PROJ)
-#include <proj.h>
+#include "proj_shift.h"
 #endif
 
 namespace bench {
@@ -61,39 +60,6 @@ void outside(benchmark::State &state, const GridLayout *g)
 }
 
 #if defined(DRAVIN_BENCH_PROJ)
-// hgridshift in degrees, as a user would write it: the operation itself
-// works in radians.
-// PROJ's context and one pipeline per grid, released at exit.
-struct ProjState {
-    PJ_CONTEXT *ctx = nullptr;
-    std::map<std::string, PJ *> pipelines;
-    ProjState() : ctx(proj_context_create()) { proj_context_set_enable_network(ctx, 0); }
-    ~ProjState()
-    {
-        for (auto &[name, p] : pipelines)
-            proj_destroy(p);
-        proj_context_destroy(ctx);
-    }
-};
-
-PJ *projShift(const GridLayout &g)
-{
-    static ProjState state;
-    PJ_CONTEXT *ctx = state.ctx;
-    std::map<std::string, PJ *> &pipelines = state.pipelines;
-    auto it = pipelines.find(g.name);
-    if (it == pipelines.end()) {
-        const std::string text = "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
-                                 " +step +proj=hgridshift +grids=" + ntv2File(g) +
-                                 " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
-        PJ *p = proj_create(ctx, text.c_str());
-        if (p == nullptr)
-            throw std::runtime_error("PROJ refused " + text);
-        it = pipelines.emplace(g.name, p).first;
-    }
-    return it->second;
-}
-
 // On the large grid PROJ takes tens of microseconds a point, so it gets the
 // first of the same points only, enough for a second a run; the points
 // are spread alike all through the set.

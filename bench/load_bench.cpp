@@ -101,12 +101,14 @@ long statusKb(const char *field)
 
 // The growth of the resident set from just before a reload to its peak
 // during it, the previous grid still held: the new arrays and whatever the
-// load needed besides, over the new arrays' own 32 bytes a record.
+// load needed besides, over the new arrays' own 24 bytes a record (8 for the
+// float32 position, 16 for the offset), and beside the 32 bytes a record
+// the arrays took when positions were doubles.
 void loadPeakMemory(benchmark::State &state, const GridLayout *g)
 {
     const std::string &path = gridFile(*g);
     useGrid(*g);
-    const double arrays = 32.0 * static_cast<double>(recordCount(*g));
+    const double arrays = 24.0 * static_cast<double>(recordCount(*g));
     double ratio = 0, peakMb = 0;
     QuietTrace quiet;
     for (auto _ : state) {
@@ -124,6 +126,7 @@ void loadPeakMemory(benchmark::State &state, const GridLayout *g)
     }
     state.counters["peak_MB"] = peakMb;
     state.counters["arrays_MB"] = arrays / (1024.0 * 1024.0);
+    state.counters["arrays_at_32_B_MB"] = 32.0 * static_cast<double>(recordCount(*g)) / (1024.0 * 1024.0);
     state.counters["peak_over_arrays"] = ratio;
 }
 

@@ -1,6 +1,7 @@
-# Install rules: the public header, the shared library with its version
-# links, a CMake package (find_package(Dravin CONFIG) -> Dravin::dravin) and
-# a pkg-config file, all under the GNUInstallDirs paths.
+# Install rules: the public headers, the two shared libraries with their
+# version links, a CMake package (find_package(Dravin CONFIG) ->
+# Dravin::dravin and Dravin::grid) and a pkg-config file for each library,
+# all under the GNUInstallDirs paths.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -20,14 +21,14 @@ endif()
 
 # The real file and its SONAME link are the runtime; the unversioned link,
 # the header and the package files are what a build against Dravin needs.
-install(TARGETS dravin
+install(TARGETS dravin dravin_grid
   EXPORT DravinTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
           NAMELINK_COMPONENT Development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   ${dravin_includes_destination})
-install(FILES ${PROJECT_SOURCE_DIR}/include/dravin.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/dravin.h ${PROJECT_SOURCE_DIR}/include/dravin_grid.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 
 # The CMake package.  Everything in it is relative to the file's own place,
@@ -67,12 +68,14 @@ endforeach()
 # First pass, now: everything but the prefix, which stays a placeholder
 # for the second pass.
 set(DRAVIN_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/dravin.pc.in
-  ${PROJECT_BINARY_DIR}/dravin.pc.in @ONLY)
-# Second pass, while installing: the prefix being installed to.  This code
-# runs before the install(FILES) below, which copies its result.
-install(CODE "configure_file(\"${PROJECT_BINARY_DIR}/dravin.pc.in\" \"${PROJECT_BINARY_DIR}/dravin.pc\" @ONLY)"
-  COMPONENT Development)
-install(FILES ${PROJECT_BINARY_DIR}/dravin.pc
-  DESTINATION ${DRAVIN_INSTALL_PKGCONFIGDIR}
-  COMPONENT Development)
+foreach(pc dravin dravin-grid)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in
+    ${PROJECT_BINARY_DIR}/${pc}.pc.in @ONLY)
+  # Second pass, while installing: the prefix being installed to.  This code
+  # runs before the install(FILES) below, which copies its result.
+  install(CODE "configure_file(\"${PROJECT_BINARY_DIR}/${pc}.pc.in\" \"${PROJECT_BINARY_DIR}/${pc}.pc\" @ONLY)"
+    COMPONENT Development)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc
+    DESTINATION ${DRAVIN_INSTALL_PKGCONFIGDIR}
+    COMPONENT Development)
+endforeach()

@@ -2,7 +2,7 @@
 # The whole test suite: the optimised build under CTest; the same suite
 # built with the address and undefined-behaviour sanitizers (g++, then clang
 # with the fuzz targets and extra checks on the library's own code); two
-# minutes of fuzzing for each fuzz target; the concurrency tests under the
+# minutes of fuzzing for each fuzz target (the grid API's included); the concurrency tests under the
 # thread sanitizer; the unit tests under valgrind; and the Windows DLL under
 # Wine.  Installs what it needs from Debian's packages when missing (as root).
 set -euo pipefail
@@ -74,12 +74,16 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DCMAKE_C_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
   -DDRAVIN_LIBRARY_SANITIZE_FLAGS="-fsanitize=implicit-conversion,unsigned-integer-overflow" >/dev/null
-cmake --build build-fuzz -j"$jobs" --target dravin_tests dravin_fault_tests \
-  dravin_load_replay dravin_lookup_replay dravin_load_fuzzer dravin_lookup_fuzzer
+cmake --build build-fuzz -j"$jobs" --target dravin_tests dravin_fault_tests dravin_grid_kernel_tests \
+  dravin_load_replay dravin_lookup_replay dravin_grid_open_replay \
+  dravin_load_fuzzer dravin_lookup_fuzzer dravin_grid_open_fuzzer
 # Only these targets are built here, so they are run by name, not by CTest.
 (cd build-fuzz/tests && TMPDIR=$PWD ./dravin_tests --gtest_brief=1 && TMPDIR=$PWD ./dravin_fault_tests --gtest_brief=1)
-for target in load lookup; do
-  inputs=(tests/fuzz/corpus/$target)
+(cd build-fuzz/tests/grid_api && TMPDIR=$PWD ./dravin_grid_kernel_tests --gtest_brief=1)
+# Grid objects are opened from the load target's files.
+corpus_of() { if [ "$1" = grid_open ]; then echo load; else echo "$1"; fi; }
+for target in load lookup grid_open; do
+  inputs=(tests/fuzz/corpus/$(corpus_of $target))
   [ -d tests/fuzz/regressions/$target ] && inputs+=(tests/fuzz/regressions/$target)
   if ! build-fuzz/tests/fuzz/dravin_${target}_replay "${inputs[@]}" >build-fuzz/replay-$target.log 2>&1; then
     cat build-fuzz/replay-$target.log
@@ -89,20 +93,20 @@ for target in load lookup; do
 done
 
 echo "== fuzzing, 120 s per target"
-# Both targets at once, each from the committed corpus and regressions.  A
+# The targets at once, each from the committed corpus and regressions.  A
 # crash, a leak, an input running over 10 s, or an allocation over 64 MiB
 # (no forged header may make the loader ask for much) fails the run.
-for target in load lookup; do
+for target in load lookup grid_open; do
   work=build-fuzz/fuzz-$target
   rm -rf "$work" && mkdir -p "$work/corpus"
-  cp tests/fuzz/corpus/$target/* "$work/corpus/"
+  cp tests/fuzz/corpus/$(corpus_of $target)/* "$work/corpus/"
   [ -d tests/fuzz/regressions/$target ] && cp tests/fuzz/regressions/$target/* "$work/corpus/"
   ASAN_OPTIONS=detect_leaks=1 build-fuzz/tests/fuzz/dravin_${target}_fuzzer -max_total_time=120 -malloc_limit_mb=64 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" >"$work/fuzz.log" 2>&1 &
   eval "pid_$target=$!"
 done
 fuzz_failed=0
-for target in load lookup; do
+for target in load lookup grid_open; do
   eval "pid=\$pid_$target"
   log=build-fuzz/fuzz-$target/fuzz.log
   if wait "$pid"; then
@@ -120,11 +124,12 @@ echo "== thread sanitizer, concurrency tests"
 tsan="-fsanitize=thread -fno-omit-frame-pointer"
 CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_EXAMPLES=OFF \
   -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" >/dev/null
-cmake --build build-tsan -j"$jobs" --target dravin_tests
+cmake --build build-tsan -j"$jobs" --target dravin_tests dravin_grid_api_tests
 (cd build-tsan/tests && TMPDIR=$PWD TSAN_OPTIONS=halt_on_error=1 ./dravin_tests --gtest_filter='*thread*')
+(cd build-tsan/tests/grid_api && TMPDIR=$PWD TSAN_OPTIONS=halt_on_error=1 ./dravin_grid_api_tests --gtest_filter='*thread*')
 
 echo "== valgrind"
-for program in dravin_tests dravin_fault_tests; do
+for program in dravin_tests dravin_fault_tests grid_api/dravin_grid_kernel_tests grid_api/dravin_grid_api_tests; do
   (cd build-tests/tests && TMPDIR=$PWD valgrind --quiet --error-exitcode=1 --leak-check=full \
     --errors-for-leak-kinds=definite,indirect ./$program --gtest_brief=1)
 done

@@ -3,6 +3,18 @@
 # by commas, from src/exports/exports.txt), unless the public header
 # (HEADER) declares exactly those, and unless the library holds no static initialiser or
 # finaliser of its own: loading and unloading it must run none of its code.
+# MACRO names the header's export macros (DRAVIN: DRAVIN_API, DRAVIN_CALL);
+# TOOL_ONLY, names separated by commas, are functions the library must not
+# hold (by default what only the tool and the tests of libDravin call).
+if(NOT DEFINED MACRO)
+  set(MACRO DRAVIN)
+endif()
+if(NOT DEFINED TOOL_ONLY)
+  set(TOOL_ONLY exactInverse acceptedRange lastAccepted encodeGridHeader encodeGridRecord loadGridFromFile
+                loadGridFromMemory "loadGrid(" interpolateOffset subdivisionIndex)
+  list(JOIN TOOL_ONLY "," TOOL_ONLY)
+endif()
+string(REPLACE "," ";" TOOL_ONLY "${TOOL_ONLY}")
 string(REPLACE "," ";" EXPORTS "${EXPORTS}")
 list(TRANSFORM EXPORTS PREPEND "T " OUTPUT_VARIABLE expected)
 list(SORT expected)
@@ -10,8 +22,8 @@ set(listed ${EXPORTS})
 list(SORT listed)
 
 file(READ ${HEADER} header)
-string(REGEX MATCHALL "DRAVIN_API[^;(]*DRAVIN_CALL +[A-Za-z_][A-Za-z0-9_]*" declarations "${header}")
-list(TRANSFORM declarations REPLACE ".*DRAVIN_CALL +" "" OUTPUT_VARIABLE declared)
+string(REGEX MATCHALL "${MACRO}_API[^;(]*${MACRO}_CALL +[A-Za-z_][A-Za-z0-9_]*" declarations "${header}")
+list(TRANSFORM declarations REPLACE ".*${MACRO}_CALL +" "" OUTPUT_VARIABLE declared)
 list(SORT declared)
 if(NOT declared STREQUAL listed)
   message(FATAL_ERROR "the header declares '${declared}'; the export list is '${listed}'")
@@ -50,8 +62,7 @@ execute_process(COMMAND ${NM} -C ${LIBRARY} OUTPUT_VARIABLE demangled RESULT_VAR
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm -C failed on ${LIBRARY}")
 endif()
-foreach(name exactInverse acceptedRange lastAccepted encodeGridHeader encodeGridRecord
-             loadGridFromFile loadGridFromMemory "loadGrid(" interpolateOffset subdivisionIndex)
+foreach(name IN LISTS TOOL_ONLY)
   string(FIND "${demangled}" "dravin::${name}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "the library holds dravin::${name}, which only the tool uses")

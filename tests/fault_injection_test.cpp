@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dravin_grid.h"
 #include "failing_allocation.h"
 #include "grid_fixture.h"
 #include "grid_loader.h"
@@ -194,6 +195,41 @@ TEST_F(FaultInjection, every_failing_read_refuses_the_load_and_keeps_the_grid)
         ASSERT_EQ(testing_state::loadFromMemory(bytes.data(), bytes.size()), 1);
         positions_ = dravin::gLoadedGrid.positions;
     }
+}
+
+// Opening a grid object from bytes while allocation k fails, the handle's
+// own included: no handle and the out-of-memory code each time, until k is
+// past the last allocation; then the grid answers as its model does.
+TEST_F(FaultInjection, every_failing_allocation_of_a_grid_object_gives_no_handle)
+{
+    const reference::Grid model = reference::load(next_);
+    const double x[] = {0.5, 3.25, 11.9, 20.0}, y[] = {0.5, 7.75, 11.9, 1.0};
+    for (bool persistent : {false, true}) {
+        int k = 1;
+        for (;; ++k) {
+            SCOPED_TRACE(::testing::Message() << "k = " << k << (persistent ? ", and every one after" : ""));
+            failing_allocation::failAt(k, persistent);
+            int failure = -1;
+            DravinGrid *grid = dravin_grid_open_memory(nextBytes_.data(), nextBytes_.size(), &failure);
+            if (grid != nullptr) {
+                EXPECT_EQ(failure, DRAVIN_LOAD_OK);
+                EXPECT_EQ(failing_allocation::made(), k - 1);
+                double mx[4], my[4];
+                ASSERT_EQ(dravin_grid_to_mas(grid, 4, x, 8, y, 8, mx, 8, my, 8, 1), DRAVIN_OK);
+                for (int i = 0; i < 4; ++i) {
+                    const reference::Point want = reference::mas(model, y[i], x[i]);
+                    EXPECT_TRUE(sameBits(mx[i], want.x) && sameBits(my[i], want.y)) << "point " << i;
+                }
+                dravin_grid_close(grid);
+                break;
+            }
+            EXPECT_EQ(failure, DRAVIN_LOAD_OUT_OF_MEMORY);
+            ASSERT_LE(k, failing_allocation::made());
+            ASSERT_LT(k, 100) << "the open never succeeded";
+        }
+        EXPECT_GE(k, 5) << "the handle and the three grid arrays are each allocated";
+    }
+    expectPreviousGridKept(dravin::LoadFailure::none);
 }
 
 }  // namespace

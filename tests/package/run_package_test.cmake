@@ -46,12 +46,16 @@ foreach(f
     "${LIBDIR}/cmake/Dravin/DravinConfigVersion.cmake"
     "${LIBDIR}/cmake/Dravin/DravinTargets.cmake"
     "${LIBDIR}/pkgconfig/dravin.pc"
-    "${LIBDIR}/libDravin.so.1.0.0")
+    "${LIBDIR}/libDravin.so.1.0.0"
+    "${INCLUDEDIR}/dravin_grid.h"
+    "${LIBDIR}/pkgconfig/dravin-grid.pc"
+    "${LIBDIR}/libDravinGrid.so.1.0.0")
   if(NOT EXISTS "${prefix}/${f}" OR IS_SYMLINK "${prefix}/${f}")
     message(FATAL_ERROR "not installed as a file: ${prefix}/${f}")
   endif()
 endforeach()
-foreach(link_target "libDravin.so=libDravin.so.1" "libDravin.so.1=libDravin.so.1.0.0")
+foreach(link_target "libDravin.so=libDravin.so.1" "libDravin.so.1=libDravin.so.1.0.0"
+                    "libDravinGrid.so=libDravinGrid.so.1" "libDravinGrid.so.1=libDravinGrid.so.1.0.0")
   string(REPLACE "=" ";" pair "${link_target}")
   list(GET pair 0 link)
   list(GET pair 1 want)
@@ -113,6 +117,7 @@ if(NOT found_dir STREQUAL "Dravin_DIR:PATH=${libdir}/cmake/Dravin")
 endif()
 run("building the find_package consumer" "${CMAKE_COMMAND}" --build "${fp_build}" ${config_args})
 find_program(fp_exe consumer PATHS "${fp_build}" "${fp_build}/${CONFIG}" NO_DEFAULT_PATH REQUIRED)
+find_program(fp_grid_exe grid_consumer PATHS "${fp_build}" "${fp_build}/${CONFIG}" NO_DEFAULT_PATH REQUIRED)
 
 # --- consumer 2: pkg-config ----------------------------------------------
 find_program(PKG_CONFIG pkg-config)
@@ -135,6 +140,15 @@ separate_arguments(pc_libs UNIX_COMMAND "${run_output}")
 if(NOT "-I${prefix}/${INCLUDEDIR}" IN_LIST pc_cflags OR NOT "-L${libdir}" IN_LIST pc_libs)
   message(FATAL_ERROR "pkg-config flags do not point into ${prefix}: ${pc_cflags} ${pc_libs}")
 endif()
+run("pkg-config --cflags --libs dravin-grid" "${PKG_CONFIG}" --cflags --libs dravin-grid dravin)
+separate_arguments(pc_grid_flags UNIX_COMMAND "${run_output}")
+if(NOT "-lDravinGrid" IN_LIST pc_grid_flags)
+  message(FATAL_ERROR "pkg-config --libs dravin-grid lacks -lDravinGrid: ${pc_grid_flags}")
+endif()
+set(pc_grid_exe "${WORK_DIR}/pkg_config_grid_consumer")
+run("building the pkg-config grid consumer"
+  "${C_COMPILER}" -std=c99 -pedantic -Wall -Wextra -Werror "${SOURCE_DIR}/grid_consumer.c" -o "${pc_grid_exe}"
+  ${pc_grid_flags} -lm "-Wl,-rpath,${libdir}")
 set(pc_exe "${WORK_DIR}/pkg_config_consumer")
 run("building the pkg-config consumer"
   "${C_COMPILER}" -std=c99 -pedantic -Wall -Wextra -Werror ${pc_cflags}
@@ -150,6 +164,20 @@ foreach(exe "${fp_exe}" "${pc_exe}")
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   message(STATUS "${exe}:\n${out}")
   if(NOT rc EQUAL 0 OR NOT out MATCHES "dravin consumer: all [0-9]+ checks passed")
+    message(FATAL_ERROR "${exe} failed (${rc}):\n${out}\n${err}")
+  endif()
+endforeach()
+
+# The grid consumers, on the grid file the consumers wrote.
+foreach(exe "${fp_grid_exe}" "${pc_grid_exe}")
+  run("readelf on ${exe}" "${READELF}" -d "${exe}")
+  if(NOT run_output MATCHES "\\(NEEDED\\)[^\n]*\\[libDravinGrid\\.so\\.1\\]")
+    message(FATAL_ERROR "${exe} does not link libDravinGrid.so.1:\n${run_output}")
+  endif()
+  execute_process(COMMAND "${exe}" "${WORK_DIR}/consumer.grid" "${WORK_DIR}/no-such-file.grid"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message(STATUS "${exe}:\n${out}")
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "dravin grid consumer: all checks passed")
     message(FATAL_ERROR "${exe} failed (${rc}):\n${out}\n${err}")
   endif()
 endforeach()

@@ -1,0 +1,18 @@
+// PROJ's hgridshift on the NTv2 export of a benchmark grid, in degrees, as
+// a user would write it (the operation itself works in radians).
+#ifndef DRAVIN_BENCH_PROJ_SHIFT_H
+#define DRAVIN_BENCH_PROJ_SHIFT_H
+
+#include <proj.h>
+
+#include "bench_data.h"
+
+namespace bench {
+
+// One pipeline per grid in one context, made on first use and released at
+// exit; throws when PROJ refuses it.
+PJ *projShift(const GridLayout &layout);
+
+}  // namespace bench
+
+#endif
