@@ -126,9 +126,11 @@ def dask_run(grid_file: Path, points: int, workers: int, partitions: int) -> flo
         ddf = dd.from_map(part, range(partitions)).persist()
         wait(ddf)
         times = []
-        for _ in range(3):
+        for rep in range(3):
+            # A suffix of its own each time: the same graph again would find
+            # the last result still held by the workers.
             start = time.perf_counter()
-            out = dravin.dask.to_mas(ddf, grid_file, x="lon", y="lat").persist()
+            out = dravin.dask.to_mas(ddf, grid_file, x="lon", y="lat", suffix=f"_mas{rep}").persist()
             wait(out)
             times.append(time.perf_counter() - start)
             del out

@@ -25,10 +25,19 @@ def _columns(df: pd.DataFrame, x: str, y: str) -> Any:
 
 
 def _added(df: pd.DataFrame, x: str, xs: np.ndarray, y: str, ys: np.ndarray) -> pd.DataFrame:
-    # A shallow copy: df's own columns are not copied, and df keeps its own.
-    out = df.copy(deep=False)
-    out[x] = xs
-    out[y] = ys
+    # A new frame over df's own columns and the new arrays, none of them
+    # copied; setting columns on a copy would copy each new array again.
+    if not df.columns.is_unique:
+        out = df.copy(deep=False)
+        out[x] = xs
+        out[y] = ys
+        return out
+    columns = {name: df[name] for name in df.columns}
+    columns[x] = pd.Series(xs, index=df.index, copy=False)
+    columns[y] = pd.Series(ys, index=df.index, copy=False)
+    out = pd.DataFrame(columns, copy=False)
+    out.columns.name = df.columns.name
+    out.attrs = dict(df.attrs)
     return out
 
 

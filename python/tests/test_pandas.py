@@ -49,3 +49,18 @@ def test_missing_column_and_bad_grid():
         dravin.pandas.to_mas(_frame(), DEMO_GRID, x="longitude", y="lat")
     with pytest.raises(dravin.GridError):
         dravin.pandas.to_mas(_frame(), "no/such.grid", x="lon", y="lat")
+
+
+def test_existing_and_repeated_column_names():
+    df = _frame(50)
+    grid = dravin.Grid(DEMO_GRID)
+    mx, my = grid.to_mas(df["lon"].to_numpy(), df["lat"].to_numpy())
+    # A column of the new name is replaced where it stands.
+    df["lon_mas"] = 0.0
+    out = dravin.pandas.to_mas(df, grid, x="lon", y="lat")
+    assert list(out.columns) == ["name", "lon", "lat", "lon_mas", "lat_mas"]
+    assert same_bits(out["lon_mas"], mx) and not df["lon_mas"].any()
+    twice = pd.concat([df[["lon", "lat"]], df[["name"]], df[["name"]]], axis=1)
+    out = dravin.pandas.to_mas(twice, grid, x="lon", y="lat")
+    assert list(out.columns) == ["lon", "lat", "name", "name", "lon_mas", "lat_mas"]
+    assert same_bits(out["lat_mas"], my)
