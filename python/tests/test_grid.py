@@ -209,32 +209,44 @@ def test_threads_give_the_bits_of_one():
 
 
 def test_conversions_release_the_gil():
-    """Two Python threads converting at once finish in about the time of one."""
+    """Two Python threads converting at once finish in about the time of one,
+    and Python code runs while a conversion does."""
     grid = dravin.Grid(DEMO_GRID)
     rng = np.random.default_rng(11)
     x = rng.uniform(10, 13.7, 4_000_000)
     y = rng.uniform(50, 52.7, 4_000_000)
-    out = [np.empty(0)] * 2
+    # Output arrays of each thread's own, touched before: fresh memory would
+    # add page faults, which two threads of one process partly take in turn.
+    out = [(np.zeros(x.size), np.zeros(x.size)) for _ in range(2)]
 
     def work(i):
-        out[i] = grid.to_gps(x, y)[0]
+        grid.to_gps(x, y, out=out[i])
 
-    def timed(count):
-        best = math.inf
-        for _ in range(3):
-            threads = [threading.Thread(target=work, args=(i,)) for i in range(count)]
-            start = time.perf_counter()
-            for t in threads:
-                t.start()
-            for t in threads:
-                t.join()
-            best = min(best, time.perf_counter() - start)
-        return best
+    def run(count):
+        # The time, and the longest this thread went without running Python
+        # meanwhile: held, the GIL would stop it for a whole conversion.
+        threads = [threading.Thread(target=work, args=(i,)) for i in range(count)]
+        start = last = time.perf_counter()
+        for t in threads:
+            t.start()
+        gap = 0.0
+        while any(t.is_alive() for t in threads):
+            now = time.perf_counter()
+            gap, last = max(gap, now - last), now
+        for t in threads:
+            t.join()
+        elapsed = time.perf_counter() - start
+        return elapsed, gap / elapsed
 
-    one, two = timed(1), timed(2)
-    # Held, the GIL would make two take twice as long.
-    assert two < 1.5 * one, (one, two)
-    assert same_bits(out[0], out[1])
+    one = two = stalled = math.inf
+    for _ in range(7):  # in turns, so that the machine's load falls on both
+        one = min(one, run(1)[0])
+        elapsed, share = run(2)
+        two, stalled = min(two, elapsed), min(stalled, share)
+    assert stalled < 0.25, stalled
+    # Held, the GIL would make two take twice as long as one.
+    assert two < 1.6 * one, (one, two)
+    assert same_bits(out[0][0], out[1][0]) and same_bits(out[0][1], out[1][1])
 
 
 def _write(path: Path, data: bytes) -> Path:
