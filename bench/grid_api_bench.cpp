@@ -43,16 +43,26 @@ const Columns &columns(const GridLayout &g, std::size_t count)
     return it->second;
 }
 
+// One grid object per layout, closed at exit.
+struct OpenGrids {
+    std::map<std::string, DravinGrid *> grids;
+    ~OpenGrids()
+    {
+        for (auto &[name, grid] : grids)
+            dravin_grid_close(grid);
+    }
+};
+
 DravinGrid *openGrid(const GridLayout &g)
 {
-    static std::map<std::string, DravinGrid *> grids;
-    auto it = grids.find(g.name);
-    if (it == grids.end()) {
+    static OpenGrids open;
+    auto it = open.grids.find(g.name);
+    if (it == open.grids.end()) {
         int failure = 0;
         DravinGrid *grid = dravin_grid_open(gridFile(g).c_str(), &failure);
         if (grid == nullptr)
             throw std::runtime_error(std::string("cannot open ") + gridFile(g) + ": " + dravin_failure_text(failure));
-        it = grids.emplace(g.name, grid).first;
+        it = open.grids.emplace(g.name, grid).first;
     }
     return it->second;
 }

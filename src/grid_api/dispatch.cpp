@@ -10,6 +10,9 @@ bool kernelAvailable(Kernel kernel)
         return true;
     case Kernel::avx2:
 #if defined(__x86_64__) || defined(__i386__)
+        // The processor's features, read once by the compiler's runtime;
+        // asked for here in case no constructor has run yet.
+        __builtin_cpu_init();
         return __builtin_cpu_supports("avx2");
 #else
         return false;

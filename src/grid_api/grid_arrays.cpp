@@ -42,10 +42,13 @@ bool refused(const DravinGrid *grid, int threads, std::size_t n, std::initialize
     return false;
 }
 
-int convert(const DravinGrid *grid, Direction direction, std::size_t n, const PointArrays &a, int threads)
+int convert(const DravinGrid *grid, Direction direction, std::size_t n, const double *x, std::ptrdiff_t xStride,
+            const double *y, std::ptrdiff_t yStride, double *outX, std::ptrdiff_t outXStride, double *outY,
+            std::ptrdiff_t outYStride, int threads)
 {
-    if (refused(grid, threads, n, {a.x, a.y, a.outX, a.outY}, {a.outXStride, a.outYStride}))
+    if (refused(grid, threads, n, {x, y, outX, outY}, {outXStride, outYStride}))
         return DRAVIN_BAD_ARGUMENT;
+    const PointArrays a = {bytes(x), xStride, bytes(y), yStride, bytes(outX), outXStride, bytes(outY), outYStride};
     dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) {
         dravin::grid_api::convertPoints(grid->grid, direction, grid->kernel, a, first, count);
     });
@@ -89,9 +92,8 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_mas(const DravinGrid *grid, 
                                                         std::ptrdiff_t out_x_stride, double *out_y,
                                                         std::ptrdiff_t out_y_stride, int threads)
 {
-    const PointArrays a = {bytes(x),     x_stride,     bytes(y),     y_stride,
-                           bytes(out_x), out_x_stride, bytes(out_y), out_y_stride};
-    return convert(grid, Direction::toMas, n, a, threads);
+    return convert(grid, Direction::toMas, n, x, x_stride, y, y_stride, out_x, out_x_stride, out_y, out_y_stride,
+                   threads);
 }
 
 DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_gps(const DravinGrid *grid, std::size_t n, const double *x,
@@ -100,9 +102,8 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_gps(const DravinGrid *grid, 
                                                         std::ptrdiff_t out_x_stride, double *out_y,
                                                         std::ptrdiff_t out_y_stride, int threads)
 {
-    const PointArrays a = {bytes(x),     x_stride,     bytes(y),     y_stride,
-                           bytes(out_x), out_x_stride, bytes(out_y), out_y_stride};
-    return convert(grid, Direction::toGps, n, a, threads);
+    return convert(grid, Direction::toGps, n, x, x_stride, y, y_stride, out_x, out_x_stride, out_y, out_y_stride,
+                   threads);
 }
 
 DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_gps_exact(

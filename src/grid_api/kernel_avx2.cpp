@@ -2,6 +2,7 @@
 // for AVX2 (no build flag), and they run only where the processor has it.
 #if defined(__x86_64__) || defined(__i386__)
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 

@@ -1,16 +1,18 @@
 // The lookup of lookup_kernel.h for LANES points at once, one point to a
 // lane.  Each lane runs the scalar lookup's IEEE operations in the same
 // order, so its bits are that lookup's.  Where the scalar lookup works an
-// integer step in 64-bit integers, a lane works it in doubles as the
-// lookup's 32-bit build does; the proofs in lookup_kernel.h show both give
-// the same integers, and the rest of the arithmetic only sees those
-// integers.
+// integer step in 64-bit integers (cell, subdivision, sample index), a lane
+// works it in doubles holding whole numbers below 2^53, where every sum and
+// product is exact and each quotient by K is the integer one
+// (quotientByK): the same integers, and the rest of the arithmetic only
+// sees those.
 //
 // Included by kernel_sse2.cpp and kernel_avx2.cpp inside a namespace of
-// their own, so that each instruction set gets its own copy, with LANES and
-// LANE_FN (the attributes of every function here) defined, <cstdint>,
-// <cstring>, batch.h and interpolation.h included, the types Lanes and Mask
-// and these moves between memory and lanes defined before:
+// their own, so that each instruction set gets its own copy.  Defined
+// before: LANES and LANE_FN (the attributes of every function here),
+// optionally LANE_FLOOR (an exact floor instruction); <cmath>, <cstdint>,
+// <cstring>, batch.h and interpolation.h included; the types Lanes and Mask
+// and these moves between memory and lanes:
 //   Lanes lanesOf(const double v[LANES]);
 //   void toIndices(Lanes v, std::int32_t out[LANES]);  // whole numbers
 //   void pairsAt(const GeoPoint *base, const std::int32_t i[LANES],
@@ -62,18 +64,17 @@ LANE_FN Lanes floorOf(Lanes v)
 
 // The integer quotient of a by K, for whole numbers a in [0, 2^52): what
 // floor(a / K) gives (fact (a) in lookup_kernel.h), found without a
-// division.  a * (1 / K) is within a / K * 2^-52 < 10^-5 of a / K, so its
-// floor q is the quotient or one off; r = a - q * K is exact (whole numbers
-// below 2^53) and says which way.
-LANE_FN Lanes quotientByK(Lanes a)
+// division.  kBelowInverse lies two doubles under 1 / K, at least 2^-52 of
+// it below, so a * kBelowInverse, even rounded up, is below a / K, and it is
+// above a / K - 1 (the rounding errs by less than 2^-50 of a / K < 2^33).
+// Its floor q is the quotient or one under; r = a - q * K is exact (whole
+// numbers below 2^53) and says which.
+LANE_FN Lanes quotientByK(Lanes a, Lanes belowInverse)
 {
     const Lanes k = splat(kK);
-    const Lanes one = splat(1.0);
-    const Lanes q = floorOf(a * splat(1.0 / kK));
+    const Lanes q = floorOf(a * belowInverse);
     const Lanes r = a - q * k;
-    const Lanes up = reinterpret_cast<Lanes>(reinterpret_cast<Mask>(one) & (r >= k));
-    const Lanes down = reinterpret_cast<Lanes>(reinterpret_cast<Mask>(one) & (r < splat(0.0)));
-    return (q + up) - down;
+    return q + reinterpret_cast<Lanes>(reinterpret_cast<Mask>(splat(1.0)) & (r >= k));
 }
 
 // The lookup's place() on one axis, v in grid units inside the range and
@@ -83,11 +84,11 @@ LANE_FN Lanes quotientByK(Lanes a)
 // whole (in integers; S * f is below 2^31 * K < 2^51).  The two quotients
 // do not wait for each other.  Every product and sum is a whole number
 // below 2^53, exact.
-LANE_FN void place(Lanes v, Lanes low, Lanes s, Lanes *line, Lanes *subdivision)
+LANE_FN void place(Lanes v, Lanes low, Lanes s, Lanes belowInverse, Lanes *line, Lanes *subdivision)
 {
     const Lanes f = floorOf(v) - low;
-    const Lanes degrees = quotientByK(f);
-    *line = quotientByK(s * f);
+    const Lanes degrees = quotientByK(f, belowInverse);
+    *line = quotientByK(s * f, belowInverse);
     *subdivision = *line - degrees * s;
 }
 
@@ -152,6 +153,7 @@ LANE_FN void locate(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i,
     const Lanes s = splat(g.subdivisions);
     const Lanes stride = splat(g.rowStride);
     const Lanes count = splat(static_cast<double>(g.recordCount));
+    const Lanes belowInverse = splat(std::nextafter(std::nextafter(1.0 / kK, 0.0), 0.0));
     for (int b = 0; b < blocks; ++b) {
         const std::ptrdiff_t at = i + b * LANES;
         const Lanes x = contiguous ? loadNext(a.x + at * 8) : loadAt(a.x, a.xStride, at);
@@ -164,8 +166,8 @@ LANE_FN void locate(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i,
         const Lanes ux = select(in, x, splat(g.rangeLow[0])) * k;
         const Lanes uy = select(in, y, splat(g.rangeLow[1])) * k;
         Lanes lineX, lineY, jx, jy;
-        place(ux, splat(g.lowUnits[0]), s, &lineX, &jx);
-        place(uy, splat(g.lowUnits[1]), s, &lineY, &jy);
+        place(ux, splat(g.lowUnits[0]), s, belowInverse, &lineX, &jx);
+        place(uy, splat(g.lowUnits[1]), s, belowInverse, &lineY, &jy);
         // Whole numbers below 2^31, the loader refusing grids whose indices
         // would not fit, and so exact.
         const Lanes i00 = lineY * stride + lineX;

@@ -1,5 +1,6 @@
 // Two points a step: SSE2 registers on x86, the same two-lane vectors
 // elsewhere.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 

@@ -5,6 +5,16 @@
 
 namespace dravin::grid_api {
 
+// The most threads one call starts.
+constexpr int kMostParts = 256;
+
+// One part of a call, as a started thread receives it.
+struct PartTask {
+    void (*work)(void *context, int part);
+    void *context;
+    int part;
+};
+
 // The processors this process may run on, at least 1.
 int processorCount();
 

@@ -7,18 +7,9 @@
 namespace dravin::grid_api {
 namespace {
 
-// The most threads one call starts.
-constexpr int kMostParts = 256;
-
-struct Task {
-    void (*work)(void *, int);
-    void *context;
-    int part;
-};
-
 void *runTask(void *argument)
 {
-    const Task *task = static_cast<const Task *>(argument);
+    const PartTask *task = static_cast<const PartTask *>(argument);
     task->work(task->context, task->part);
     return nullptr;
 }
@@ -42,11 +33,11 @@ void runParts(int parts, void (*work)(void *, int), void *context)
 {
     if (parts > kMostParts)
         parts = kMostParts;
-    Task tasks[kMostParts];
+    PartTask tasks[kMostParts];
     pthread_t threads[kMostParts];
     bool started[kMostParts] = {};
     for (int p = 1; p < parts; ++p) {
-        tasks[p] = Task{work, context, p};
+        tasks[p] = PartTask{work, context, p};
         started[p] = pthread_create(&threads[p], nullptr, runTask, &tasks[p]) == 0;
     }
     work(context, 0);

@@ -5,18 +5,9 @@
 namespace dravin::grid_api {
 namespace {
 
-// The most threads one call starts.
-constexpr int kMostParts = 256;
-
-struct Task {
-    void (*work)(void *, int);
-    void *context;
-    int part;
-};
-
 DWORD WINAPI runTask(LPVOID argument)
 {
-    const Task *task = static_cast<const Task *>(argument);
+    const PartTask *task = static_cast<const PartTask *>(argument);
     task->work(task->context, task->part);
     return 0;
 }
@@ -42,10 +33,10 @@ void runParts(int parts, void (*work)(void *, int), void *context)
 {
     if (parts > kMostParts)
         parts = kMostParts;
-    Task tasks[kMostParts];
+    PartTask tasks[kMostParts];
     HANDLE threads[kMostParts] = {};
     for (int p = 1; p < parts; ++p) {
-        tasks[p] = Task{work, context, p};
+        tasks[p] = PartTask{work, context, p};
         threads[p] = CreateThread(nullptr, 0, runTask, &tasks[p], 0, nullptr);
     }
     work(context, 0);

@@ -154,30 +154,25 @@ run("building the pkg-config consumer"
   "${C_COMPILER}" -std=c99 -pedantic -Wall -Wextra -Werror ${pc_cflags}
   "${SOURCE_DIR}/consumer.c" -o "${pc_exe}" ${pc_libs} -lm "-Wl,-rpath,${libdir}")
 
-# --- run both ------------------------------------------------------------
+# --- run them -------------------------------------------------------------
+# Each consumer links its library and says all its checks passed; the grid
+# consumers open the grid file the first ones wrote.
+function(run_consumer exe library pattern)
+  run("readelf on ${exe}" "${READELF}" -d "${exe}")
+  string(REPLACE "." "\\." library_pattern "${library}")
+  if(NOT run_output MATCHES "\\(NEEDED\\)[^\n]*\\[${library_pattern}\\]")
+    message(FATAL_ERROR "${exe} does not link ${library}:\n${run_output}")
+  endif()
+  execute_process(COMMAND "${exe}" "${WORK_DIR}/consumer.grid" "${WORK_DIR}/no-such-file.grid"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message(STATUS "${exe}:\n${out}")
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "${pattern}")
+    message(FATAL_ERROR "${exe} failed (${rc}):\n${out}\n${err}")
+  endif()
+endfunction()
 foreach(exe "${fp_exe}" "${pc_exe}")
-  run("readelf on ${exe}" "${READELF}" -d "${exe}")
-  if(NOT run_output MATCHES "\\(NEEDED\\)[^\n]*\\[libDravin\\.so\\.1\\]")
-    message(FATAL_ERROR "${exe} does not link libDravin.so.1:\n${run_output}")
-  endif()
-  execute_process(COMMAND "${exe}" "${WORK_DIR}/consumer.grid" "${WORK_DIR}/no-such-file.grid"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  message(STATUS "${exe}:\n${out}")
-  if(NOT rc EQUAL 0 OR NOT out MATCHES "dravin consumer: all [0-9]+ checks passed")
-    message(FATAL_ERROR "${exe} failed (${rc}):\n${out}\n${err}")
-  endif()
+  run_consumer("${exe}" libDravin.so.1 "dravin consumer: all [0-9]+ checks passed")
 endforeach()
-
-# The grid consumers, on the grid file the consumers wrote.
 foreach(exe "${fp_grid_exe}" "${pc_grid_exe}")
-  run("readelf on ${exe}" "${READELF}" -d "${exe}")
-  if(NOT run_output MATCHES "\\(NEEDED\\)[^\n]*\\[libDravinGrid\\.so\\.1\\]")
-    message(FATAL_ERROR "${exe} does not link libDravinGrid.so.1:\n${run_output}")
-  endif()
-  execute_process(COMMAND "${exe}" "${WORK_DIR}/consumer.grid" "${WORK_DIR}/no-such-file.grid"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  message(STATUS "${exe}:\n${out}")
-  if(NOT rc EQUAL 0 OR NOT out MATCHES "dravin grid consumer: all checks passed")
-    message(FATAL_ERROR "${exe} failed (${rc}):\n${out}\n${err}")
-  endif()
+  run_consumer("${exe}" libDravinGrid.so.1 "dravin grid consumer: all checks passed")
 endforeach()

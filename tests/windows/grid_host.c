@@ -8,9 +8,11 @@
  * for, then replays the case table CASES that the Linux build wrote for
  * Dravin.dll (see make_cases.cpp; run from its folder): each grid is opened
  * as a grid object, each run of points after it is converted in one call,
- * on one thread and on four, from interleaved pairs in place, and every
+ * on one thread and (eight copies of it) on four, from interleaved pairs in
+ * place, and every
  * result must have the Linux build's bits.  A load the Linux build refused
- * must fail to open with a code that has a text.  The last line is
+ * must fail to open with a code that has a text.  The points of each
+ * direction between two loads make one run.  The last line is
  * "grid: N passed, M failed"; the exit status is 0 only when nothing failed.
  */
 #include <stdint.h>
@@ -93,38 +95,44 @@ static int add_case(struct run *r, double x, double y, uint64_t wx, uint64_t wy)
     return 1;
 }
 
-/* Converts the run on the grid, in place, with 1 and with 4 threads. */
+/* Converts the run on the grid, in place: once on one thread, then eight
+ * copies of it in one call on four threads, so that the call is split. */
 static void flush_run(const struct api *api, const DravinGrid *grid, struct run *r, const char *grid_name,
                       int *differ, int *runs)
 {
-    int threads[2] = {1, 4}, t;
-    double *work;
-    size_t i;
+    const size_t copies[2] = {1, 8};
+    const int threads[2] = {1, 4};
+    ConvertFn fn = r->op[0] == 'm' ? api->mas : api->gps;
+    size_t i, n;
+    int t;
     if (r->count == 0 || grid == NULL) {
         r->count = 0;
         return;
     }
-    work = malloc(r->count * 2 * sizeof *work);
-    for (t = 0; t < 2 && work != NULL; ++t) {
-        ConvertFn fn = r->op[0] == 'm' ? api->mas : api->gps;
-        memcpy(work, r->in, r->count * 2 * sizeof *work);
-        if (fn(grid, r->count, work, 16, work + 1, 16, work, 16, work + 1, 16, threads[t]) != DRAVIN_OK) {
+    for (t = 0; t < 2; ++t) {
+        double *work;
+        n = r->count * copies[t];
+        work = malloc(n * 2 * sizeof *work);
+        if (work == NULL) {
             ++*differ;
-            continue;
+            break;
         }
-        for (i = 0; i < 2 * r->count; ++i)
-            if (bits_of(work[i]) != r->want[i]) {
-                if (*differ < 5)
-                    printf("     %s on %s, %d threads: point %u differs\n", r->op, grid_name, threads[t],
-                           (unsigned)(i / 2));
-                ++*differ;
-                break;
-            }
+        for (i = 0; i < copies[t]; ++i)
+            memcpy(work + 2 * i * r->count, r->in, r->count * 2 * sizeof *work);
+        if (fn(grid, n, work, 16, work + 1, 16, work, 16, work + 1, 16, threads[t]) != DRAVIN_OK)
+            ++*differ;
+        else
+            for (i = 0; i < 2 * n; ++i)
+                if (bits_of(work[i]) != r->want[i % (2 * r->count)]) {
+                    if (*differ < 5)
+                        printf("     %s on %s, %d threads: point %u differs\n", r->op, grid_name, threads[t],
+                               (unsigned)(i / 2));
+                    ++*differ;
+                    break;
+                }
+        free(work);
     }
-    if (work == NULL)
-        ++*differ;
     ++*runs;
-    free(work);
     r->count = 0;
 }
 
@@ -165,7 +173,7 @@ static int check_exports(HMODULE module, const char *list_path, struct api *api)
 int main(int argc, char **argv)
 {
     struct api api;
-    struct run r;
+    struct run r, other;
     HMODULE module;
     FILE *table;
     char line[1024], grid_name[512] = "", detail[600];
@@ -177,6 +185,9 @@ int main(int argc, char **argv)
         return 2;
     }
     memset(&r, 0, sizeof r);
+    memset(&other, 0, sizeof other);
+    strcpy(r.op, "mas");
+    strcpy(other.op, "gps");
     module = LoadLibraryA(argv[1]);
     if (module == NULL) {
         check(0, "LoadLibraryA", argv[1]);
@@ -202,6 +213,7 @@ int main(int argc, char **argv)
             int failure = -1;
             DravinGrid *next;
             flush_run(&api, grid, &r, grid_name, &differ, &runs);
+            flush_run(&api, grid, &other, grid_name, &differ, &runs);
             next = api.open(path, &failure);
             if (next != NULL) {
                 /* As LoadFile, a refused file keeps the grid before. */
@@ -220,15 +232,13 @@ int main(int argc, char **argv)
             }
         } else if (sscanf(line, "%7s %llx %llx %llx %llx", op, &y, &x, &rx, &ry) == 5 &&
                    (strcmp(op, "mas") == 0 || strcmp(op, "gps") == 0)) {
-            if (strcmp(op, r.op) != 0) {
-                flush_run(&api, grid, &r, grid_name, &differ, &runs);
-                strcpy(r.op, op);
-            }
-            if (!add_case(&r, from_bits(x), from_bits(y), rx, ry))
+            /* The points of each direction go in one run per grid. */
+            if (!add_case(strcmp(op, r.op) == 0 ? &r : &other, from_bits(x), from_bits(y), rx, ry))
                 ++differ;
         }
     }
     flush_run(&api, grid, &r, grid_name, &differ, &runs);
+    flush_run(&api, grid, &other, grid_name, &differ, &runs);
     fclose(table);
     api.close(grid);
     snprintf(detail, sizeof detail, "%d grids opened, %d refused", opened, refused);
@@ -237,6 +247,8 @@ int main(int argc, char **argv)
     check(runs > 0 && differ == 0, "array conversions on 1 and 4 threads have the Linux build's bits", detail);
     free(r.in);
     free(r.want);
+    free(other.in);
+    free(other.want);
     FreeLibrary(module);
     printf("grid: %d passed, %d failed\n", passed, failed);
     return failed == 0 && passed > 0 ? 0 : 1;

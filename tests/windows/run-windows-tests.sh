@@ -235,4 +235,36 @@ run_host "$out/traces.log" timeout 120 wine "$out/dravin_host.exe" traces "$win_
 cd "$out/dll/src" || finish
 run_host "$out/linked.log" timeout 60 wine linked_host.exe
 
+# ---- the grid API's DLL ------------------------------------------------------
+
+echo "== DravinGrid.dll"
+grid_dll=$out/dll/src/grid_api/DravinGrid.dll
+grid_list=$src/src/grid_api/exports.txt
+if [ -f "$grid_dll" ] && [ -f "$out/dll/src/grid_api/libDravinGrid.dll.a" ]; then
+  pass "the build made DravinGrid.dll and its import library libDravinGrid.dll.a"
+  grid_table=$("$objdump" -p "$grid_dll")
+  grid_names=$(awk '/^\[Ordinal\/Name Pointer\] Table/ { t = 1; next } t && /^[[:space:]]*$/ { t = 0 } t { print $NF }' \
+    <<<"$grid_table" | sort | paste -sd' ')
+  grid_want=$(grep -v '^#' "$grid_list" | awk 'NF' | sort | paste -sd' ')
+  grid_rvas=$(grep -c 'Export RVA' <<<"$grid_table")
+  if [ "$grid_names" = "$grid_want" ] && [ "$grid_rvas" -eq "$(wc -w <<<"$grid_want")" ]; then
+    pass "DravinGrid.dll exports exactly its list: $grid_names"
+  else
+    fail "DravinGrid.dll exports '$grid_names' ($grid_rvas addresses); its list is '$grid_want'"
+  fi
+  grid_imports=$(awk '/DLL Name:/ { print $3 }' <<<"$grid_table" | sort | paste -sd' ')
+  if [ "$grid_imports" = "KERNEL32.dll msvcrt.dll" ]; then
+    pass "DravinGrid.dll imports only KERNEL32.dll and msvcrt.dll"
+  else
+    fail "DravinGrid.dll imports: $grid_imports (expected KERNEL32.dll msvcrt.dll)"
+  fi
+  step "build of the grid API's Windows host" \
+    "$cc" "${host_flags[@]}" "$src/tests/windows/grid_host.c" -o "$out/grid_host.exe"
+  cd "$out/cases" || finish
+  run_host "$out/grid.log" timeout 300 wine "$out/grid_host.exe" "$(winepath -w "$grid_dll" 2>/dev/null)" \
+    "$(winepath -w "$grid_list" 2>/dev/null)" cases.txt
+else
+  fail "the build made no DravinGrid.dll or no libDravinGrid.dll.a in $out/dll/src/grid_api"
+fi
+
 finish
