@@ -41,15 +41,8 @@ def _added(df: pd.DataFrame, x: str, xs: np.ndarray, y: str, ys: np.ndarray) -> 
     return out
 
 
-def to_mas(
-    df: pd.DataFrame,
-    grid: GridLike,
-    x: str = "x",
-    y: str = "y",
-    suffix: str = "_mas",
-    *,
-    threads: int = 1,
-) -> pd.DataFrame:
+def to_mas(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix: str = "_mas",
+           *, threads: int = 1) -> pd.DataFrame:
     """The frame with its GPS columns converted to Mas added beside them.
 
     Parameters
@@ -75,16 +68,8 @@ def to_mas(
     return _added(df, x + suffix, mx, y + suffix, my)
 
 
-def to_gps(
-    df: pd.DataFrame,
-    grid: GridLike,
-    x: str = "x",
-    y: str = "y",
-    suffix: str = "_gps",
-    *,
-    exact: bool = False,
-    threads: int = 1,
-) -> pd.DataFrame:
+def to_gps(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix: str = "_gps",
+           *, exact: bool = False, threads: int = 1) -> pd.DataFrame:
     """The frame with its Mas columns converted to GPS added beside them.
 
     Parameters are those of :func:`to_mas`, with ``exact`` as for
