@@ -39,7 +39,8 @@ echo "== Python package"
 # installed the documented way into a fresh environment, then its tests,
 # held to the bits of the optimised build's libDravin.so.
 python_packages=(python3-venv python3-pip python3-setuptools python3-wheel python3-numpy
-  python3-pandas python3-dask python3-distributed python3-matplotlib python3-pytest python3-pyproj)
+  python3-pandas python3-dask python3-distributed python3-matplotlib python3-pytest python3-pyproj
+  proj-data)
 python_missing=()
 for package in "${python_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || python_missing+=("$package")

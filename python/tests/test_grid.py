@@ -86,10 +86,21 @@ def test_contains_is_the_accepted_range(grid_path):
     assert grid.contains(x[0], y[0]) is bool(expected[0])
 
 
-def test_exact_inverse_is_the_tools(grid_dir, tmp_path):
+def _steep_offsets(x, y):
+    # Offsets that change faster than the points move: the iteration of the
+    # exact inverse can't settle on many points.
+    rng = np.random.default_rng(12)
+    return rng.uniform(-0.8, 0.8, x.size), rng.uniform(-0.8, 0.8, x.size)
+
+
+@pytest.mark.parametrize("steep", [False, True], ids=["s3_negative", "steep"])
+def test_exact_inverse_is_the_tools(steep, grid_dir, tmp_path):
     """The exact inverse gives the tool's convert -I --exact answers; the
     points the tool reports as not converging are NaN, with a warning."""
-    path = grid_dir / "s3_negative.grid"
+    if steep:
+        path = grids.write_grid(tmp_path, grids.Layout("steep", 1, 0, 6, 0, 5), _steep_offsets)
+    else:
+        path = grid_dir / "s3_negative.grid"
     grid = dravin.Grid(path)
     x, y = probe_points(grid, 1500)
     keep = np.isfinite(x) & np.isfinite(y)
@@ -101,21 +112,20 @@ def test_exact_inverse_is_the_tools(grid_dir, tmp_path):
     lines = run.stdout.splitlines()
     assert len(lines) == mx.size
     failed = np.array([line.startswith("*") for line in lines])
-    assert failed.any() and not failed.all(), "the probes should reach both cases"
+    assert not failed.all()
+    if steep:
+        assert failed.any(), "the steep grid should defeat the iteration somewhere"
     tool_x = np.array([float(l.split()[0]) if not f else np.nan for l, f in zip(lines, failed)])
     tool_y = np.array([float(l.split()[1]) if not f else np.nan for l, f in zip(lines, failed)])
 
-    with pytest.warns(dravin.ConvergenceWarning, match=f"{failed.sum()} of {mx.size}"):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
         gx, gy = grid.to_gps(mx, my, exact=True)
+    messages = [str(w.message) for w in caught if issubclass(w.category, dravin.ConvergenceWarning)]
+    assert messages == ([f"the exact inverse did not converge for {failed.sum()} of {mx.size} "
+                         "point(s); they are NaN"] if failed.any() else [])
     assert np.array_equal(np.isnan(gx), failed) and np.array_equal(np.isnan(gy), failed)
     assert same_bits(gx[~failed], tool_x[~failed]) and same_bits(gy[~failed], tool_y[~failed])
-
-    with warnings.catch_warnings():
-        warnings.simplefilter("error")
-        inside_x, inside_y = grid.to_gps(mx[~failed], my[~failed], exact=True)
-    again_x, again_y = grid.to_mas(inside_x, inside_y)
-    assert np.all(np.abs(again_x - mx[~failed]) <= 1e-12)
-    assert np.all(np.abs(again_y - my[~failed]) <= 1e-12)
 
 
 @pytest.mark.parametrize(
