@@ -34,9 +34,14 @@ class BuildPyWithLibrary(build_py):
         super().run()
         build_temp = Path(self.get_finalized_command("build").build_temp).resolve()
         cmake_dir = build_temp / "cmake"
+        source = source_dir()
+        cache = cmake_dir / "CMakeCache.txt"
+        # A build left from a repository at another place can't be reused.
+        if cache.is_file() and f"CMAKE_HOME_DIRECTORY:INTERNAL={source}\n" not in cache.read_text():
+            shutil.rmtree(cmake_dir)
         jobs = str(min(8, os.cpu_count() or 1))
         subprocess.check_call([
-            "cmake", "-S", str(source_dir()), "-B", str(cmake_dir),
+            "cmake", "-S", str(source), "-B", str(cmake_dir),
             "-DCMAKE_BUILD_TYPE=Release",
             "-DDRAVIN_BUILD_TESTS=OFF", "-DDRAVIN_BUILD_EXAMPLES=OFF",
             "-DDRAVIN_BUILD_BENCHMARKS=OFF", "-DDRAVIN_BUILD_TOOLS=ON",
