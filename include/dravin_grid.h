@@ -27,11 +27,13 @@
  *              and inputs, or between two outputs, is undefined.
  *   Threads    Each conversion takes a thread count: 1 works in the calling
  *              thread only; k > 1 splits the points into at most k parts
- *              converted at once (small arrays are not split); 0 uses as many
- *              threads as the machine has processors.  The answers are the
- *              same bits for every count.  Where a thread cannot be started
- *              the calling thread does its share, so a call never fails for
- *              lack of threads.
+ *              converted at once (fewer than 16384 points a part are not
+ *              split off); 0 uses as many threads as the process may run on
+ *              processors.  The answers are the same bits for every count.
+ *              Where a thread cannot be started the calling thread does its
+ *              share, so a call never fails for lack of threads.  The
+ *              threads are POSIX threads, on Windows the Win32 API's: no
+ *              threading runtime is needed.
  *   Thread safety
  *              A grid is never changed after it is opened: any number of
  *              threads may convert with the same grid at once.  Closing a

@@ -21,6 +21,11 @@ namespace {
 typedef double Lanes __attribute__((vector_size(32)));
 typedef std::int64_t Mask __attribute__((vector_size(32)));
 
+LANE_FN Lanes splat(double c)
+{
+    return _mm256_set1_pd(c);
+}
+
 LANE_FN Lanes lanesOf(const double v[4])
 {
     return _mm256_set_pd(v[3], v[2], v[1], v[0]);

@@ -12,7 +12,8 @@
 // before: LANES and LANE_FN (the attributes of every function here),
 // optionally LANE_FLOOR (an exact floor instruction); <cmath>, <cstdint>,
 // <cstring>, batch.h and interpolation.h included; the types Lanes and Mask
-// and these moves between memory and lanes:
+// and these moves into, between and out of lanes:
+//   Lanes splat(double c);                              // c in every lane
 //   Lanes lanesOf(const double v[LANES]);
 //   void toIndices(Lanes v, std::int32_t out[LANES]);  // whole numbers
 //   void pairsAt(const GeoPoint *base, const std::int32_t i[LANES],
@@ -26,14 +27,6 @@
 
 constexpr double kK = kUnitsPerDegreeF64;
 constexpr double kTwoTo52 = 4503599627370496.0;
-
-LANE_FN Lanes splat(double c)
-{
-    Lanes v = {};
-    for (int k = 0; k < LANES; ++k)
-        v[k] = c;
-    return v;
-}
 
 LANE_FN Lanes select(Mask m, Lanes a, Lanes b)
 {

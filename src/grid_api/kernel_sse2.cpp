@@ -22,6 +22,11 @@ typedef double Lanes __attribute__((vector_size(16)));
 typedef std::int64_t Mask __attribute__((vector_size(16)));
 
 #if defined(__SSE2__)
+LANE_FN Lanes splat(double c)
+{
+    return _mm_set1_pd(c);
+}
+
 LANE_FN Lanes lanesOf(const double v[2])
 {
     return _mm_set_pd(v[1], v[0]);
@@ -68,6 +73,11 @@ LANE_FN Lanes widthsAt(const double *widths, Lanes j)
     return _mm_set_pd(widths[i[1]], widths[i[0]]);
 }
 #else
+LANE_FN Lanes splat(double c)
+{
+    return Lanes{c, c};
+}
+
 LANE_FN Lanes lanesOf(const double v[2])
 {
     return Lanes{v[0], v[1]};
