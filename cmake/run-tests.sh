@@ -49,6 +49,27 @@ cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_BENCH
 cmake --build build-tests -j"$jobs"
 ctest --test-dir build-tests --output-on-failure -j"$jobs"
 
+echo "== Python package"
+# Debian's interpreter and packages only (nothing from PyPI): the package
+# installed the documented way into a fresh environment, then its tests,
+# held to the bits of the optimised build's libDravin.so.
+python_packages=(python3-venv python3-pip python3-setuptools python3-wheel python3-numpy
+  python3-pandas python3-dask python3-distributed python3-matplotlib python3-pytest python3-pyproj
+  proj-data)
+python_missing=()
+for package in "${python_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || python_missing+=("$package")
+done
+if [ ${#python_missing[@]} -gt 0 ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${python_missing[@]}"
+fi
+rm -rf build-python
+/usr/bin/python3 -m venv --system-site-packages build-python/env
+build-python/env/bin/pip install --quiet --no-build-isolation --no-index ./python
+(cd build-python && DRAVIN_LIBRARY="$PWD/../build-tests/src/libDravin.so" \
+  env/bin/python -m pytest -q -p no:cacheprovider ../python/tests)
+
 echo "== address and undefined-behaviour sanitizers (g++)"
 sanitize="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \

@@ -1,0 +1,78 @@
+"""The grid API's shared library, loaded with ctypes.
+
+ctypes lets go of the GIL for the length of every foreign call, so the
+conversions run while other Python threads go on.
+"""
+from __future__ import annotations
+
+import ctypes
+import os
+from pathlib import Path
+
+# The codes of dravin_grid.h.
+OK = 0
+BAD_ARGUMENT = -1
+EXACT_CONVERGED = 0
+EXACT_OUTSIDE = 1
+EXACT_NOT_CONVERGED = 2
+
+
+class GridInfo(ctypes.Structure):
+    _fields_ = [
+        ("subdivisions", ctypes.c_int),
+        ("record_count", ctypes.c_longlong),
+        ("x_min", ctypes.c_int),
+        ("x_max", ctypes.c_int),
+        ("y_min", ctypes.c_int),
+        ("y_max", ctypes.c_int),
+        ("x_first", ctypes.c_double),
+        ("x_last", ctypes.c_double),
+        ("y_first", ctypes.c_double),
+        ("y_last", ctypes.c_double),
+    ]
+
+
+def _library_path() -> str:
+    # DRAVIN_GRID_LIBRARY names another build of the library, e.g. an
+    # installed one; otherwise the copy built into the package is used.
+    override = os.environ.get("DRAVIN_GRID_LIBRARY")
+    if override:
+        return override
+    return str(Path(__file__).with_name("_lib") / "libDravinGrid.so")
+
+
+def _load() -> ctypes.CDLL:
+    lib = ctypes.CDLL(_library_path())
+    grid_p = ctypes.c_void_p
+    size = ctypes.c_size_t
+    diff = ctypes.c_ssize_t  # ptrdiff_t
+    ptr = ctypes.c_void_p  # numpy buffers go in as plain addresses
+    failure_p = ctypes.POINTER(ctypes.c_int)
+
+    lib.dravin_failure_text.argtypes = [ctypes.c_int]
+    lib.dravin_failure_text.restype = ctypes.c_char_p
+    lib.dravin_grid_open.argtypes = [ctypes.c_char_p, failure_p]
+    lib.dravin_grid_open.restype = grid_p
+    lib.dravin_grid_open_memory.argtypes = [ctypes.c_char_p, size, failure_p]
+    lib.dravin_grid_open_memory.restype = grid_p
+    lib.dravin_grid_close.argtypes = [grid_p]
+    lib.dravin_grid_close.restype = None
+    lib.dravin_grid_info.argtypes = [grid_p, ctypes.POINTER(GridInfo)]
+    lib.dravin_grid_info.restype = None
+    conversion = [grid_p, size, ptr, diff, ptr, diff, ptr, diff, ptr, diff]
+    for name in ("dravin_grid_to_mas", "dravin_grid_to_gps"):
+        fn = getattr(lib, name)
+        fn.argtypes = conversion + [ctypes.c_int]
+        fn.restype = ctypes.c_int
+    lib.dravin_grid_to_gps_exact.argtypes = conversion + [ptr, diff, ctypes.c_int]
+    lib.dravin_grid_to_gps_exact.restype = ctypes.c_int
+    lib.dravin_grid_contains.argtypes = [grid_p, size, ptr, diff, ptr, diff, ptr, diff, ctypes.c_int]
+    lib.dravin_grid_contains.restype = ctypes.c_int
+    return lib
+
+
+lib = _load()
+
+
+def failure_text(code: int) -> str:
+    return lib.dravin_failure_text(code).decode("utf-8", "replace")

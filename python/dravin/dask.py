@@ -1,0 +1,155 @@
+"""Converting Dask DataFrames and Dask arrays, on any Dask scheduler.
+
+The task graph carries the grid's path, never the grid: each worker process
+opens the file the first time one of its tasks needs it and keeps it for the
+tasks after (a cache per process, keyed by the absolute path, opened again
+only when the file changes).  Each point is converted exactly as
+dravin.Grid converts it, so the result is the same, bit for bit, as one
+process converting the whole table.
+
+On a cluster of several machines the path must reach the same file on every
+worker (a shared file system, or a copy at the same place).
+
+>>> import dravin.dask
+>>> out = dravin.dask.to_mas(ddf, "/data/demo.grid", x="lon", y="lat")
+>>> out.to_parquet("converted/")
+"""
+from __future__ import annotations
+
+import os
+import threading
+from typing import Any, Dict, Tuple
+
+import dask.array as da
+import dask.dataframe as dd
+import numpy as np
+
+from . import pandas as dravin_pandas
+from .grid import Grid
+
+__all__ = ["to_mas", "to_gps", "arrays_to_mas", "arrays_to_gps", "cached_grid", "open_counts"]
+
+_lock = threading.Lock()
+_grids: Dict[str, Tuple[Tuple[int, int, int], Grid]] = {}
+_opens: Dict[str, int] = {}
+
+
+def cached_grid(path: "str | os.PathLike[str]") -> Grid:
+    """This process's grid for path, opened on first use and kept.
+
+    Raises
+    ------
+    GridError
+        When the file can't be opened or is refused.
+    """
+    key = os.path.abspath(os.fspath(path))
+    try:
+        st = os.stat(key)
+        stamp = (st.st_mtime_ns, st.st_size, st.st_ino)
+    except OSError:
+        stamp = (-1, -1, -1)  # let the open report it
+    with _lock:
+        entry = _grids.get(key)
+        if entry is not None and entry[0] == stamp:
+            return entry[1]
+        grid = Grid(key)
+        _grids[key] = (stamp, grid)
+        _opens[key] = _opens.get(key, 0) + 1
+        return grid
+
+
+def open_counts() -> Dict[str, int]:
+    """How many times this process has opened each grid path through
+    :func:`cached_grid` (run it on the workers, e.g. with
+    ``client.run(dravin.dask.open_counts)``)."""
+    with _lock:
+        return dict(_opens)
+
+
+def _path(grid_path: Any) -> str:
+    if isinstance(grid_path, Grid):
+        raise TypeError("pass the grid's path, so that each worker opens the file itself")
+    path = os.path.abspath(os.fspath(grid_path))
+    cached_grid(path)  # a file that does not open fails here, not in a task
+    return path
+
+
+def _frame_part(part: Any, path: str, x: str, y: str, suffix: str, inverse: bool,
+                exact: bool, threads: int) -> Any:
+    grid = cached_grid(path)
+    if inverse:
+        return dravin_pandas.to_gps(part, grid, x, y, suffix, exact=exact, threads=threads)
+    return dravin_pandas.to_mas(part, grid, x, y, suffix, threads=threads)
+
+
+def _frame(ddf: dd.DataFrame, grid_path: Any, x: str, y: str, suffix: str, inverse: bool,
+           exact: bool, threads: int) -> dd.DataFrame:
+    path = _path(grid_path)
+    for name in (x, y):
+        if name not in ddf.columns:
+            raise KeyError(f"the frame has no column {name!r}")
+    meta = ddf._meta.assign(**{x + suffix: np.float64(0), y + suffix: np.float64(0)}).iloc[:0]
+    return ddf.map_partitions(_frame_part, path, x, y, suffix, inverse, exact, threads, meta=meta)
+
+
+def to_mas(ddf: dd.DataFrame, grid_path: "str | os.PathLike[str]", x: str = "x", y: str = "y",
+           suffix: str = "_mas", *, threads: int = 1) -> dd.DataFrame:
+    """A lazy frame: ddf with its GPS columns converted to Mas added beside
+    them, as :func:`dravin.pandas.to_mas` does for each partition.
+
+    Parameters
+    ----------
+    ddf : dask.dataframe.DataFrame
+        The table.
+    grid_path : str or os.PathLike
+        The grid file (not a Grid): each worker opens it once and keeps it.
+    x, y, suffix : str
+        The GPS columns and the suffix of the new ones.
+    threads : int, default 1
+        Threads per partition, as for :meth:`dravin.Grid.to_mas`; with
+        several workers 1 is usually right.
+    """
+    return _frame(ddf, grid_path, x, y, suffix, False, False, threads)
+
+
+def to_gps(ddf: dd.DataFrame, grid_path: "str | os.PathLike[str]", x: str = "x", y: str = "y",
+           suffix: str = "_gps", *, exact: bool = False, threads: int = 1) -> dd.DataFrame:
+    """A lazy frame: ddf with its Mas columns converted to GPS added beside
+    them.  Arguments as for :func:`to_mas`, ``exact`` as for
+    :meth:`dravin.Grid.to_gps` (a ConvergenceWarning then stays on the
+    worker; the points are NaN)."""
+    return _frame(ddf, grid_path, x, y, suffix, True, exact, threads)
+
+
+def _array_block(xb: np.ndarray, yb: np.ndarray, path: str, inverse: bool, exact: bool,
+                 threads: int) -> np.ndarray:
+    grid = cached_grid(path)
+    if inverse:
+        ox, oy = grid.to_gps(xb, yb, exact=exact, threads=threads)
+    else:
+        ox, oy = grid.to_mas(xb, yb, threads=threads)
+    return np.stack([ox, oy], axis=-1)
+
+
+def _arrays(x: Any, y: Any, grid_path: Any, inverse: bool, exact: bool,
+            threads: int) -> Tuple[da.Array, da.Array]:
+    path = _path(grid_path)
+    xa, ya = da.broadcast_arrays(da.asarray(x, dtype=np.float64), da.asarray(y, dtype=np.float64))
+    ya = ya.rechunk(xa.chunks)
+    both = da.map_blocks(_array_block, xa, ya, path, inverse, exact, threads,
+                         new_axis=xa.ndim, chunks=xa.chunks + ((2,),), dtype=np.float64)
+    return both[..., 0], both[..., 1]
+
+
+def arrays_to_mas(x: Any, y: Any, grid_path: "str | os.PathLike[str]", *,
+                  threads: int = 1) -> Tuple[da.Array, da.Array]:
+    """Lazy Mas x and y for Dask arrays (or anything dask.array.asarray takes)
+    of GPS longitude and latitude, broadcast together, chunked as x."""
+    return _arrays(x, y, grid_path, False, False, threads)
+
+
+def arrays_to_gps(x: Any, y: Any, grid_path: "str | os.PathLike[str]", *, exact: bool = False,
+                  threads: int = 1) -> Tuple[da.Array, da.Array]:
+    """Lazy GPS longitude and latitude for Dask arrays of Mas x and y; as
+    :func:`arrays_to_mas`, ``exact`` as for :meth:`dravin.Grid.to_gps`."""
+    return _arrays(x, y, grid_path, True, exact, threads)

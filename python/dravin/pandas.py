@@ -1,0 +1,80 @@
+"""Converting the coordinate columns of pandas DataFrames.
+
+>>> import dravin.pandas
+>>> out = dravin.pandas.to_mas(df, "data/demo.grid", x="lon", y="lat")
+>>> out[["lon_mas", "lat_mas"]]
+"""
+from __future__ import annotations
+
+from typing import Any
+
+import numpy as np
+import pandas as pd
+
+from ._grids import GridLike, as_grid
+
+__all__ = ["to_mas", "to_gps"]
+
+
+def _columns(df: pd.DataFrame, x: str, y: str) -> Any:
+    for name in (x, y):
+        if name not in df.columns:
+            raise KeyError(f"the frame has no column {name!r}")
+    # Columns of float64 come out as views, with their strides.
+    return df[x].to_numpy(dtype=np.float64), df[y].to_numpy(dtype=np.float64)
+
+
+def _added(df: pd.DataFrame, x: str, xs: np.ndarray, y: str, ys: np.ndarray) -> pd.DataFrame:
+    # A new frame over df's own columns and the new arrays, none of them
+    # copied; setting columns on a copy would copy each new array again.
+    if not df.columns.is_unique:
+        out = df.copy(deep=False)
+        out[x] = xs
+        out[y] = ys
+        return out
+    columns = {name: df[name] for name in df.columns}
+    columns[x] = pd.Series(xs, index=df.index, copy=False)
+    columns[y] = pd.Series(ys, index=df.index, copy=False)
+    out = pd.DataFrame(columns, copy=False)
+    out.columns.name = df.columns.name
+    out.attrs = dict(df.attrs)
+    return out
+
+
+def to_mas(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix: str = "_mas",
+           *, threads: int = 1) -> pd.DataFrame:
+    """The frame with its GPS columns converted to Mas added beside them.
+
+    Parameters
+    ----------
+    df : pandas.DataFrame
+        The table; it is not changed.
+    grid : dravin.Grid or path
+        The grid, or the path of a grid file to open.
+    x, y : str
+        The columns of GPS longitude and latitude, degrees.
+    suffix : str, default "_mas"
+        The new columns are named ``x + suffix`` and ``y + suffix``.
+    threads : int, default 1
+        As for :meth:`dravin.Grid.to_mas`.
+
+    Returns
+    -------
+    pandas.DataFrame
+        A new frame: df's columns and index, and the two new columns.
+    """
+    xs, ys = _columns(df, x, y)
+    mx, my = as_grid(grid).to_mas(xs, ys, threads=threads)
+    return _added(df, x + suffix, mx, y + suffix, my)
+
+
+def to_gps(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix: str = "_gps",
+           *, exact: bool = False, threads: int = 1) -> pd.DataFrame:
+    """The frame with its Mas columns converted to GPS added beside them.
+
+    Parameters are those of :func:`to_mas`, with ``exact`` as for
+    :meth:`dravin.Grid.to_gps` and the default suffix "_gps".
+    """
+    xs, ys = _columns(df, x, y)
+    gx, gy = as_grid(grid).to_gps(xs, ys, exact=exact, threads=threads)
+    return _added(df, x + suffix, gx, y + suffix, gy)

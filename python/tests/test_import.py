@@ -1,0 +1,45 @@
+"""dravin.import_grid, where the package's tool has the importer."""
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import dravin
+
+BETA = Path("/usr/share/proj/BETA2007.gsb")  # Debian's proj-data
+
+
+@pytest.fixture()
+def importer():
+    if not hasattr(dravin, "import_grid"):
+        pytest.skip("the tool in this build has no importer")
+    if not BETA.exists():
+        pytest.skip("proj-data's BETA2007.gsb is not installed")
+    return dravin.import_grid
+
+
+def test_imported_national_grid_converts_as_pyproj(importer, tmp_path):
+    pyproj = pytest.importorskip("pyproj")
+    out = tmp_path / "beta.grid"
+    report = importer(BETA, out)
+    assert "fidelity" in report
+    grid = dravin.Grid(out)
+    rng = np.random.default_rng(6)
+    x, y = rng.uniform(6, 15, 2000), rng.uniform(47.5, 55, 2000)
+    mx, my = grid.to_mas(x, y)
+    shift = pyproj.Transformer.from_pipeline(
+        "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
+        f" +step +proj=hgridshift +grids={BETA}"
+        " +step +proj=unitconvert +xy_in=rad +xy_out=deg")
+    px, py = shift.transform(x, y)
+    assert np.max(np.abs(mx - px)) < 1e-8 and np.max(np.abs(my - py)) < 1e-8
+
+
+def test_import_failure_raises_and_writes_nothing(importer, tmp_path):
+    bad = tmp_path / "bad.gsb"
+    bad.write_bytes(b"not a grid at all" * 10)
+    out = tmp_path / "bad.grid"
+    with pytest.raises(dravin.GridImportError) as caught:
+        importer(bad, out)
+    assert caught.value.status in (1, 2) and caught.value.message
+    assert not out.exists()
