@@ -22,7 +22,7 @@ void printUsage(std::FILE *out)
 {
     std::fprintf(out,
                  "usage: dravin COMMAND [ARGUMENTS]\n"
-                 "       dravin COMMAND --help\n"
+                 "       dravin COMMAND --help   (or dravin help COMMAND)\n"
                  "       dravin --version\n"
                  "\n"
                  "Converts coordinates between GPS degrees and the Mas system by\n"
@@ -46,6 +46,16 @@ int dispatch(int argc, char **argv)
         return tool::kExitTrouble;
     }
     const char *name = argv[1];
+    // "dravin help COMMAND" is "dravin COMMAND --help".
+    if (std::strcmp(name, "help") == 0 && argc == 3) {
+        char helpOption[] = "--help";
+        char *helpArguments[] = {helpOption, nullptr};
+        for (const tool::Command &c : kCommands)
+            if (std::strcmp(argv[2], c.name) == 0)
+                return c.run(1, helpArguments);
+        std::fprintf(stderr, "dravin: unknown command '%s' (try dravin --help)\n", argv[2]);
+        return tool::kExitTrouble;
+    }
     if (std::strcmp(name, "-h") == 0 || std::strcmp(name, "--help") == 0 || std::strcmp(name, "help") == 0) {
         printUsage(stdout);
         return std::fflush(stdout) == 0 ? tool::kExitOk : tool::kExitTrouble;

@@ -22,12 +22,23 @@ constexpr bool isBlank(char c)
 // decimal digits with an optional fraction and exponent).  No locale.
 bool parseNumber(std::string_view text, double *value);
 
+enum class NumberRead {
+    ok,
+    notNumber,
+    outOfRange,  // a number, but beyond the doubles (1e400) or below them (1e-400)
+};
+// parseNumber, saying why it failed.
+NumberRead readNumber(std::string_view text, double *value);
+
 // The quick case of parseNumber for a column in a line: reads a plain
 // decimal ([+-]digits[.digits], up to 19 digits) at p and returns where it
 // ends, at end or at a blank (isBlank); the value is
 // parseNumber's.  Returns null where that doesn't apply, and the caller
 // takes the column to parseNumber.
 const char *parseDecimalAt(const char *p, const char *end, double *value);
+
+// The same, ending at a blank or a comma.
+const char *parseDecimalBeforeComma(const char *p, const char *end, double *value);
 
 // Writes v at out and returns the end: the shortest text that reads back to
 // the same double when decimals < 0, else fixed with that many decimals.
