@@ -1,5 +1,6 @@
 // dravin export: a grid file written in another format for other software.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "options.h"
 #include "output_file.h"
 #include "owned_grid.h"
+#include "platform.h"
 #include "tool_status.h"
 
 namespace tool {
@@ -33,7 +35,7 @@ constexpr CommandHelp kHelp = {
     "library's conversions to within what float32 shifts hold (about 1e-10\n"
     "degrees).  The grid must load as LoadFile would load it.  OUT.gsb is\n"
     "written beside its place and renamed into it once whole: a failed run\n"
-    "leaves a file already there as it was.\n",
+    "leaves a file already there as it was.  OUT.gsb '-' is standard output.\n",
     kOptions,
     "exit status: 0 written; 2 bad arguments, a grid that does not load, or\n"
     "a file that can't be written.\n",
@@ -54,13 +56,15 @@ int runExport(int argc, char **argv)
     if (operands.size() != 2)
         return usageError(kName, "expects a grid file and an output file");
 
-    OwnedGrid owned;
-    const dravin::LoadResult loaded = dravin::loadGridFromFile(operands[0], &owned.grid);
-    if (!dravin::succeeded(loaded)) {
-        complain(kName, "%s: %s", operands[0], failureText(loaded).c_str());
+    if (std::strcmp(operands[1], "-") != 0 && sameFile(operands[0], operands[1])) {
+        complain(kName, "%s is both the grid and the output", operands[0]);
         return kExitTrouble;
     }
+    OwnedGrid owned;
+    if (!loadGrid(kName, operands[0], &owned))
+        return kExitTrouble;
     const std::vector<unsigned char> bytes = dravin::ntv2Bytes(owned.grid);
+    setBinaryMode(stdout);
     const std::string why = writeWholeFile(operands[1], bytes.data(), bytes.size());
     if (!why.empty()) {
         complain(kName, "%s", why.c_str());

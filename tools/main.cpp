@@ -36,7 +36,8 @@ void printUsage(std::FILE *out)
                  "exit status: 0 done; 1 some input refused (bad lines, points outside\n"
                  "the grid with --outside, a grid that would be refused, a table that\n"
                  "can't make a grid); 2 bad arguments, a grid that does not load, or a\n"
-                 "file that can't be read or written.\n");
+                 "file that can't be read or written; 3 (info) a grid that loads but\n"
+                 "looks damaged.\n");
 }
 
 int dispatch(int argc, char **argv)
