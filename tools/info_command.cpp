@@ -75,7 +75,8 @@ struct RecordFigures {
     double latticeDeparture = 0;  // grid units
     std::int64_t latticeRecord = -1;
     char latticeAxis = 'x';
-    // Samples further off the lattice than float32 rounding explains.
+    // Declared samples further off the lattice than float32 rounding
+    // explains.
     std::int64_t offLattice = 0;
     std::int64_t firstOffLattice = -1;
 };
@@ -100,6 +101,7 @@ RecordFigures recordFigures(const dravin::GridHeader &h, const std::vector<unsig
     const std::int64_t s = h.subdivisions;
     // Only where the header passed the loader's size checks.
     const std::int64_t stride = latticeKnown ? dravin::gridShape(h).rowStride : 1;
+    const std::int64_t declared = latticeKnown ? dravin::samplesDeclared(dravin::gridShape(h)) : 0;
     for (std::int64_t i = 0; i < f.present; ++i) {
         const dravin::GridRecord r =
             dravin::decodeRecord(bytes.data() + dravin::kHeaderSize + i * dravin::kRecordSize);
@@ -122,7 +124,9 @@ RecordFigures recordFigures(const dravin::GridHeader &h, const std::vector<unsig
                                 static_cast<double>(row) * K / static_cast<double>(s);
         const double ex = std::fabs(xs - nominalX);
         const double ey = std::fabs(ys - nominalY);
-        if (!(ex <= latticeTolerance(nominalX) && ey <= latticeTolerance(nominalY))) {
+        // Only the declared samples are ever a cell's lower corner, the one
+        // position the lookup reads; those after serve with their offsets.
+        if (i < declared && !(ex <= latticeTolerance(nominalX) && ey <= latticeTolerance(nominalY))) {
             if (f.offLattice++ == 0)
                 f.firstOffLattice = i;
         }
