@@ -58,8 +58,7 @@ bool inputReady(std::FILE *stream)
         return true;
     case FILE_TYPE_PIPE: {
         DWORD waiting = 0;
-        // A broken pipe: the read returns at once with the end.
-        return !PeekNamedPipe(h, nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0;
+        return PeekNamedPipe(h, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0;
     }
     default:
         return false;

@@ -370,7 +370,8 @@ def format_cases():
 
 def stream_cases():
     # A slow producer, a line every 100 ms: each line comes out within
-    # 200 ms of going in.
+    # 200 ms of going in.  The first line, which waits for the tool to
+    # start and load its grid, is not timed.
     import threading
     import time
     p = subprocess.Popen([DRAVIN, "convert", "-g", DEMO_GRID], stdin=subprocess.PIPE,
@@ -380,6 +381,11 @@ def stream_cases():
                                               for _ in iter(p.stdout.readline, b"")])
     reader.start()
     sent = []
+    p.stdin.write(b"10.05 50.5\n")
+    for _ in range(300):
+        if arrived:
+            break
+        time.sleep(0.05)
     for i in range(10):
         sent.append(time.monotonic())
         p.stdin.write(b"10.%d 50.5\n" % i)
@@ -387,8 +393,8 @@ def stream_cases():
     p.stdin.close()
     reader.join(timeout=30)
     p.wait(timeout=30)
-    delays = [round(1000 * (t - s)) for s, t in zip(sent, arrived)]
-    check("slow producer", len(arrived) == 10 and max(delays) < 200, delays)
+    delays = [round(1000 * (t - s)) for s, t in zip(sent, arrived[1:])]
+    check("slow producer", len(arrived) == 11 and max(delays) < 200, delays)
 
     # A line longer than 1 MiB is a failed line, skipped; the lines around
     # it convert and keep their numbers.
