@@ -213,7 +213,7 @@ struct Job {
 
 // The blocks in work at once: enough to keep the machine's threads busy,
 // few enough to keep memory small (each holds its input and output).
-constexpr std::size_t kMostBlocksInWork = 12;
+constexpr std::size_t kMostBlocksInWork = 16;
 
 // Streams one input.  Returns kExitOk, or kExitTrouble when it can't be
 // read or the output can't be written (the latter ends the run).  Up to
@@ -278,6 +278,10 @@ int convertStream(Run *run, std::FILE *in, const char *inputName, bool *outputFa
             job->settings = &run->settings;
             job->format = format;
             job->input.assign(lines);
+            // Room for the output once, here: grown on the workers, the
+            // buffers would leave their smaller copies in each thread's heap.
+            job->result.out.used = 0;
+            job->result.out.reserve(2 * lines.size() + 2 * kNumberRoom);
             job->firstLine = nextLine;
             nextLine += countLines(lines, format.lineEnd);
             job->task.start(Job::convert, job.get());
