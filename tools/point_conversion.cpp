@@ -17,19 +17,21 @@ struct Converted {
     bool outside;         // passed through: outside the grid
 };
 
-Converted convertPoint(const ConvertSettings &settings, double x, double y)
+ALWAYS_INLINE Converted convertPoint(const ConvertSettings &settings, double x, double y)
 {
     const dravin::OffsetGrid &grid = *settings.grid;
     GeoPoint p;
     bool inside;
+    // A point that comes back unchanged is looked at again: outside the
+    // grid, or inside where the offset is zero.
     switch (settings.direction) {
     case Direction::toMas:
-        inside = dravin::insideGrid(grid, y, x);
         p = dravin::addOffset(grid, y, x);
+        inside = (!settings.markOutside && (p.x != x || p.y != y)) || dravin::insideGrid(grid, y, x);
         break;
     case Direction::toGps:
-        inside = dravin::insideGrid(grid, y, x);
         p = dravin::subtractOffset(grid, y, x);
+        inside = (!settings.markOutside && (p.x != x || p.y != y)) || dravin::insideGrid(grid, y, x);
         break;
     case Direction::toGpsExact: {
         const dravin::ExactInverse r = dravin::exactInverse(grid, y, x);
@@ -162,24 +164,13 @@ Columns commaColumns(const char *xBegin, const char *end)
     return c;
 }
 
-// Converts one line without its line end.  Returns null, or the reason the
-// line is put out marked.
-const char *convertLine(const ConvertSettings &settings, bool commas, const char *line, const char *end,
-                        BlockResult *result, std::uint64_t lineNumber)
+// Converts the point read from a line and writes it with the rest of the
+// line, yEnd to end.  Returns null, or the reason the line is put out
+// marked.
+inline const char *putPoint(const ConvertSettings &settings, bool commas, double x, double y, const char *yEnd,
+                            const char *end, BlockResult *result, std::uint64_t lineNumber)
 {
-    OutputBuffer *out = &result->out;
-    const char *xBegin = skipBlanks(line, end);
-    if (xBegin == end || *xBegin == '#') {
-        out->append(line, static_cast<std::size_t>(end - line));
-        return nullptr;
-    }
-    const Columns c = commas ? commaColumns(xBegin, end) : blankColumns(xBegin, end);
-    if (c.failure != nullptr && lineNumber == settings.skipLines + 1 &&
-        std::strcmp(c.failure, "x is not a number") == 0)
-        return "x is not a number (a header line? -s 1 passes it through)";
-    if (c.failure != nullptr)
-        return c.failure;
-    const Converted p = convertPoint(settings, c.x, c.y);
+    const Converted p = convertPoint(settings, x, y);
     if (p.failure != nullptr)
         return p.failure;
     ++result->points;
@@ -187,15 +178,43 @@ const char *convertLine(const ConvertSettings &settings, bool commas, const char
         if (result->outside++ == 0)
             result->firstOutside = lineNumber;
     }
-
-    const std::size_t rest = static_cast<std::size_t>(end - c.yEnd);
-    char *q = out->reserve(2 * kNumberRoom + 1 + rest);
+    const std::size_t rest = static_cast<std::size_t>(end - yEnd);
+    char *q = result->out.reserve(2 * kNumberRoom + 1 + rest);
     q = formatNumber(q, p.point.x, settings.decimals);
     *q++ = commas ? ',' : ' ';
     q = formatNumber(q, p.point.y, settings.decimals);
-    std::memcpy(q, c.yEnd, rest);
-    out->advanceTo(q + rest);
+    std::memcpy(q, yEnd, rest);
+    result->out.advanceTo(q + rest);
     return nullptr;
+}
+
+// Converts one line without its line end.  Returns null, or the reason the
+// line is put out marked.
+const char *convertLine(const ConvertSettings &settings, bool commas, const char *line, const char *end,
+                        BlockResult *result, std::uint64_t lineNumber)
+{
+    const char *xBegin = skipBlanks(line, end);
+    if (xBegin == end || *xBegin == '#') {
+        result->out.append(line, static_cast<std::size_t>(end - line));
+        return nullptr;
+    }
+    // The common line, two plain decimals and blanks, read in one pass.
+    if (!commas) {
+        double x, y;
+        if (const char *xEnd = parseDecimalAt(xBegin, end, &x)) {
+            const char *yBegin = skipBlanks(xEnd, end);
+            if (yBegin != end)
+                if (const char *yEnd = parseDecimalAt(yBegin, end, &y))
+                    return putPoint(settings, commas, x, y, yEnd, end, result, lineNumber);
+        }
+    }
+    const Columns c = commas ? commaColumns(xBegin, end) : blankColumns(xBegin, end);
+    if (c.failure != nullptr && lineNumber == settings.skipLines + 1 &&
+        std::strcmp(c.failure, "x is not a number") == 0)
+        return "x is not a number (a header line? -s 1 passes it through)";
+    if (c.failure != nullptr)
+        return c.failure;
+    return putPoint(settings, commas, c.x, c.y, c.yEnd, end, result, lineNumber);
 }
 
 // Calls f(begin, end, lineNumber, hasEnd) for each line of input.
