@@ -158,11 +158,6 @@ const char *parseDecimalAt(const char *p, const char *end, double *value)
     return shortDecimalAt(p, end, isBlank, value);
 }
 
-const char *parseDecimalBeforeComma(const char *p, const char *end, double *value)
-{
-    return shortDecimalAt(p, end, [](char c) { return c == ',' || isBlank(c); }, value);
-}
-
 char *formatNumber(char *out, double v, int decimals)
 {
     if (char *end = formatSmallFixed(out, v, decimals))

@@ -37,9 +37,6 @@ NumberRead readNumber(std::string_view text, double *value);
 // takes the column to parseNumber.
 const char *parseDecimalAt(const char *p, const char *end, double *value);
 
-// The same, ending at a blank or a comma.
-const char *parseDecimalBeforeComma(const char *p, const char *end, double *value);
-
 // Writes v at out and returns the end: the shortest text that reads back to
 // the same double when decimals < 0, else fixed with that many decimals.
 char *formatNumber(char *out, double v, int decimals);

@@ -104,50 +104,40 @@ struct Columns {
     const char *failure;
 };
 
+// Reads both columns once found; the reason for the first that fails.
+Columns readBoth(Columns c)
+{
+    c.failure = readColumn(c.xBegin, c.xEnd, true, &c.x);
+    if (c.failure == nullptr)
+        c.failure = readColumn(c.yBegin, c.yEnd, false, &c.y);
+    return c;
+}
+
+// "x y rest"; convertLine reads plain decimals itself, this takes the rest.
 Columns blankColumns(const char *xBegin, const char *end)
 {
-    Columns c{xBegin, nullptr, nullptr, nullptr, 0, 0, nullptr};
-    // A plain decimal is read as the column is found; anything else is
-    // found first, then read.
-    c.xEnd = parseDecimalAt(xBegin, end, &c.x);
-    const bool xRead = c.xEnd != nullptr;
-    if (!xRead)
-        c.xEnd = tokenEnd(xBegin, end);
+    Columns c{xBegin, tokenEnd(xBegin, end), nullptr, nullptr, 0, 0, nullptr};
     c.yBegin = skipBlanks(c.xEnd, end);
     if (c.yBegin == end) {
         c.failure = commaIn(xBegin, end) ? "too few columns (columns separated by commas? try --csv)"
                                          : "too few columns";
         return c;
     }
-    c.yEnd = parseDecimalAt(c.yBegin, end, &c.y);
-    const bool yRead = c.yEnd != nullptr;
-    if (!yRead)
-        c.yEnd = tokenEnd(c.yBegin, end);
-    if (!xRead)
-        c.failure = readColumn(xBegin, c.xEnd, true, &c.x);
-    if (c.failure == nullptr && !yRead)
-        c.failure = readColumn(c.yBegin, c.yEnd, false, &c.y);
-    return c;
+    c.yEnd = tokenEnd(c.yBegin, end);
+    return readBoth(c);
 }
 
 // "x,y,rest": blanks around a column are allowed and kept out of it.
 Columns commaColumns(const char *xBegin, const char *end)
 {
-    Columns c{xBegin, nullptr, nullptr, nullptr, 0, 0, nullptr};
-    c.xEnd = parseDecimalBeforeComma(xBegin, end, &c.x);
-    const bool xRead = c.xEnd != nullptr;
-    if (!xRead)
-        c.xEnd = fieldEnd(xBegin, end);
+    Columns c{xBegin, fieldEnd(xBegin, end), nullptr, nullptr, 0, 0, nullptr};
     const char *comma = skipBlanks(c.xEnd, end);
     if (comma == end || *comma != ',') {
         c.failure = comma == end ? "too few columns" : "no comma after x";
         return c;
     }
     c.yBegin = skipBlanks(comma + 1, end);
-    c.yEnd = parseDecimalBeforeComma(c.yBegin, end, &c.y);
-    const bool yRead = c.yEnd != nullptr;
-    if (!yRead)
-        c.yEnd = fieldEnd(c.yBegin, end);
+    c.yEnd = fieldEnd(c.yBegin, end);
     const char *after = skipBlanks(c.yEnd, end);
     if (after != end && *after != ',') {
         c.failure = "no comma after y";
@@ -157,11 +147,7 @@ Columns commaColumns(const char *xBegin, const char *end)
         c.failure = "too few columns";
         return c;
     }
-    if (!xRead)
-        c.failure = readColumn(xBegin, c.xEnd, true, &c.x);
-    if (c.failure == nullptr && !yRead)
-        c.failure = readColumn(c.yBegin, c.yEnd, false, &c.y);
-    return c;
+    return readBoth(c);
 }
 
 // Converts the point read from a line and writes it with the rest of the
