@@ -396,6 +396,17 @@ def stream_cases():
     delays = [round(1000 * (t - s)) for s, t in zip(sent, arrived[1:])]
     check("slow producer", len(arrived) == 11 and max(delays) < 200, delays)
 
+    # A CR that ends one read and the LF that starts the next make one CR LF
+    # line end, not two.
+    p = subprocess.Popen([DRAVIN, "convert", "-g", DEMO_GRID, "-d", "3"], stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE, bufsize=0)
+    p.stdin.write(b"10.5 50.5\r")
+    time.sleep(0.3)
+    p.stdin.write(b"\n10.5 50.5 b\r\n")
+    out, _ = p.communicate(timeout=30)
+    check("CR LF across reads", out.count(b"\r\n") == 2 and out.count(b"\r") == 2
+          and out.split(b"\r\n")[1].endswith(b" b"), out)
+
     # A line longer than 1 MiB is a failed line, skipped; the lines around
     # it convert and keep their numbers.
     long_line = b"10.5 50.5 " + b"x" * (1 << 20) + b"\n"
