@@ -1,5 +1,6 @@
 // Loading grid files: the trace text, what the loaded grid holds, and what
 // leaves it unchanged.
+#include <cmath>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -190,6 +191,36 @@ TEST_F(Loader, row_stride_follows_the_x_bounds_not_the_record_count)
         tracedLoad(path.c_str(), &result);
         ASSERT_EQ(result, 1);
         EXPECT_EQ(gLoadedGrid.rowStride, 12);
+    }
+}
+
+// An offset so large that the weighted sum of a cell overflows is refused,
+// with its record named; one just within the limit loads and converts to
+// finite values.
+TEST_F(Loader, refuses_offsets_whose_weighted_sum_would_overflow)
+{
+    struct Case {
+        double offsetDegrees;
+        bool loads;
+    } cases[] = {{1e289, true}, {-1e289, true}, {1e300, false}, {-1e291, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.offsetDegrees);
+        fixture::Grid file = fixture::makeGrid(4, 0, 2, 0, 2, true);
+        file.records[9].shiftedY = file.records[9].y + c.offsetDegrees;
+        const std::string bytes = fixture::encode(file);
+        EXPECT_EQ(testing_state::loadFromMemory(bytes.data(), bytes.size()), c.loads ? 1 : 0);
+        if (!c.loads) {
+            EXPECT_EQ(testing_state::lastFailure(), dravin::LoadFailure::offsetTooLarge);
+            EXPECT_EQ(testing_state::lastFailureText(), "record 9: offset too large to interpolate");
+            continue;
+        }
+        // Record 9 is x = 0.25, y = 0.25: each cell around it.
+        for (double y : {0.1, 0.4})
+            for (double x : {0.1, 0.4}) {
+                const GeoPoint p = getMas(y, x);
+                EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << x << " " << y;
+                EXPECT_NE(p.y, y) << x << " " << y;
+            }
     }
 }
 

@@ -1,5 +1,6 @@
 // dravin convert: a line filter over files of points, or one point given
 // on the command line.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "owned_grid.h"
 #include "number_text.h"
 #include "options.h"
+#include "output_file.h"
 #include "platform.h"
 #include "point_conversion.h"
 #include "tool_status.h"
@@ -24,7 +26,9 @@ namespace {
 
 const char kName[] = "convert";
 
-enum Option { kGrid, kInverse, kExact, kDecimals, kMarker, kOutside };
+enum Option {
+    kGrid, kInverse, kExact, kDecimals, kMarker, kOutside, kQuiet, kCsv, kWhitespace, kSkip, kOutput
+};
 
 constexpr OptionEntry kOptions[] = {
     {kGrid, 'g', "grid", "GRID", "the grid file (required)"},
@@ -50,27 +54,45 @@ constexpr OptionEntry kOptions[] = {
      "found; on a grid made by dravin import a GPS point\n"
      "(given, or found with -I) outside the source's\n"
      "extent counts as outside"},
+    {kQuiet, 'q', "quiet", nullptr,
+     "no closing line about points outside the grid that\n"
+     "passed through"},
+    {kCsv, '\0', "csv", nullptr,
+     "columns separated by commas: 'x,y,rest' (default:\n"
+     "each file's first line with a point decides)"},
+    {kWhitespace, '\0', "whitespace", nullptr, "columns separated by blanks: 'x y rest'"},
+    {kSkip, 's', "skip", "N", "pass each file's first N lines through (a header)"},
+    {kOutput, 'o', "output", "FILE",
+     "write to FILE ('-': standard output, the default),\n"
+     "beside it first and renamed into place once whole"},
 };
 
 constexpr CommandHelp kHelp = {
     kName,
     "usage: dravin convert -g GRID [options] [FILE ...]\n"
     "       dravin convert -g GRID [options] X Y\n",
-    "Reads lines of whitespace-separated columns 'x y' (x the longitude, y the\n"
-    "latitude, degrees) from each FILE, or from standard input when there is\n"
-    "none or FILE is '-', and writes for each line the converted 'x y' followed\n"
-    "by the rest of the line unchanged.  Lines whose first non-blank character\n"
-    "is '#' and blank lines pass through unchanged.  With two operands that are\n"
-    "both numbers, converts that one point.\n",
+    "Reads lines of columns 'x y' (x the longitude, y the latitude, degrees)\n"
+    "from each FILE, or from standard input when there is none or FILE is '-',\n"
+    "and writes for each line the converted 'x y' followed by the rest of the\n"
+    "line unchanged.  Columns are separated by blanks, or by commas ('x,y,rest',\n"
+    "written back with commas): each file's first line with a point decides,\n"
+    "unless --csv or --whitespace says.  Lines whose first non-blank character\n"
+    "is '#', blank lines and the lines -s skips pass through unchanged.  Lines\n"
+    "end in LF, CR LF or CR; a UTF-8 byte order mark is kept.  A line longer\n"
+    "than 1 MiB is a failed line.  With two operands, the first a number,\n"
+    "converts that one point.\n",
     kOptions,
     "A line that can't be read (fewer than two columns, not a number) is\n"
     "written as the marker, a space and the line itself, with a message naming\n"
-    "the file and line on standard error, and the run goes on.\n"
+    "the file and line on standard error, and the run goes on.  Points outside\n"
+    "the grid pass through unchanged; one line on standard error at the end\n"
+    "counts them and names the first (-q: not).  Output leaves as soon as the\n"
+    "input pauses.\n"
     "\n"
-    "exit status: 0 every line converted; 1 some line failed; 2 bad\n"
-    "arguments, the grid does not load, or a file can't be read or written.\n",
+    "exit status: 0 every line converted or passed through; 1 some line\n"
+    "failed; 2 bad arguments, the grid does not load, or a file can't be read\n"
+    "or written.\n",
 };
-
 
 // A progress line for long runs, only when standard error is a terminal.
 class Progress {
@@ -107,43 +129,74 @@ private:
     Clock::time_point start_, last_;
 };
 
+enum class Separator { fromFile, commas, blanks };
+
 struct Run {
     ConvertSettings settings;
+    Separator separator = Separator::fromFile;
+    bool quiet = false;
+    OutputFile out;
     BlockResult block;
     bool anyFailed = false;
     std::uint64_t linesDone = 0;
+    std::uint64_t points = 0, outside = 0;
+    std::string firstOutside;  // FILE:LINE
     Progress progress;
 };
+
+// Writes bytes to the output; false, after a message, when it can't.
+bool put(Run *run, const char *p, std::size_t n)
+{
+    if (run->out.write(p, n))
+        return true;
+    run->progress.clear();
+    complain(kName, "%s", run->out.error().c_str());
+    return false;
+}
 
 // Writes a converted block and reports its failed lines.  False when the
 // output can't be written.
 bool emit(Run *run, const BlockResult &block, const char *inputName)
 {
-    if (!writeAll(stdout, block.out.bytes.data(), block.out.used)) {
-        const int writeErrno = errno;
-        run->progress.clear();
-        complain(kName, "cannot write standard output: %s", std::strerror(writeErrno));
+    if (!put(run, block.out.data(), block.out.used))
         return false;
-    }
     if (!block.failures.empty())
         run->progress.clear();
     for (const LineFailure &f : block.failures)
         complain(kName, "%s:%llu: %s", inputName, static_cast<unsigned long long>(f.line), f.reason);
     if (!block.failures.empty())
         run->anyFailed = true;
+    if (block.outside > 0 && run->outside == 0)
+        run->firstOutside = std::string(inputName) + ":" + std::to_string(block.firstOutside);
+    run->outside += block.outside;
+    run->points += block.points;
     run->linesDone += block.lines;
     run->progress.update(run->linesDone);
     return true;
 }
 
-// Lines in a run of whole lines as convertBlock counts them: one per
-// newline, and the last one if it has none.
-std::uint64_t countLines(std::string_view lines)
+// Points outside the grid, passed through: one line at the end.
+void noteOutside(Run *run)
+{
+    if (run->quiet || run->outside == 0)
+        return;
+    run->progress.clear();
+    const unsigned long long n = run->outside;
+    complain(kName, "%llu point%s outside the grid passed through unchanged, the first at %s%s", n,
+             n == 1 ? "" : "s", run->firstOutside.c_str(),
+             run->outside == run->points
+                 ? "; no point was inside: are the columns swapped? (x is the longitude, y the latitude)"
+                 : "");
+}
+
+// Lines in a run of whole lines as convertBlock counts them: one per line
+// end, and the last one if it has none.
+std::uint64_t countLines(std::string_view lines, char lineEnd)
 {
     std::uint64_t n = 0;
     for (const char *p = lines.data(), *end = p + lines.size(); p < end; ++n) {
-        const void *newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        p = newline != nullptr ? static_cast<const char *>(newline) + 1 : end;
+        const void *found = std::memchr(p, lineEnd, static_cast<std::size_t>(end - p));
+        p = found != nullptr ? static_cast<const char *>(found) + 1 : end;
     }
     return n;
 }
@@ -152,6 +205,7 @@ std::uint64_t countLines(std::string_view lines)
 // converted while the next blocks are read.
 struct Job {
     const ConvertSettings *settings = nullptr;
+    LineFormat format;
     std::string input;
     std::uint64_t firstLine = 0;
     BlockResult result;
@@ -160,21 +214,29 @@ struct Job {
     static void convert(void *job)
     {
         Job &j = *static_cast<Job *>(job);
-        convertBlock(*j.settings, j.input, j.firstLine, &j.result);
+        convertBlock(*j.settings, j.format, j.input, j.firstLine, &j.result);
     }
 };
 
+// The blocks in work at once: enough to keep the machine's threads busy,
+// few enough to keep memory small (each holds its input and output).
+constexpr std::size_t kMostBlocksInWork = 16;
+
 // Streams one input.  Returns kExitOk, or kExitTrouble when it can't be
 // read or the output can't be written (the latter ends the run).  Up to
-// blockWorkers() blocks are converted at once, and put out in input order;
-// the lookup only reads the grid, and each block has its own input and
-// output.
+// kMostBlocksInWork blocks are converted at once, and put out in input
+// order; the lookup only reads the grid, and each block has its own input
+// and output.  Whatever is done goes out when the input pauses.
 int convertStream(Run *run, std::FILE *in, const char *inputName, bool *outputFailed)
 {
     LineBlockReader reader(in);
     std::string_view lines;
     std::uint64_t nextLine = 1;
-    const std::size_t workers = blockWorkers();
+    const std::size_t workers = std::min<std::size_t>(blockWorkers(), kMostBlocksInWork);
+    LineFormat format;
+    format.commas = run->separator == Separator::commas;
+    bool decided = run->separator != Separator::fromFile;
+    bool started = false;
     std::deque<std::unique_ptr<Job>> pending, done;
     // Puts out the oldest block once it is done; its buffers serve again.
     // On a failed write the blocks still running are waited for as pending
@@ -186,7 +248,20 @@ int convertStream(Run *run, std::FILE *in, const char *inputName, bool *outputFa
         pending.pop_front();
         return written;
     };
-    while (reader.next(&lines)) {
+    auto fail = [&] {
+        *outputFailed = true;
+        return kExitTrouble;
+    };
+    for (;;) {
+        while (!pending.empty() && reader.wouldWait())
+            if (!putOutOldest())
+                return fail();
+        if (!reader.next(&lines))
+            break;
+        if (!started && reader.hadByteOrderMark() && !put(run, "\xEF\xBB\xBF", 3))
+            return fail();
+        started = true;
+        format.lineEnd = reader.lineEnd();
         std::unique_ptr<Job> job;
         if (done.empty()) {
             job = std::make_unique<Job>();
@@ -194,24 +269,39 @@ int convertStream(Run *run, std::FILE *in, const char *inputName, bool *outputFa
             job = std::move(done.front());
             done.pop_front();
         }
-        job->settings = &run->settings;
-        job->input.assign(lines);
-        job->firstLine = nextLine;
-        nextLine += countLines(lines);
-        job->task.start(Job::convert, job.get());
-        pending.push_back(std::move(job));
-        if (pending.size() >= workers && !putOutOldest()) {
-            *outputFailed = true;
-            return kExitTrouble;
+        if (reader.skippedLine()) {
+            // Too long to convert: the marker in its place.
+            BlockResult &r = job->result;
+            r.out.used = 0;
+            r.out.append(run->settings.marker.data(), run->settings.marker.size());
+            r.out.append(&format.lineEnd, 1);
+            r.failures.assign(1, LineFailure{nextLine, "line longer than 1 MiB, skipped"});
+            r.lines = 1;
+            r.points = r.outside = r.firstOutside = 0;
+            ++nextLine;
+        } else {
+            if (!decided)
+                decided = detectCommas(run->settings, format.lineEnd, lines, nextLine, &format.commas);
+            job->settings = &run->settings;
+            job->format = format;
+            job->input.assign(lines);
+            // Room for the output once, here: grown on the workers, the
+            // buffers would leave their smaller copies in each thread's heap.
+            job->result.out.used = 0;
+            job->result.out.reserve(2 * lines.size() + 2 * kNumberRoom);
+            job->firstLine = nextLine;
+            nextLine += countLines(lines, format.lineEnd);
+            job->task.start(Job::convert, job.get());
         }
+        pending.push_back(std::move(job));
+        if (pending.size() >= workers && !putOutOldest())
+            return fail();
     }
     while (!pending.empty())
-        if (!putOutOldest()) {
-            *outputFailed = true;
-            return kExitTrouble;
-        }
+        if (!putOutOldest())
+            return fail();
     if (reader.failed()) {
-        complain(kName, "cannot read %s: %s", inputName, std::strerror(errno));
+        complain(kName, "cannot read %s: %s", inputName, std::strerror(reader.error()));
         return kExitTrouble;
     }
     return kExitOk;
@@ -221,13 +311,15 @@ int convertFiles(Run *run, const std::vector<const char *> &files)
 {
     int status = kExitOk;
     bool outputFailed = false;
-    if (files.empty()) {
+    if (files.empty())
         status = convertStream(run, stdin, "standard input", &outputFailed);
-    }
     for (const char *name : files) {
         int s = kExitOk;
         if (std::strcmp(name, "-") == 0) {
             s = convertStream(run, stdin, "standard input", &outputFailed);
+        } else if (fileKind(name) == FileKind::directory) {
+            complain(kName, "cannot read %s: %s", name, std::strerror(EISDIR));
+            s = kExitTrouble;
         } else if (std::FILE *in = std::fopen(name, "rb")) {
             s = convertStream(run, in, name, &outputFailed);
             std::fclose(in);
@@ -240,13 +332,24 @@ int convertFiles(Run *run, const std::vector<const char *> &files)
         if (outputFailed)
             break;
     }
-    if (!outputFailed && std::fflush(stdout) != 0) {
-        complain(kName, "cannot write standard output: %s", std::strerror(errno));
+    // Output that could not all be read or written is not put in place.
+    if (status == kExitOk && !run->out.commit()) {
+        complain(kName, "%s", run->out.error().c_str());
         status = kExitTrouble;
     }
+    noteOutside(run);
     if (status == kExitOk && run->anyFailed)
         status = kExitRefused;
     return status;
+}
+
+// The operands name one point when the first reads as a number (in range
+// or not) and is not a file.
+bool namesPoint(const std::vector<const char *> &operands)
+{
+    double v;
+    return !operands.empty() && readNumber(operands[0], &v) != NumberRead::notNumber &&
+           fileKind(operands[0]) == FileKind::missing;
 }
 
 }  // namespace
@@ -255,6 +358,7 @@ int runConvert(int argc, char **argv)
 {
     Run run;
     const char *grid = nullptr;
+    const char *output = "-";
     bool inverse = false, exact = false;
 
     const ParsedArguments args = parseArguments(kOptions, argc, argv);
@@ -262,6 +366,7 @@ int runConvert(int argc, char **argv)
         return showHelp(kHelp);
     if (!args.error.empty())
         return usageError(kName, args.error.c_str());
+    int skip = 0;
     for (const GivenOption &o : args.options) {
         switch (o.id) {
         case kGrid:
@@ -275,6 +380,23 @@ int runConvert(int argc, char **argv)
             break;
         case kOutside:
             run.settings.markOutside = true;
+            break;
+        case kQuiet:
+            run.quiet = true;
+            break;
+        case kCsv:
+            run.separator = Separator::commas;
+            break;
+        case kWhitespace:
+            run.separator = Separator::blanks;
+            break;
+        case kSkip:
+            if (!parseCount(o.value, 1000000000, &skip))
+                return usageError(kName, "-s needs a number of lines");
+            run.settings.skipLines = static_cast<std::uint64_t>(skip);
+            break;
+        case kOutput:
+            output = o.value;
             break;
         case kDecimals:
             if (!parseCount(o.value, kMaxDecimals, &run.settings.decimals))
@@ -291,25 +413,40 @@ int runConvert(int argc, char **argv)
         return usageError(kName, "--exact goes with -I");
     run.settings.direction = !inverse ? Direction::toMas : exact ? Direction::toGpsExact : Direction::toGps;
 
-    OwnedGrid owned;
-    const dravin::LoadResult loaded = dravin::loadGridFromFile(grid, &owned.grid);
-    if (!dravin::succeeded(loaded)) {
-        complain(kName, "cannot load grid %s: %s", grid, failureText(loaded).c_str());
-        return kExitTrouble;
+    const std::vector<const char *> &operands = args.operands;
+    const bool onePoint = namesPoint(operands);
+    if (onePoint && operands.size() != 2)
+        return usageError(kName, operands.size() == 1 ? "a point needs two numbers, X Y"
+                                                      : "a point is two numbers, X Y: too many operands");
+    if (!onePoint) {
+        for (const char *name : operands)
+            if (std::strcmp(output, "-") != 0 && sameFile(name, output)) {
+                complain(kName, "%s is both an input and the output", name);
+                return kExitTrouble;
+            }
     }
+
+    OwnedGrid owned;
+    if (!loadGrid(kName, grid, &owned))
+        return kExitTrouble;
     run.settings.grid = &owned.grid;
     run.settings.hasDefinedArea = readDefinedArea(grid, &run.settings.definedArea);
 
-    // Output leaves in whole blocks, each one write.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (!run.out.open(output)) {
+        complain(kName, "%s", run.out.error().c_str());
+        return kExitTrouble;
+    }
 
-    const std::vector<const char *> &operands = args.operands;
-    double x, y;
-    if (operands.size() == 2 && parseNumber(operands[0], &x) && parseNumber(operands[1], &y)) {
+    if (onePoint) {
         const std::string line = std::string(operands[0]) + " " + operands[1] + "\n";
-        convertBlock(run.settings, line, 1, &run.block);
+        convertBlock(run.settings, LineFormat{}, line, 1, &run.block);
         if (!emit(&run, run.block, "command line"))
             return kExitTrouble;
+        if (!run.out.commit()) {
+            complain(kName, "%s", run.out.error().c_str());
+            return kExitTrouble;
+        }
+        noteOutside(&run);
         return run.anyFailed ? kExitRefused : kExitOk;
     }
     return convertFiles(&run, operands);

@@ -1,6 +1,7 @@
 // dravin export: a grid file written in another format for other software.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "options.h"
 #include "output_file.h"
 #include "owned_grid.h"
+#include "platform.h"
 #include "tool_status.h"
 
 namespace tool {
@@ -37,7 +39,7 @@ constexpr CommandHelp kHelp = {
     "dravin import carries its source's extent and the names of its systems:\n"
     "the export then covers that extent only, and names the systems.  OUT.gsb\n"
     "is written beside its place and renamed into it once whole: a failed run\n"
-    "leaves a file already there as it was.\n",
+    "leaves a file already there as it was.  OUT.gsb '-' is standard output.\n",
     kOptions,
     "exit status: 0 written; 2 bad arguments, a grid that does not load, or\n"
     "a file that can't be written.\n",
@@ -82,12 +84,13 @@ int runExport(int argc, char **argv)
     if (operands.size() != 2)
         return usageError(kName, "expects a grid file and an output file");
 
-    OwnedGrid owned;
-    const dravin::LoadResult loaded = dravin::loadGridFromFile(operands[0], &owned.grid);
-    if (!dravin::succeeded(loaded)) {
-        complain(kName, "%s: %s", operands[0], failureText(loaded).c_str());
+    if (std::strcmp(operands[1], "-") != 0 && sameFile(operands[0], operands[1])) {
+        complain(kName, "%s is both the grid and the output", operands[0]);
         return kExitTrouble;
     }
+    OwnedGrid owned;
+    if (!loadGrid(kName, operands[0], &owned))
+        return kExitTrouble;
     // An imported grid goes out with its systems' names and over the
     // source's extent only, not its margins.
     dravin::Ntv2Window window;

@@ -1,11 +1,13 @@
 // dravin info: what a grid file holds and whether the library would load
 // it.  Reads the file and writes nothing but the report.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "defined_area.h"
@@ -24,9 +26,17 @@ namespace {
 
 const char kName[] = "info";
 
+enum Option { kMaxShift };
+
+constexpr OptionEntry kOptions[] = {
+    {kMaxShift, '\0', "max-shift", "DEGREES",
+     "offsets beyond this, on either axis, are warned of\n"
+     "(default 1)"},
+};
+
 constexpr CommandHelp kHelp = {
     kName,
-    "usage: dravin info GRID\n",
+    "usage: dravin info [--max-shift DEGREES] GRID\n",
     "Prints what a grid file holds: the header fields, rowStride, rows and\n"
     "columns, the x and y ranges the lookup accepts, the subdivision starts,\n"
     "the record count against the records the bounds need (without and with\n"
@@ -35,10 +45,14 @@ constexpr CommandHelp kHelp = {
     "degrees, and in metres at the grid's middle latitude on a sphere of\n"
     "radius 6371 km) and how far the sample positions lie from the nominal\n"
     "1/S-degree lattice.  It ends with 'ok', or with each reason the library\n"
-    "would refuse the file.  Writes no file.\n",
-    {},
+    "would refuse the file.  A grid that loads but looks damaged gets a\n"
+    "'warning:' line for each finding (offsets beyond --max-shift, samples off\n"
+    "the lattice by more than float32 rounding) and ends with 'loads, with\n"
+    "warnings'.  Writes no file.\n",
+    kOptions,
     "exit status: 0 the grid loads; 1 it would be refused; 2 bad arguments,\n"
-    "or the file or the report can't be read or written.\n",
+    "or the file or the report can't be read or written; 3 it loads, with\n"
+    "warnings.\n",
 };
 constexpr double K = dravin::kUnitsPerDegreeF64;
 constexpr double kMetresPerDegree = 6371000.0 * 3.14159265358979323846 / 180.0;
@@ -63,7 +77,21 @@ struct RecordFigures {
     double latticeDeparture = 0;  // grid units
     std::int64_t latticeRecord = -1;
     char latticeAxis = 'x';
+    // Declared samples further off the lattice than float32 rounding
+    // explains.
+    std::int64_t offLattice = 0;
+    std::int64_t firstOffLattice = -1;
 };
+
+// How far a sample written at its nominal place, as float32 degrees, may
+// lie from that place once the loader holds it as float32 grid units: the
+// two roundings, and one float32 step of the table's text (what make lets
+// through), well inside two float32 steps at the position.
+double latticeTolerance(double nominalUnits)
+{
+    const float f = static_cast<float>(std::fabs(nominalUnits));
+    return 2.0 * (static_cast<double>(std::nextafter(f, INFINITY)) - f);
+}
 
 RecordFigures recordFigures(const dravin::GridHeader &h, const std::vector<unsigned char> &bytes,
                             bool latticeKnown)
@@ -75,6 +103,7 @@ RecordFigures recordFigures(const dravin::GridHeader &h, const std::vector<unsig
     const std::int64_t s = h.subdivisions;
     // Only where the header passed the loader's size checks.
     const std::int64_t stride = latticeKnown ? dravin::gridShape(h).rowStride : 1;
+    const std::int64_t declared = latticeKnown ? dravin::samplesDeclared(dravin::gridShape(h)) : 0;
     for (std::int64_t i = 0; i < f.present; ++i) {
         const dravin::GridRecord r =
             dravin::decodeRecord(bytes.data() + dravin::kHeaderSize + i * dravin::kRecordSize);
@@ -97,6 +126,12 @@ RecordFigures recordFigures(const dravin::GridHeader &h, const std::vector<unsig
                                 static_cast<double>(row) * K / static_cast<double>(s);
         const double ex = std::fabs(xs - nominalX);
         const double ey = std::fabs(ys - nominalY);
+        // Only the declared samples are ever a cell's lower corner, the one
+        // position the lookup reads; those after serve with their offsets.
+        if (i < declared && !(ex <= latticeTolerance(nominalX) && ey <= latticeTolerance(nominalY))) {
+            if (f.offLattice++ == 0)
+                f.firstOffLattice = i;
+        }
         if (!(ex <= f.latticeDeparture)) {
             f.latticeDeparture = ex;
             f.latticeRecord = i;
@@ -150,12 +185,17 @@ bool readWhole(std::FILE *file, std::int64_t size, std::vector<unsigned char> *b
 }
 
 // Writes the report; returns the exit status.
-int report(const char *path)
+int report(const char *path, double maxShift)
 {
-    std::printf("file: %s\n", path);
     dravin::LoadFailure why = dravin::LoadFailure::none;
     std::int64_t size = 0;
+    errno = 0;
     std::FILE *file = dravin::openGridFile(path, &size, &why);
+    if (file == nullptr && why == dravin::LoadFailure::cannotOpen) {
+        complain(kName, "cannot open %s: %s", path, std::strerror(errno != 0 ? errno : ENOENT));
+        return kExitTrouble;
+    }
+    std::printf("file: %s\n", path);
     if (file == nullptr) {
         std::printf("refused: %s\n", dravin::loadFailureText(why));
         return kExitRefused;
@@ -263,26 +303,52 @@ int report(const char *path)
         std::printf("refused: %s\n", dravin::loadFailureText(reasons[i]));
     if (!recordProblem.empty())
         std::printf("refused: %s\n", recordProblem.c_str());
-    if (problems == 0 && recordProblem.empty()) {
-        std::printf("ok\n");
-        return kExitOk;
+    if (problems != 0 || !recordProblem.empty())
+        return kExitRefused;
+
+    // It loads; what looks damaged all the same.
+    int warnings = 0;
+    char text[kNumberRoom];
+    for (const auto &[axis, r] : {std::pair{'x', f.dx}, std::pair{'y', f.dy}}) {
+        const double largest = std::max(std::fabs(r.low), std::fabs(r.high));
+        if (!r.empty() && largest > maxShift) {
+            *formatNumber(text, largest, -1) = '\0';
+            std::printf("warning: %c offsets reach %s degrees, beyond %g (--max-shift)\n", axis, text, maxShift);
+            ++warnings;
+        }
     }
-    return kExitRefused;
+    if (f.offLattice > 0) {
+        std::printf("warning: %lld sample%s off the 1/%lld-degree lattice by more than float32 rounding, "
+                    "the first is record %lld (the bounds or the positions may be damaged)\n",
+                    static_cast<long long>(f.offLattice), f.offLattice == 1 ? "" : "s",
+                    static_cast<long long>(s), static_cast<long long>(f.firstOffLattice));
+        ++warnings;
+    }
+    if (warnings > 0) {
+        std::printf("loads, with warnings\n");
+        return kExitSuspicious;
+    }
+    std::printf("ok\n");
+    return kExitOk;
 }
 
 }  // namespace
 
 int runInfo(int argc, char **argv)
 {
-    const ParsedArguments args = parseArguments({}, argc, argv);
+    const ParsedArguments args = parseArguments(kOptions, argc, argv);
     if (args.help)
         return showHelp(kHelp);
     if (!args.error.empty())
         return usageError(kName, args.error.c_str());
+    double maxShift = 1.0;
+    for (const GivenOption &o : args.options)
+        if (o.id == kMaxShift && (!parseNumber(o.value, &maxShift) || !(maxShift > 0)))
+            return usageError(kName, "--max-shift needs a number of degrees above 0");
     if (args.operands.size() != 1)
         return usageError(kName, "expects one grid file");
     const char *path = args.operands[0];
-    const int status = report(path);
+    const int status = report(path, maxShift);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         complain(kName, "cannot write standard output: %s", std::strerror(errno));
         return kExitTrouble;

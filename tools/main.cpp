@@ -24,7 +24,7 @@ void printUsage(std::FILE *out)
 {
     std::fprintf(out,
                  "usage: dravin COMMAND [ARGUMENTS]\n"
-                 "       dravin COMMAND --help\n"
+                 "       dravin COMMAND --help   (or dravin help COMMAND)\n"
                  "       dravin --version\n"
                  "\n"
                  "Converts coordinates between GPS degrees and the Mas system by\n"
@@ -38,7 +38,8 @@ void printUsage(std::FILE *out)
                  "exit status: 0 done; 1 some input refused (bad lines, points outside\n"
                  "the grid with --outside, a grid that would be refused, a table that\n"
                  "can't make a grid); 2 bad arguments, a grid that does not load, or a\n"
-                 "file that can't be read or written.\n");
+                 "file that can't be read or written; 3 (info) a grid that loads but\n"
+                 "looks damaged.\n");
 }
 
 int dispatch(int argc, char **argv)
@@ -48,6 +49,16 @@ int dispatch(int argc, char **argv)
         return tool::kExitTrouble;
     }
     const char *name = argv[1];
+    // "dravin help COMMAND" is "dravin COMMAND --help".
+    if (std::strcmp(name, "help") == 0 && argc == 3) {
+        char helpOption[] = "--help";
+        char *helpArguments[] = {helpOption, nullptr};
+        for (const tool::Command &c : kCommands)
+            if (std::strcmp(argv[2], c.name) == 0)
+                return c.run(1, helpArguments);
+        std::fprintf(stderr, "dravin: unknown command '%s' (try dravin --help)\n", argv[2]);
+        return tool::kExitTrouble;
+    }
     if (std::strcmp(name, "-h") == 0 || std::strcmp(name, "--help") == 0 || std::strcmp(name, "help") == 0) {
         printUsage(stdout);
         return std::fflush(stdout) == 0 ? tool::kExitOk : tool::kExitTrouble;

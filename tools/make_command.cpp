@@ -16,6 +16,7 @@
 #include "options.h"
 #include "output_file.h"
 #include "owned_grid.h"
+#include "platform.h"
 #include "tool_status.h"
 
 namespace tool {
@@ -23,23 +24,29 @@ namespace {
 
 const char kName[] = "make";
 
-enum Option { kSubdivisions };
+enum Option { kSubdivisions, kMaxShift };
 
 constexpr OptionEntry kOptions[] = {
     {kSubdivisions, 's', "subdivisions", "S", "subdivisions per degree on each axis (1 to 1000000)"},
+    {kMaxShift, '\0', "max-shift", "DEGREES",
+     "the largest shift taken, on either axis (default 1)"},
 };
+
+constexpr double kDefaultMaxShift = 1.0;
 
 constexpr CommandHelp kHelp = {
     kName,
-    "usage: dravin make -s S TABLE.csv OUT.grid\n",
+    "usage: dravin make -s S [--max-shift DEGREES] TABLE.csv OUT.grid\n",
     "Builds a grid file from a table of samples, one a line:\n"
     "    x,y,shifted_x,shifted_y\n"
     "in degrees (x the longitude, y the latitude; shifted the same point in the\n"
     "Mas system), in any order.  A first line that is not numbers is taken as a\n"
-    "header; blank lines and lines starting with '#' are skipped.\n"
+    "header; blank lines and lines starting with '#' are skipped.  TABLE.csv\n"
+    "'-' is standard input, OUT.grid '-' standard output.\n"
     "\n"
-    "The samples must lie on the 1/S-degree lattice (within half a grid unit,\n"
-    "or the float32 rounding of the position) and cover whole degrees: the\n"
+    "The samples must lie on the 1/S-degree lattice (their float32 position\n"
+    "within one float32 step of the nominal one), shift a point by at most\n"
+    "--max-shift degrees on either axis, and cover whole degrees: the\n"
     "bounds are inferred from them, xMin and yMin the whole degrees of the\n"
     "lowest samples, xMax and yMax one degree above the whole degree of the\n"
     "highest.  Every sample the grid needs must be there exactly once; the\n"
@@ -62,17 +69,18 @@ struct Sample {
     std::uint64_t line;
 };
 
-// The lattice coordinate of v, or false when v is not within the tolerance
-// of a lattice point.
+// The lattice coordinate of v, or false when v, as the file stores it
+// (float32), lies more than one float32 step from the nominal position's
+// float32: more than the rounding of the position and of the table's text.
 bool latticeIndex(double v, std::int64_t s, std::int64_t *index)
 {
     if (!(std::fabs(v) <= 1e6))
         return false;
     const double k = std::nearbyint(v * static_cast<double>(s));
-    const float f = static_cast<float>(std::fabs(v));
-    const double f32Step = static_cast<double>(std::nextafter(f, INFINITY)) - f;
-    const double tolerance = std::max(0.5e-6, f32Step);
-    if (!(std::fabs(v - k / static_cast<double>(s)) <= tolerance))
+    const float nominal = static_cast<float>(k / static_cast<double>(s));
+    const float stored = static_cast<float>(v);
+    if (stored != nominal && stored != std::nextafter(nominal, INFINITY) &&
+        stored != std::nextafter(nominal, -INFINITY))
         return false;
     *index = static_cast<std::int64_t>(k);
     return true;
@@ -115,21 +123,29 @@ struct Table {
 };
 
 // Reads the table; returns kExitOk, or the status after a message.
-int readTable(const char *path, std::int64_t s, Table *table)
+int readTable(const char *path, std::int64_t s, double maxShift, Table *table)
 {
-    std::FILE *in = std::fopen(path, "rb");
+    const bool standardInput = std::strcmp(path, "-") == 0;
+    std::FILE *in = standardInput ? stdin : std::fopen(path, "rb");
     if (in == nullptr) {
         complain(kName, "cannot open %s: %s", path, std::strerror(errno));
         return kExitTrouble;
     }
+    if (standardInput)
+        path = "standard input";
     LineBlockReader reader(in);
     std::string_view block;
     std::uint64_t lineNumber = 0;
     bool seenContent = false;
     int status = kExitOk;
     while (status == kExitOk && reader.next(&block)) {
+        if (reader.skippedLine()) {
+            complain(kName, "%s:%llu: line longer than 1 MiB", path, static_cast<unsigned long long>(lineNumber + 1));
+            status = kExitRefused;
+            break;
+        }
         while (!block.empty()) {
-            const std::size_t newline = block.find('\n');
+            const std::size_t newline = block.find(reader.lineEnd());
             const std::string_view line = trim(block.substr(0, newline));
             block.remove_prefix(newline == std::string_view::npos ? block.size() : newline + 1);
             ++lineNumber;
@@ -160,6 +176,15 @@ int readTable(const char *path, std::int64_t s, Table *table)
                 status = kExitRefused;
                 break;
             }
+            const double shiftX = v[2] - v[0], shiftY = v[3] - v[1];
+            if (!(std::fabs(shiftX) <= maxShift && std::fabs(shiftY) <= maxShift)) {
+                complain(kName, "%s:%llu: shift of %.9g degrees beyond --max-shift %.9g: %.*s", path,
+                         static_cast<unsigned long long>(lineNumber),
+                         std::fabs(shiftX) > std::fabs(shiftY) || std::isnan(shiftY) ? shiftX : shiftY, maxShift,
+                         static_cast<int>(line.size()), line.data());
+                status = kExitRefused;
+                break;
+            }
             table->samples.push_back(smp);
         }
     }
@@ -167,7 +192,8 @@ int readTable(const char *path, std::int64_t s, Table *table)
         complain(kName, "cannot read %s: %s", path, std::strerror(errno));
         status = kExitTrouble;
     }
-    std::fclose(in);
+    if (!standardInput)
+        std::fclose(in);
     if (status == kExitOk && table->samples.empty()) {
         complain(kName, "%s: no samples", path);
         status = kExitRefused;
@@ -280,14 +306,18 @@ std::vector<unsigned char> encodeGrid(const dravin::GridHeader &h, const std::ve
 int runMake(int argc, char **argv)
 {
     int s = 0;
+    double maxShift = kDefaultMaxShift;
     const ParsedArguments args = parseArguments(kOptions, argc, argv);
     if (args.help)
         return showHelp(kHelp);
     if (!args.error.empty())
         return usageError(kName, args.error.c_str());
-    for (const GivenOption &o : args.options)
+    for (const GivenOption &o : args.options) {
         if (o.id == kSubdivisions && (!parseCount(o.value, 1000000, &s) || s == 0))
             return usageError(kName, "-s needs subdivisions per degree from 1 to 1000000");
+        if (o.id == kMaxShift && (!parseNumber(o.value, &maxShift) || !(maxShift > 0)))
+            return usageError(kName, "--max-shift needs a number of degrees above 0");
+    }
     if (s == 0)
         return usageError(kName, "no subdivisions per degree given (-s S)");
     const std::vector<const char *> &operands = args.operands;
@@ -295,9 +325,14 @@ int runMake(int argc, char **argv)
         return usageError(kName, "expects a table file and an output file");
     const char *tablePath = operands[0];
     const char *outPath = operands[1];
+    const bool toStandardOutput = std::strcmp(outPath, "-") == 0;
+    if (!toStandardOutput && std::strcmp(tablePath, "-") != 0 && sameFile(tablePath, outPath)) {
+        complain(kName, "%s is both the table and the output", tablePath);
+        return kExitTrouble;
+    }
 
     Table table;
-    if (const int status = readTable(tablePath, s, &table); status != kExitOk)
+    if (const int status = readTable(tablePath, s, maxShift, &table); status != kExitOk)
         return status;
     Layout layout;
     if (const char *why = layOut(s, &table, &layout)) {
@@ -316,15 +351,19 @@ int runMake(int argc, char **argv)
         complain(kName, "%s: the grid would be refused: %s", tablePath, failureText(loaded).c_str());
         return kExitRefused;
     }
+    setBinaryMode(stdout);
     if (const std::string why = writeWholeFile(outPath, bytes.data(), bytes.size()); !why.empty()) {
         complain(kName, "%s", why.c_str());
         return kExitTrouble;
     }
-    std::printf("%s: S=%d, x %d..%d, y %d..%d, %lld records%s\n", outPath, layout.header.subdivisions,
-                layout.header.xMin, layout.header.xMax, layout.header.yMin, layout.header.yMax,
-                static_cast<long long>(layout.header.recordCount),
-                layout.extraRow ? " with the extra row" : "");
-    return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
+    // What was made; on standard error when the grid went to standard output.
+    std::FILE *note = toStandardOutput ? stderr : stdout;
+    std::fprintf(note, "%s: S=%d, x %d..%d, y %d..%d, %lld records%s\n",
+                 toStandardOutput ? "standard output" : outPath, layout.header.subdivisions,
+                 layout.header.xMin, layout.header.xMax, layout.header.yMin, layout.header.yMax,
+                 static_cast<long long>(layout.header.recordCount),
+                 layout.extraRow ? " with the extra row" : "");
+    return std::fflush(note) == 0 ? kExitOk : kExitTrouble;
 }
 
 }  // namespace tool

@@ -129,19 +129,28 @@ char *formatSmallFixed(char *out, double v, int decimals)
 
 bool parseNumber(std::string_view text, double *value)
 {
+    return readNumber(text, value) == NumberRead::ok;
+}
+
+NumberRead readNumber(std::string_view text, double *value)
+{
     const char *first = text.data();
     const char *last = first + text.size();
     if (parseShortDecimal(first, last, value))
-        return true;
+        return NumberRead::ok;
     // from_chars takes no leading '+'; users' files may carry one.
     if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
         ++first;
     double v = 0;
     const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
-    if (ec != std::errc() || end != last || !std::isfinite(v))
-        return false;
+    if (end != last || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        return NumberRead::notNumber;
+    if (ec == std::errc::result_out_of_range)
+        return NumberRead::outOfRange;
+    if (!std::isfinite(v))
+        return NumberRead::notNumber;  // "inf", "nan"
     *value = v;
-    return true;
+    return NumberRead::ok;
 }
 
 const char *parseDecimalAt(const char *p, const char *end, double *value)

@@ -22,6 +22,14 @@ constexpr bool isBlank(char c)
 // decimal digits with an optional fraction and exponent).  No locale.
 bool parseNumber(std::string_view text, double *value);
 
+enum class NumberRead {
+    ok,
+    notNumber,
+    outOfRange,  // a number, but beyond the doubles (1e400) or below them (1e-400)
+};
+// parseNumber, saying why it failed.
+NumberRead readNumber(std::string_view text, double *value);
+
 // The quick case of parseNumber for a column in a line: reads a plain
 // decimal ([+-]digits[.digits], up to 19 digits) at p and returns where it
 // ends, at end or at a blank (isBlank); the value is

@@ -13,7 +13,8 @@ namespace tool {
 // A new name or a regular file is written to a temporary in the target's
 // directory (on Linux an unnamed one, which nothing can leave behind), then
 // flushed to disk and renamed over the target by commit().  A device or a
-// pipe (/dev/stdout, /dev/full) is written as it is.  Destroying the object
+// pipe (/dev/stdout, /dev/full) is written as it is, and so is standard
+// output, named "-".  Destroying the object
 // before commit() removes the temporary; on POSIX systems so does SIGINT,
 // SIGTERM or SIGHUP, and a file-size limit gives a write error, not a kill.
 // A replaced file's permissions carry over to the new one.

@@ -90,6 +90,7 @@ struct OutputFile::State {
     std::string target;
     std::string temporary;  // the named temporary; empty for an unnamed one
     bool inPlace = false;   // a device or a pipe
+    bool borrowed = false;  // standard output: not closed here
     bool targetExists = false;
     mode_t mode = 0;
 };
@@ -99,7 +100,7 @@ OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
 OutputFile::~OutputFile()
 {
     State &s = *state_;
-    if (s.fd >= 0)
+    if (s.fd >= 0 && !s.borrowed)
         ::close(s.fd);
     if (!s.temporary.empty()) {
         SignalsBlocked blocked;
@@ -114,6 +115,12 @@ bool OutputFile::open(const char *path)
     // A file-size limit is then a write error (EFBIG), not a kill.
     ::signal(SIGXFSZ, SIG_IGN);
     s.target = path;
+    if (s.target == "-") {
+        s.target = "standard output";
+        s.fd = STDOUT_FILENO;
+        s.inPlace = s.borrowed = true;
+        return true;
+    }
     auto fail = [&](const char *what, int err) {
         error_ = std::string("cannot ") + what + " " + path + ": " + std::strerror(err);
         return false;
@@ -192,6 +199,8 @@ bool OutputFile::commit()
         error_ = std::string("cannot ") + what + " " + s.target + ": " + std::strerror(err);
         return false;
     };
+    if (s.borrowed)
+        return true;
     if (s.inPlace) {
         const int fd = s.fd;
         s.fd = -1;

@@ -37,6 +37,7 @@ struct OutputFile::State {
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::string target;
     std::string temporary;
+    bool borrowed = false;  // standard output: not closed here
 };
 
 OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
@@ -44,7 +45,7 @@ OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
 OutputFile::~OutputFile()
 {
     State &s = *state_;
-    if (s.handle != INVALID_HANDLE_VALUE)
+    if (s.handle != INVALID_HANDLE_VALUE && !s.borrowed)
         CloseHandle(s.handle);
     if (!s.temporary.empty()) {
         gHaveTemporary = false;
@@ -57,6 +58,12 @@ bool OutputFile::open(const char *path)
 {
     State &s = *state_;
     s.target = path;
+    if (s.target == "-") {
+        s.target = "standard output";
+        s.handle = GetStdHandle(STD_OUTPUT_HANDLE);
+        s.borrowed = true;
+        return true;
+    }
     auto fail = [&](const char *what, DWORD code) {
         error_ = std::string("cannot ") + what + " " + path + ": " + systemReason(code);
         return false;
@@ -115,6 +122,8 @@ bool OutputFile::commit()
         error_ = std::string("cannot ") + what + " " + s.target + ": " + systemReason(GetLastError());
         return false;
     };
+    if (s.borrowed)
+        return true;
     if (!s.temporary.empty() && !FlushFileBuffers(s.handle))
         return fail("write");
     const HANDLE h = s.handle;

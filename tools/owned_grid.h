@@ -2,11 +2,14 @@
 #ifndef DRAVIN_TOOL_OWNED_GRID_H
 #define DRAVIN_TOOL_OWNED_GRID_H
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "grid_loader.h"
 #include "offset_grid.h"
+#include "tool_status.h"
 
 namespace tool {
 
@@ -24,6 +27,23 @@ inline std::string failureText(const dravin::LoadResult &r)
     char text[160];
     dravin::describeLoadFailure(r, text, sizeof text);
     return text;
+}
+
+// Loads the grid at path into *owned.  False after a message with the
+// reason, and the system's own for a file that can't be opened.
+inline bool loadGrid(const char *command, const char *path, OwnedGrid *owned)
+{
+    errno = 0;
+    const dravin::LoadResult loaded = dravin::loadGridFromFile(path, &owned->grid);
+    if (dravin::succeeded(loaded))
+        return true;
+    const int openErrno = errno;
+    if (loaded.failure == dravin::LoadFailure::cannotOpen && openErrno != 0)
+        complain(command, "cannot load grid %s: %s (%s)", path, failureText(loaded).c_str(),
+                 std::strerror(openErrno));
+    else
+        complain(command, "cannot load grid %s: %s", path, failureText(loaded).c_str());
+    return false;
 }
 
 }  // namespace tool

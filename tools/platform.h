@@ -3,6 +3,7 @@
 #ifndef DRAVIN_TOOL_PLATFORM_H
 #define DRAVIN_TOOL_PLATFORM_H
 
+#include <cstddef>
 #include <cstdio>
 
 namespace tool {
@@ -20,6 +21,17 @@ enum class FileKind {
 };
 // What path names now, following symbolic links.
 FileKind fileKind(const char *path);
+
+// True when both paths name one existing file (through links too).
+bool sameFile(const char *a, const char *b);
+
+// Reads up to n bytes from the descriptor of stream, unbuffered, as soon as
+// some are there; returns the count, 0 at the end, -1 on an error (errno).
+long readSome(std::FILE *stream, void *buffer, std::size_t n);
+
+// False when a read from stream would wait for its writer (a pipe or a
+// terminal with nothing in it yet); true for a file.
+bool inputReady(std::FILE *stream);
 
 }  // namespace tool
 

@@ -30,6 +30,13 @@ struct ConvertSettings {
     // counts as outside the grid too.
     bool hasDefinedArea = false;
     dravin::GridTag definedArea = {};
+    std::uint64_t skipLines = 0;  // a file's first lines, passed through
+};
+
+// How one input file is written.
+struct LineFormat {
+    char lineEnd = '\n';
+    bool commas = false;  // columns separated by commas, not blanks
 };
 
 // A line put out as marker + ' ' + the line itself.
@@ -42,14 +49,23 @@ struct BlockResult {
     OutputBuffer out;
     std::vector<LineFailure> failures;
     std::uint64_t lines = 0;
+    std::uint64_t points = 0;        // lines that held a point
+    std::uint64_t outside = 0;       // of them outside the grid, passed through
+    std::uint64_t firstOutside = 0;  // the first such line; 0: none
 };
 
-// Converts the whole lines of input (each ending in '\n', the last perhaps
-// not), the first of them line number firstLine, into result (emptied
-// first).  Comment lines (first non-blank character '#') and blank lines
-// pass through unchanged.
-void convertBlock(const ConvertSettings &settings, std::string_view input, std::uint64_t firstLine,
-                  BlockResult *result);
+// Converts the whole lines of input (each ending in format.lineEnd, the
+// last perhaps not), the first of them line number firstLine, into result
+// (emptied first).  Comment lines (first non-blank character '#'), blank
+// lines and the first settings.skipLines lines pass through unchanged.
+void convertBlock(const ConvertSettings &settings, LineFormat format, std::string_view input,
+                  std::uint64_t firstLine, BlockResult *result);
+
+// Whether the first line with a point in input (its first line number
+// firstLine) separates its columns with commas: true or false in *commas,
+// or false returned when no line of input decides it.
+bool detectCommas(const ConvertSettings &settings, char lineEnd, std::string_view input,
+                  std::uint64_t firstLine, bool *commas);
 
 }  // namespace tool
 

@@ -11,6 +11,8 @@ namespace tool {
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitTrouble = 2;
+// info only: the grid loads, but something in it looks damaged.
+constexpr int kExitSuspicious = 3;
 
 // Writes "dravin COMMAND: " and the formatted message, then a newline, to
 // standard error.

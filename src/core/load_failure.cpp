@@ -25,6 +25,7 @@ const char *loadFailureText(LoadFailure failure)
     case LoadFailure::recordNotFinite: return "is not finite in grid units";
     case LoadFailure::startOutOfRange: return "x outside the range of subdivision starts";
     case LoadFailure::startsNotIncreasing: return "subdivision starts do not increase";
+    case LoadFailure::offsetTooLarge: return "offset too large to interpolate";
     }
     return "unknown failure";
 }
@@ -41,6 +42,7 @@ void describeLoadFailure(const LoadResult &r, char *out, std::size_t size)
         break;
     case LoadFailure::startOutOfRange:
     case LoadFailure::startsNotIncreasing:
+    case LoadFailure::offsetTooLarge:
         std::snprintf(out, size, "record %lld: %s", record, text);
         break;
     default:

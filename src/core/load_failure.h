@@ -26,6 +26,7 @@ enum class LoadFailure : int {
     recordNotFinite = 14,               // names a record
     startOutOfRange = 15,               // names a record
     startsNotIncreasing = 16,           // names a record
+    offsetTooLarge = 17,                // names a record
 };
 
 // A load's outcome: record is the record a failure names, else -1.

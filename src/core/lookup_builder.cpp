@@ -1,11 +1,28 @@
 #include "lookup_builder.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "grid_format.h"
 
 namespace dravin {
 namespace {
 
 constexpr double K = kUnitsPerDegreeF64;
+
+// The largest offset, in grid units, whose weighted sum stays finite: the
+// weights of a point inside its cell add up to K * K, so the sum is at most
+// K * K times the largest offset, with room to spare for rounding.
+constexpr double kLargestOffset = DBL_MAX / (2 * K * K);
+
+// The first record with an offset beyond kLargestOffset, or -1.
+std::int64_t firstHugeOffset(const OffsetGrid &g)
+{
+    for (std::int64_t i = 0; i < g.recordCount; ++i)
+        if (!(std::fabs(g.offsets[i].x) <= kLargestOffset && std::fabs(g.offsets[i].y) <= kLargestOffset))
+            return i;
+    return -1;
+}
 
 }  // namespace
 
@@ -33,6 +50,8 @@ LoadResult buildLookup(OffsetGrid *g)
     const LoadResult starts = fillStarts(g, 0, g->subdivisions);
     if (!succeeded(starts))
         return starts;
+    if (const std::int64_t huge = firstHugeOffset(*g); huge >= 0)
+        return LoadResult{LoadFailure::offsetTooLarge, huge};
     const std::int32_t s = g->subdivisions;
     const float *first = g->subdivisionStarts;
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""`dravin make` and `dravin export` interrupted part-way: a file-size limit,
+"""`dravin make`, `dravin export` and `dravin convert -o` interrupted part-way: a file-size limit,
 a full disk, SIGKILL and SIGTERM during the write and while the input is
 still being read.  Each time the file already there must stay byte for byte
 as it was, and no partial file or temporary may be left beside it (but for
@@ -38,7 +38,12 @@ def fresh_dir(name):
 
 def commands(out):
     return {"make": [DRAVIN, "make", "-s", "4", DEMO_TABLE, out],
-            "export": [DRAVIN, "export", "--ntv2", DEMO_GRID, out]}
+            "export": [DRAVIN, "export", "--ntv2", DEMO_GRID, out],
+            # The demo table's points, some 12 kB converted.
+            "convert": [DRAVIN, "convert", "-g", DEMO_GRID, "-s", "1", "-o", out, DEMO_TABLE]}
+
+
+COMMANDS = ("make", "export", "convert")
 
 
 def prepare(name, command):
@@ -74,7 +79,7 @@ def preload_env(**faults):
 
 
 # The tool as it is: the writes succeed, a replaced file keeps its mode.
-for command in ("make", "export"):
+for command in COMMANDS:
     d, out = prepare("normal", command)
     os.chmod(out, 0o640)
     p = subprocess.run(commands(out)[command], capture_output=True, timeout=60)
@@ -92,7 +97,7 @@ for command in ("make", "export"):
 
 # A file-size limit of 1024 bytes (ulimit -f counts 512-byte blocks in sh):
 # a write error, exit status 2, not a kill by SIGXFSZ.
-for command in ("make", "export"):
+for command in COMMANDS:
     d, out = prepare("ulimit", command)
     p = subprocess.run(["sh", "-c", 'ulimit -f 2 && exec "$@"', "sh"] + commands(out)[command],
                        capture_output=True, timeout=60)
@@ -106,7 +111,7 @@ for command in ("make", "export"):
 for no_tmpfile in (False, True):
     kind = "named temporary" if no_tmpfile else "unnamed temporary"
     faults = {"DRAVIN_FAULT_NO_TMPFILE": "1"} if no_tmpfile else {}
-    for command in ("make", "export"):
+    for command in COMMANDS:
         for fault, status in (("enospc", 2), ("term", -signal.SIGTERM), ("kill", -signal.SIGKILL)):
             name = f"{command}, {fault} mid-write, {kind}"
             d, out = prepare(f"{fault}_{'named' if no_tmpfile else 'unnamed'}", command)
@@ -156,7 +161,7 @@ if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=12k", "tmpfs", mount_poin
     print("full disk: skipped (cannot mount a tmpfs here)")
 else:
     try:
-        for command in ("make", "export"):
+        for command in COMMANDS:
             for f in os.listdir(mount_point):
                 os.remove(os.path.join(mount_point, f))
             out = os.path.join(mount_point, "out.bin")

@@ -57,6 +57,29 @@ TEST(NumberText, fixed_notation_is_what_to_chars_writes)
     }
 }
 
+// A number beyond the doubles, either way, is out of range; words,
+// infinities and NaN are not numbers.
+TEST(NumberText, reading_tells_out_of_range_from_not_a_number)
+{
+    struct Case {
+        const char *text;
+        tool::NumberRead expected;
+    } cases[] = {
+        {"12.5", tool::NumberRead::ok},      {"1e308", tool::NumberRead::ok},
+        {"1e400", tool::NumberRead::outOfRange}, {"-1e999", tool::NumberRead::outOfRange},
+        {"1e-400", tool::NumberRead::outOfRange}, {"inf", tool::NumberRead::notNumber},
+        {"nan", tool::NumberRead::notNumber},    {"1e400x", tool::NumberRead::notNumber},
+        {"abc", tool::NumberRead::notNumber},    {"", tool::NumberRead::notNumber},
+    };
+    for (const Case &c : cases) {
+        double v = -1;
+        EXPECT_EQ(tool::readNumber(c.text, &v), c.expected) << c.text;
+        if (c.expected != tool::NumberRead::ok) {
+            EXPECT_EQ(v, -1) << c.text;
+        }
+    }
+}
+
 TEST(NumberText, parsing_is_what_from_chars_reads)
 {
     auto check = [](const std::string &text) {

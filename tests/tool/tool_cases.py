@@ -172,10 +172,21 @@ def convert_cases():
     status, out, err = run(g, gps + b"\n")
     check("exact inverse round trip", close(numbers(out.rstrip(b"\n"))[:2], ma, 1e-12), out)
     # Just inside the lower x edge in Mas terms: the GPS point would lie
-    # west of the grid, where there is no offset, so the iteration cycles.
+    # west of the grid, where there is no offset, so no point inside maps
+    # to it.  It passes through as a point outside, counted, or is marked
+    # with --outside.
     status, out, err = run(g + ["-I", "--exact"], b"10.0000001 51 id\n")
-    check("exact inverse that does not converge", status == 1 and out == b"* 10.0000001 51 id\n"
-          and "standard input:1: exact inverse did not converge" in err, (status, out, err))
+    check("exact inverse whose preimage is outside", status == 0 and out == b"10.0000001 51 id\n"
+          and "1 point outside the grid passed through unchanged" in err, (status, out, err))
+    status, out, err = run(g + ["-I", "--exact", "--outside"], b"10.0000001 51 id\n")
+    check("exact inverse whose preimage is outside, marked", status == 1 and out == b"* 10.0000001 51 id\n"
+          and "standard input:1: outside the grid" in err, (status, out, err))
+    # Beyond the upper edges in Mas terms, with the GPS point inside: the
+    # iteration steps onto the grid instead of passing the point through.
+    status, out, err = run(g + ["-I", "--exact", "-d", "12", "13.750206213526", "52.698956972905"])
+    found = numbers(out.rstrip(b"\n"))[:2]
+    check("exact inverse from beyond the edge", status == 0 and close(found, (13.749, 52.7), 1e-9) and err == "",
+          (status, out, err))
 
     # Big input: blocks of a megabyte join without losing or splitting a
     # line, and line numbers run on across them; the last line has no
@@ -192,9 +203,10 @@ def convert_cases():
     check("big input line number", err == "dravin convert: standard input:65001: too few columns\n",
           err[:200])
 
-    # Loading the grid fails with the file and the library's reason.
+    # Loading the grid fails with the file and the library's reason, and the
+    # system's when the file can't be opened.
     short = write("short.grid", open(DEMO_GRID, "rb").read()[:5000])
-    for grid, reason in ((work("missing.grid"), "cannot open the file"),
+    for grid, reason in ((work("missing.grid"), r"cannot open the file \(No such file or directory\)"),
                          (short, "file shorter than its records")):
         status, out, err = run(["convert", "-g", grid], b"10 50\n")
         check(f"grid refused: {reason}", status == 2 and out == b""
@@ -240,6 +252,201 @@ def convert_cases():
               (p.returncode, p.stderr))
 
 
+# ---- points outside the grid, formats, messages -------------------------------
+
+def outside_cases():
+    """Points outside the grid pass through, and one closing line counts them."""
+    g = ["convert", "-g", DEMO_GRID]
+    inside, outside = b"10.5 50.5 a\n", b"51.2 11.3 b\n"
+    note = re.compile(r"dravin convert: (\d+) points? outside the grid passed through unchanged, "
+                      r"the first at (.+?)(; no point was inside: are the columns swapped\?.*)?\n$")
+    f = write("mixed.txt", b"# head\n" + inside + outside + inside + outside)
+    cases = [
+        # args, stdin, count, place, swapped hint
+        (["51.2", "11.3"], b"", 1, "command line:1", True),
+        ([f], b"", 2, f + ":3", False),
+        ([], b"\n" + outside + outside, 2, "standard input:2", True),
+        (["-I"], outside, 1, "standard input:1", True),
+        (["-I", "--exact"], b"10.5 50.5\n20 40\n", 1, "standard input:2", False),
+    ]
+    for args, stdin, count, place, swapped in cases:
+        status, out, err = run(g + args, stdin)
+        m = note.match(err)
+        check(f"outside note {args}", status == 0 and m and int(m[1]) == count and m[2] == place
+              and bool(m[3]) == swapped, (status, err))
+    # Passed through unchanged in value.
+    status, out, err = run(g + ["51.2", "11.3"])
+    check("outside unchanged", out == b"51.2 11.3\n", out)
+    # -q silences the note; --outside marks them instead, exit status 1.
+    status, out, err = run(g + ["-q", f])
+    check("outside -q", status == 0 and err == "", (status, err))
+    status, out, err = run(g + ["--outside", f])
+    check("outside --outside", status == 1 and "passed through" not in err
+          and err.count("outside the grid") == 2, (status, err))
+
+
+def format_cases():
+    demo = demo_samples()
+    g = ["convert", "-g", DEMO_GRID]
+    a, b = (10.25, 50.5), (13.75, 52.75)
+    ma, mb = demo[a], demo[b]
+
+    def points(out, sep):
+        """Each output line's first two columns split at sep, and the rest."""
+        got = []
+        for line in out.splitlines():
+            x, y, *rest = line.split(sep, 2)
+            got.append(((float(x), float(y)), rest[0] if rest else b""))
+        return got
+
+    # Lone CR line ends: every point converted, the CRs kept.
+    status, out, err = run(g, b"10.25 50.5\r13.75 52.75 id\r")
+    parts = out.split(b"\r")
+    check("CR line ends", status == 0 and len(parts) == 3 and parts[2] == b""
+          and close(numbers(parts[0])[:2], ma, 1e-9) and close(numbers(parts[1])[:2], mb, 1e-9)
+          and parts[1].endswith(b" id"), out)
+
+    # A byte order mark: kept at the start, the first line converted.
+    status, out, err = run(g, b"\xef\xbb\xbf10.25 50.5\n")
+    check("byte order mark", status == 0 and out.startswith(b"\xef\xbb\xbf")
+          and close(numbers(out[3:].rstrip(b"\n"))[:2], ma, 1e-9), (status, out, err))
+
+    # Commas: found per file from its first line with a point, written back
+    # with commas; blanks around a column are allowed.
+    comma = write("comma.csv", b"# from a spreadsheet\n10.25,50.5,name,more\n 13.75 , 52.75\n")
+    blank = write("blank.txt", b"10.25 50.5 x,y\n")
+    status, out, err = run(g + [comma, blank])
+    lines = out.split(b"\n")
+    check("commas detected", status == 0 and lines[0] == b"# from a spreadsheet"
+          and points(lines[1], b",")[0][1] == b"name,more" and close(points(lines[1], b",")[0][0], ma, 1e-9)
+          and close(points(lines[2], b",")[0][0], mb, 1e-9)
+          and close(numbers(lines[3])[:2], ma, 1e-9) and lines[3].endswith(b" x,y"), (status, out, err))
+    # Chosen: --csv reads commas, --whitespace blanks (a comma then hints).
+    status, out, err = run(g + ["--csv"], b"10.25,50.5\n")
+    check("--csv", status == 0 and close(points(out, b",")[0][0], ma, 1e-9), out)
+    status, out, err = run(g + ["--whitespace"], b"10.25,50.5\n")
+    check("--whitespace", status == 1 and out == b"* 10.25,50.5\n" and "try --csv" in err, (out, err))
+    # A header: -s N passes the first N lines of each file through; without
+    # it the header is a failed line that says so.
+    text = b"lon,lat,name\n10.25,50.5,a\n"
+    status, out, err = run(g + ["-s", "1"], text)
+    check("-s 1 keeps the header", status == 0 and out.startswith(b"lon,lat,name\n")
+          and close(points(out.split(b"\n")[1], b",")[0][0], ma, 1e-9), (status, out, err))
+    status, out, err = run(g, text)
+    check("a header without -s", status == 1 and out.startswith(b"* lon,lat,name\n")
+          and "standard input:1: x is not a number (a header line? -s 1 passes it through)" in err
+          and close(points(out.split(b"\n")[1], b",")[0][0], ma, 1e-9), (status, out, err))
+    status, out, err = run(g + ["-s", "2"], b"10.25 50.5\n10.25 50.5\n10.25 50.5\n")
+    check("-s passes points through too", out.startswith(b"10.25 50.5\n10.25 50.5\n")
+          and close(numbers(out.split(b"\n")[2])[:2], ma, 1e-9), out)
+
+    # Clear messages: out of range is not "not a number"; a single point
+    # takes exactly two numbers.
+    status, out, err = run(g, b"1e400 50\n10 -1e999\n")
+    check("out of range", status == 1 and "standard input:1: x is out of range" in err
+          and "standard input:2: y is out of range" in err, err)
+    status, out, err = run(g + ["1e400", "50"])
+    check("out of range point", status == 1 and out == b"* 1e400 50\n" and "x is out of range" in err, err)
+    for args, message in ((["11.3", "51.2", "7"], "too many operands"), (["11.3"], "a point needs two numbers")):
+        status, out, err = run(g + args)
+        check(f"point operands {args}", status == 2 and out == b"" and message in err
+              and "cannot open" not in err and err.count("\n") == 1, (status, err))
+
+    # -o FILE: written beside it and put in place once whole; '-' is
+    # standard output.  A run that can't read its input leaves the file
+    # there as it was.
+    target = write("converted.txt", "previous\n")
+    status, out, err = run(g + ["-d", "9", "-o", target, "10.25", "50.5"])
+    check("-o FILE", status == 0 and out == b"" and close(numbers(open(target, "rb").read().rstrip())[:2], ma, 1e-9),
+          (status, out, err))
+    status, out, err = run(g + ["-o", "-", "10.25", "50.5"])
+    check("-o -", status == 0 and close(numbers(out.rstrip())[:2], ma, 1e-9), out)
+    write("converted.txt", "previous\n")
+    status, out, err = run(g + ["-o", target, "-", work("no_such_input.txt")], b"10.25 50.5\n")
+    check("-o kept on a failed run", status == 2 and open(target, "rb").read() == b"previous\n"
+          and "No such file or directory" in err, (status, err))
+
+    # A grid that can't be read names the system's reason.
+    locked = write("locked.grid", open(DEMO_GRID, "rb").read())
+    os.chmod(locked, 0)
+    as_nobody = None
+    if os.geteuid() == 0:  # root reads any file: run as nobody
+        as_nobody = lambda: (os.setgid(65534), os.setuid(65534))
+    p = subprocess.run([DRAVIN] + ["convert", "-g", locked, "10", "50"], capture_output=True,
+                       preexec_fn=as_nobody, timeout=60)
+    check("grid permission denied", p.returncode == 2
+          and b"cannot open the file (Permission denied)" in p.stderr, (p.returncode, p.stderr))
+    os.chmod(locked, 0o644)
+
+
+# ---- streaming -------------------------------------------------------------------
+
+def stream_cases():
+    # A slow producer, a line every 100 ms: each line comes out within
+    # 200 ms of going in.  The first line, which waits for the tool to
+    # start and load its grid, is not timed.
+    import threading
+    import time
+    p = subprocess.Popen([DRAVIN, "convert", "-g", DEMO_GRID], stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE, bufsize=0)
+    arrived = []
+    reader = threading.Thread(target=lambda: [arrived.append(time.monotonic())
+                                              for _ in iter(p.stdout.readline, b"")])
+    reader.start()
+    sent = []
+    p.stdin.write(b"10.05 50.5\n")
+    for _ in range(300):
+        if arrived:
+            break
+        time.sleep(0.05)
+    for i in range(10):
+        sent.append(time.monotonic())
+        p.stdin.write(b"10.%d 50.5\n" % i)
+        time.sleep(0.1)
+    p.stdin.close()
+    reader.join(timeout=30)
+    p.wait(timeout=30)
+    delays = [round(1000 * (t - s)) for s, t in zip(sent, arrived[1:])]
+    check("slow producer", len(arrived) == 11 and max(delays) < 200, delays)
+
+    # A CR that ends one read and the LF that starts the next make one CR LF
+    # line end, not two.
+    p = subprocess.Popen([DRAVIN, "convert", "-g", DEMO_GRID, "-d", "3"], stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE, bufsize=0)
+    p.stdin.write(b"10.5 50.5\r")
+    time.sleep(0.3)
+    p.stdin.write(b"\n10.5 50.5 b\r\n")
+    out, _ = p.communicate(timeout=30)
+    check("CR LF across reads", out.count(b"\r\n") == 2 and out.count(b"\r") == 2
+          and out.split(b"\r\n")[1].endswith(b" b"), out)
+
+    # A line longer than 1 MiB is a failed line, skipped; the lines around
+    # it convert and keep their numbers.
+    long_line = b"10.5 50.5 " + b"x" * (1 << 20) + b"\n"
+    status, out, err = run(["convert", "-g", DEMO_GRID, "-d", "3"], b"10.5 50.5\n" + long_line + b"bad\n10.5 50.5\n")
+    lines = out.split(b"\n")
+    check("long line", status == 1 and len(lines) == 5 and lines[1] == b"*" and lines[2] == b"* bad"
+          and lines[0] == lines[3] and b"." in lines[0], (status, lines[:4]))
+    check("long line messages", "standard input:2: line longer than 1 MiB, skipped" in err
+          and "standard input:3: too few columns" in err, err)
+    # A line just under the cap converts.
+    status, out, err = run(["convert", "-g", DEMO_GRID, "-d", "3"], b"10.5 50.5 " + b"y" * ((1 << 20) - 20) + b"\n")
+    check("line under the cap", status == 0 and numbers(out)[0] != 10.5
+          and out.endswith(b" " + b"y" * ((1 << 20) - 20) + b"\n"), (status, err))
+
+    # An endless line keeps memory flat: the tool on /dev/zero for two
+    # seconds stays well under 64 MB.
+    if os.path.exists("/dev/zero") and hasattr(os, "wait4"):
+        import time
+        p = subprocess.Popen([DRAVIN, "convert", "-g", DEMO_GRID, "/dev/zero"], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        time.sleep(2)
+        p.kill()
+        _, _, usage = os.wait4(p.pid, 0)
+        p.returncode = -9
+        check("endless line, memory", usage.ru_maxrss < 64 * 1024, usage.ru_maxrss)
+
+
 # ---- info --------------------------------------------------------------------
 
 def header(s, count, x0, x1, y0, y1, fill=b"\0"):
@@ -256,6 +463,11 @@ def edit_header(grid, **fields):
 def edit_record_x(grid, index, x):
     at = 128 + 24 * index
     return grid[:at] + struct.pack(">f", x) + grid[at + 4:]
+
+
+def edit_record_shift_x(grid, index, shifted_x):
+    at = 128 + 24 * index + 8
+    return grid[:at] + struct.pack(">d", shifted_x) + grid[at + 8:]
 
 
 def scaled_float32(x):
@@ -301,7 +513,7 @@ def info_cases():
     status, out, err = run(["info", path])
     expected = scaled_float32(moved) - 11e6
     m = re.search(rb"largest departure (\S+) grid units \(record 20, x\)", out)
-    check("info off the lattice", status == 0 and m and float(m[1]) == expected, out)
+    check("info off the lattice", status == 3 and m and float(m[1]) == expected, out)
 
     # S = 1 on one degree: the range ends at 2^-53 above zero, found at once.
     records = b"".join(struct.pack(">ffdd", x, y, x + 1e-5, y + 1e-5) for x, y in ((0, 0), (0, 1), (1, 1)))
@@ -309,11 +521,50 @@ def info_cases():
     check("info one degree S=1", status == 0 and b"accepted x range: 0 .. 1.1102230246251565e-16 degrees" in out
           and b"accepted y range: 0 .. 1.1102230246251565e-16 degrees" in out, (status, out, err))
 
+    # Grids that load but look damaged: a warning line each, the closing
+    # line and exit status 3.  A flipped bit in xMin moves every sample off
+    # the lattice; so does a sample moved by 0.3 degrees; an offset of 2
+    # degrees is beyond the default bound, which --max-shift raises.
+    suspicious = [
+        ("xmin_bit.grid", edit_header(demo, x0=10 ^ 1), [], ["144 samples off the 1/4-degree lattice",
+                                                          "the first is record 0"]),
+        ("moved.grid", edit_record_x(demo, 20, 11.3), [], ["1 sample off the 1/4-degree lattice",
+                                                        "the first is record 20"]),
+        ("two_degrees.grid", edit_record_shift_x(demo, 20, 13.0), [], ["x offsets reach 2 degrees"]),
+        ("two_degrees.grid", edit_record_shift_x(demo, 20, 13.0), ["--max-shift", "3"], None),
+    ]
+    for name, data, args, warnings in suspicious:
+        status, out, err = run(["info"] + args + [write(name, data)])
+        lines = out.decode().splitlines()
+        got = [line for line in lines if line.startswith("warning: ")]
+        if warnings is None:
+            check(f"info {name} {args}", status == 0 and lines[-1] == "ok" and got == [], (status, lines[-3:]))
+            continue
+        check(f"info warns of {name}", status == 3 and lines[-1] == "loads, with warnings"
+              and len(got) == 1 and all(w in got[0] for w in warnings),
+              (status, lines[-3:], err))
+        # They load all the same.
+        status, out, err = run(["convert", "-g", work(name), "10.5", "50.5"])
+        check(f"convert loads {name}", status == 0, (status, err))
+
+    # An offset whose weighted sum overflows is refused by the library.
+    path = write("huge_offset.grid", edit_record_shift_x(demo, 20, 1e300))
+    status, out, err = run(["info", path])
+    check("info refuses a huge offset", status == 1
+          and out.endswith(b"refused: record 20: offset too large to interpolate\n"), (status, out[-200:]))
+    status, out, err = run(["convert", "-g", path, "10.5", "50.5"])
+    check("convert refuses a huge offset", status == 2 and "offset too large to interpolate" in err, err)
+
+    # A file that can't be opened is trouble (2), with the system's reason;
+    # nothing on standard output.
+    status, out, err = run(["info", work("missing.grid")])
+    check("info on a missing file", status == 2 and out == b""
+          and err == f"dravin info: cannot open {work('missing.grid')}: No such file or directory\n", (status, out, err))
+
     # Each kind of file the library refuses: exit status 1 and every reason.
     os.makedirs(work("a_directory"), exist_ok=True)
     nan = edit_record_x(demo, 5, float("nan"))
     refused = [
-        (work("missing.grid"), None, ["cannot open the file"]),
         (work("a_directory"), None, ["not a regular file"]),
         ("header_cut.grid", demo[:100], ["file ends inside the header"]),
         ("s_zero.grid", edit_header(demo, s=0), ["subdivisions per degree not positive"]),
@@ -413,6 +664,62 @@ def make_cases():
         check(f"make refuses {name}", status == 1 and re.search(message, err)
               and not os.path.exists(out_path), (status, err))
 
+    # Shifts beyond --max-shift (default 1 degree) and positions off the
+    # lattice by more than float32 rounding (here 0.4 grid units at x = 0,
+    # S = 2) make no grid.
+    at_zero = next(i for i, p in enumerate(samples) if p[0] == 0.0)
+    moved = samples[:]
+    moved[at_zero] = (4e-7,) + samples[at_zero][1:]
+    sample = rows[20].split(",")
+    shifted = lambda dx: ",".join(sample[:2] + [repr(float(sample[0]) + dx), sample[3]])
+    absurd = [
+        ("huge_shift.csv", [head] + rows[:20] + [shifted(1e300)] + rows[21:], [], "4",
+         r"huge_shift\.csv:22: shift of 1e\+300 degrees beyond --max-shift 1"),
+        ("two_degrees.csv", [head] + rows[:20] + [shifted(2)] + rows[21:], [], "4",
+         r"two_degrees\.csv:22: shift of 2 degrees beyond --max-shift 1"),
+        ("two_degrees.csv", [head] + rows[:20] + [shifted(2)] + rows[21:], ["--max-shift", "2.5"], "4", None),
+        ("near_zero.csv", ["%r,%r,%r,%r" % p for p in moved], [], "2",
+         r"near_zero\.csv:%d: sample not on the 1/2-degree lattice" % (at_zero + 1)),
+    ]
+    for name, lines, args, s_arg, message in absurd:
+        src = write(name, "\n".join(lines) + "\n")
+        out_path = work(name + ".grid")
+        if os.path.exists(out_path):
+            os.remove(out_path)
+        status, out, err = run(["make", "-s", s_arg] + args + [src, out_path])
+        if message is None:
+            check(f"make takes {name} {args}", status == 0 and os.path.exists(out_path), (status, err))
+        else:
+            check(f"make refuses {name}", status == 1 and re.search(message, err)
+                  and not os.path.exists(out_path), (status, err))
+
+    # Lone CR line ends, a byte order mark: the demo grid's bytes again.
+    for name, text in (("cr.csv", "\r".join(table) + "\r"), ("bom.csv", "\ufeff" + "\r\n".join(table))):
+        status, out, err = run(["make", "-s", "4", write(name, text), work(name + ".grid")])
+        made = open(work(name + ".grid"), "rb").read() if status == 0 else b""
+        check(f"make reads {name}", status == 0 and made == demo, (status, err))
+
+    # '-' is standard input for the table and standard output for the grid;
+    # what was made is then noted on standard error.
+    status, out, err = run(["make", "-s", "4", "-", "-"], stdin=open(DEMO_TABLE, "rb").read())
+    check("make - -", status == 0 and out == demo
+          and err == "standard output: S=4, x 10..14, y 50..53, 209 records with the extra row\n", (status, err))
+    status, out, err = run(["export", "--ntv2", DEMO_GRID, "-"])
+    run(["export", "--ntv2", DEMO_GRID, work("demo.gsb")])
+    check("export to -", status == 0 and out == open(work("demo.gsb"), "rb").read() and len(out) > 1000,
+          (status, len(out), err))
+
+    # The same file as input and output is refused and left as it was.
+    table_copy = write("own.csv", open(DEMO_TABLE).read())
+    grid_copy = write("own.grid", demo)
+    for args, path, before in ((["make", "-s", "4", table_copy, table_copy], table_copy, open(DEMO_TABLE, "rb").read()),
+                               (["export", "--ntv2", grid_copy, grid_copy], grid_copy, demo),
+                               (["convert", "-g", DEMO_GRID, "-o", table_copy, table_copy], table_copy,
+                                open(DEMO_TABLE, "rb").read())):
+        status, out, err = run(args)
+        check(f"{args[0]} refuses its input as output", status == 2 and "is both" in err
+              and open(path, "rb").read() == before, (status, err))
+
     for args in (["make", DEMO_TABLE, work("x.grid")], ["make", "-s", "0", DEMO_TABLE, work("x.grid")],
                  ["make", "-s", "4", DEMO_TABLE], ["make", "-s", "4", work("none.csv"), work("x.grid")]):
         status, out, err = run(args)
@@ -446,9 +753,30 @@ def help_cases():
     for args in ([], ["frobnicate"]):
         status, out, err = run(args)
         check(f"no such command {args}", status == 2 and err != "", (status, err))
+    # dravin help COMMAND is COMMAND --help.
+    for command in ("convert", "info", "make", "export"):
+        status, out, err = run(["help", command])
+        check(f"help {command}", status == 0 and out == run([command, "--help"])[1], (status, err))
+    status, out, err = run(["help", "frobnicate"])
+    check("help of no such command", status == 2 and "unknown command" in err, (status, err))
+
+    # The README's set-up command, from its first conversion on, with this
+    # tool: each block says what it is, and the point outside the grid is
+    # noted on standard error.
+    readme = open(os.path.join(DATA_DIR, os.pardir, "README.md")).read()
+    setup = next(line.strip() for line in readme.splitlines() if "dravin convert" in line and "cmake" in line)
+    tail = setup[setup.index("echo"):].replace("./build/tools/dravin", shlex.quote(DRAVIN)) if "echo" in setup else "false"
+    p = subprocess.run(["sh", "-c", tail], cwd=os.path.join(DATA_DIR, os.pardir), capture_output=True, timeout=60)
+    out = p.stdout.decode()
+    check("set-up command labels", p.returncode == 0 and re.search(r"GPS -> Mas.*\n#.*\n10\.5", out)
+          and re.search(r"\n.*GPS -> Mas -> GPS.*\n#.*\n10\.5", out), out)
+    check("set-up command notes the outside point",
+          p.stderr.decode().count("outside the grid passed through unchanged") == 2
+          and "sample_points.txt:5" in p.stderr.decode(), p.stderr)
 
 
-GROUPS = {"convert": convert_cases, "info": info_cases, "make": make_cases, "help": help_cases}
+GROUPS = {"convert": convert_cases, "outside": outside_cases, "format": format_cases, "stream": stream_cases,
+          "info": info_cases, "make": make_cases, "help": help_cases}
 
 os.makedirs(WORK_DIR, exist_ok=True)
 GROUPS[GROUP]()
