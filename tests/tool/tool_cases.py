@@ -22,6 +22,9 @@ DEMO_GRID = os.path.join(DATA_DIR, "demo.grid")
 DEMO_TABLE = os.path.join(DATA_DIR, "demo_table.csv")
 # A cross build's tool runs through its emulator (QEMU, Wine).
 TOOL = shlex.split(os.environ.get("DRAVIN_TOOL_EMULATOR", "")) + [DRAVIN]
+# Under an emulator (Wine, QEMU) the checks of this process's own resources
+# (memory, file permissions, a shell pipeline) do not apply.
+NATIVE = not os.environ.get("DRAVIN_TOOL_EMULATOR")
 
 failures = []
 
@@ -372,10 +375,11 @@ def format_cases():
     as_nobody = None
     if os.geteuid() == 0:  # root reads any file: run as nobody
         as_nobody = lambda: (os.setgid(65534), os.setuid(65534))
-    p = subprocess.run([DRAVIN] + ["convert", "-g", locked, "10", "50"], capture_output=True,
-                       preexec_fn=as_nobody, timeout=60)
-    check("grid permission denied", p.returncode == 2
-          and b"cannot open the file (Permission denied)" in p.stderr, (p.returncode, p.stderr))
+    if NATIVE:
+        p = subprocess.run(TOOL + ["convert", "-g", locked, "10", "50"], capture_output=True,
+                           preexec_fn=as_nobody, timeout=60)
+        check("grid permission denied", p.returncode == 2
+              and b"cannot open the file (Permission denied)" in p.stderr, (p.returncode, p.stderr))
     os.chmod(locked, 0o644)
 
 
@@ -387,7 +391,7 @@ def stream_cases():
     # start and load its grid, is not timed.
     import threading
     import time
-    p = subprocess.Popen([DRAVIN, "convert", "-g", DEMO_GRID], stdin=subprocess.PIPE,
+    p = subprocess.Popen(TOOL + ["convert", "-g", DEMO_GRID], stdin=subprocess.PIPE,
                          stdout=subprocess.PIPE, bufsize=0)
     arrived = []
     reader = threading.Thread(target=lambda: [arrived.append(time.monotonic())
@@ -411,7 +415,7 @@ def stream_cases():
 
     # A CR that ends one read and the LF that starts the next make one CR LF
     # line end, not two.
-    p = subprocess.Popen([DRAVIN, "convert", "-g", DEMO_GRID, "-d", "3"], stdin=subprocess.PIPE,
+    p = subprocess.Popen(TOOL + ["convert", "-g", DEMO_GRID, "-d", "3"], stdin=subprocess.PIPE,
                          stdout=subprocess.PIPE, bufsize=0)
     p.stdin.write(b"10.5 50.5\r")
     time.sleep(0.3)
@@ -436,7 +440,7 @@ def stream_cases():
 
     # An endless line keeps memory flat: the tool on /dev/zero for two
     # seconds stays well under 64 MB.
-    if os.path.exists("/dev/zero") and hasattr(os, "wait4"):
+    if NATIVE and os.path.exists("/dev/zero") and hasattr(os, "wait4"):
         import time
         p = subprocess.Popen([DRAVIN, "convert", "-g", DEMO_GRID, "/dev/zero"], stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
@@ -763,6 +767,8 @@ def help_cases():
     # The README's set-up command, from its first conversion on, with this
     # tool: each block says what it is, and the point outside the grid is
     # noted on standard error.
+    if not NATIVE:
+        return
     readme = open(os.path.join(DATA_DIR, os.pardir, "README.md")).read()
     setup = next(line.strip() for line in readme.splitlines() if "dravin convert" in line and "cmake" in line)
     tail = setup[setup.index("echo"):].replace("./build/tools/dravin", shlex.quote(DRAVIN)) if "echo" in setup else "false"
