@@ -113,7 +113,9 @@ enum {
                                                once scaled */
     DRAVIN_LOAD_START_OUT_OF_RANGE = 15,    /* a first-row x too large for a
                                                subdivision start */
-    DRAVIN_LOAD_STARTS_NOT_INCREASING = 16  /* first-row starts do not rise */
+    DRAVIN_LOAD_STARTS_NOT_INCREASING = 16, /* first-row starts do not rise */
+    DRAVIN_LOAD_OFFSET_TOO_LARGE = 17       /* an offset so large that the
+                                               interpolation would overflow */
 };
 
 /* What a conversion returns. */
@@ -249,7 +251,10 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_gps_exact(
  *
  * For each i: inside[i] = 1 when (x[i], y[i]) lies in the accepted range
  * (the offset there is looked up), 0 when the point passes through
- * unchanged: outside, or a NaN coordinate.
+ * unchanged: outside, or a NaN coordinate.  A grid made by `dravin import`
+ * carries its source's extent (its defined area; the frame around it holds
+ * filled margins): there a point must also lie in that extent, edges
+ * included.
  *
  * @param inside, inside_stride  the answers, one byte each, with their byte
  *                 stride (1 for a plain array).

@@ -24,7 +24,7 @@ class GridError(Exception):
     Attributes
     ----------
     code : int
-        The failure code of the grid library (1 to 16: no file name, cannot
+        The failure code of the grid library (1 to 17: no file name, cannot
         open, not a regular file, header truncated, ...).
     message : str
         The library's text for the code, e.g. ``"file shorter than its records"``.

@@ -135,9 +135,12 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_contains(const DravinGrid *grid
     if (refused(grid, threads, n, {x, y, inside}, {inside_stride}))
         return DRAVIN_BAD_ARGUMENT;
     dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) {
-        for (std::size_t i = first; i < first + count; ++i)
-            *element(inside, inside_stride, i) =
-                dravin::insideGrid(grid->grid, at(y, y_stride, i), at(x, x_stride, i)) ? 1 : 0;
+        for (std::size_t i = first; i < first + count; ++i) {
+            const double px = at(x, x_stride, i), py = at(y, y_stride, i);
+            const bool in = dravin::insideGrid(grid->grid, py, px) &&
+                            (!grid->hasArea || dravin::insideTagExtent(grid->area, py, px));
+            *element(inside, inside_stride, i) = in ? 1 : 0;
+        }
     });
     return DRAVIN_OK;
 }

@@ -5,12 +5,15 @@
 
 #include "batch.h"
 #include "dravin_grid.h"
+#include "grid_tag.h"
 #include "offset_grid.h"
 
 struct DravinGrid {
     dravin::OffsetGrid grid;
     DravinGridInfo info;
     dravin::grid_api::Kernel kernel;
+    bool hasArea;           // the header carries a defined area
+    dravin::GridTag area;   // the source's extent of an imported grid
 };
 
 #endif

@@ -1,9 +1,11 @@
 // Opening and closing grids, and what they hold.
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "dravin_grid.h"
 #include "grid_allocation.h"
+#include "grid_format.h"
 #include "grid_loader.h"
 #include "grid_object.h"
 #include "grid_range.h"
@@ -31,11 +33,30 @@ static_assert(DRAVIN_LOAD_READ_ERROR == static_cast<int>(LoadFailure::readError)
 static_assert(DRAVIN_LOAD_RECORD_NOT_FINITE == static_cast<int>(LoadFailure::recordNotFinite));
 static_assert(DRAVIN_LOAD_START_OUT_OF_RANGE == static_cast<int>(LoadFailure::startOutOfRange));
 static_assert(DRAVIN_LOAD_STARTS_NOT_INCREASING == static_cast<int>(LoadFailure::startsNotIncreasing));
-constexpr int kLastFailure = DRAVIN_LOAD_STARTS_NOT_INCREASING;
+static_assert(DRAVIN_LOAD_OFFSET_TOO_LARGE == static_cast<int>(LoadFailure::offsetTooLarge));
+constexpr int kLastFailure = DRAVIN_LOAD_OFFSET_TOO_LARGE;
+
+// The defined area an imported grid carries in its header, if any.
+void readArea(const unsigned char *header, std::size_t size, DravinGrid *handle)
+{
+    handle->hasArea = size >= static_cast<std::size_t>(dravin::kHeaderSize) &&
+                      dravin::decodeGridTag(header, &handle->area);
+}
+
+void readAreaOfFile(const char *path, DravinGrid *handle)
+{
+    unsigned char header[dravin::kHeaderSize];
+    std::FILE *file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return;
+    const std::size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    readArea(header, got, handle);
+}
 
 // The handle for a grid the core loaded, or null with *failure set.
-template <class Load>
-DravinGrid *openWith(const Load &load, int *failure)
+template <class Load, class Area>
+DravinGrid *openWith(const Load &load, const Area &area, int *failure)
 {
     int ignored;
     int &why = failure != nullptr ? *failure : ignored;
@@ -57,6 +78,7 @@ DravinGrid *openWith(const Load &load, int *failure)
     handle->info = DravinGridInfo{g.subdivisions, g.recordCount, g.xMin,       g.xMax,      g.yMin,
                                   g.yMax,         range.xFirst,  range.xLast, range.yFirst, range.yLast};
     handle->kernel = dravin::grid_api::bestKernel();
+    area(handle);
     why = DRAVIN_LOAD_OK;
     return handle;
 }
@@ -74,13 +96,15 @@ DRAVIN_GRID_API const char *DRAVIN_GRID_CALL dravin_failure_text(int failure)
 
 DRAVIN_GRID_API DravinGrid *DRAVIN_GRID_CALL dravin_grid_open(const char *path, int *failure)
 {
-    return openWith([path](dravin::OffsetGrid *g) { return dravin::loadGridFromFile(path, g); }, failure);
+    return openWith([path](dravin::OffsetGrid *g) { return dravin::loadGridFromFile(path, g); },
+                    [path](DravinGrid *h) { readAreaOfFile(path, h); }, failure);
 }
 
 DRAVIN_GRID_API DravinGrid *DRAVIN_GRID_CALL dravin_grid_open_memory(const void *bytes, std::size_t size,
                                                                      int *failure)
 {
     return openWith([bytes, size](dravin::OffsetGrid *g) { return dravin::loadGridFromMemory(bytes, size, g); },
+                    [bytes, size](DravinGrid *h) { readArea(static_cast<const unsigned char *>(bytes), size, h); },
                     failure);
 }
 

@@ -3,6 +3,7 @@
 // exports of libDravin on the same file, threads, many grids at once, and
 // the arguments it refuses.
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "dravin.h"
 #include "dravin_grid.h"
 #include "grid_fixture.h"
+#include "grid_tag.h"
 #include "refused_grids.h"
 #include "suite_grids.h"
 
@@ -206,6 +208,41 @@ TEST(GridApi, info_gives_the_header_and_the_accepted_range)
     dravin_grid_close(grid);
 }
 
+// An imported grid's defined area: inside means inside the source's
+// extent too, opened from bytes or from a file; without the tag the whole
+// range counts.
+TEST(GridApi, contains_keeps_to_the_defined_area_of_an_imported_grid)
+{
+    std::string bytes = fixture::encode(fixture::makeGrid(4, 10, 13, 50, 53, true));
+    const std::string plain = bytes;
+    dravin::GridTag tag = {};
+    tag.west = 11;
+    tag.south = 51;
+    tag.east = 12;
+    tag.north = 52;
+    dravin::setTagName(tag.sourceName, "A");
+    dravin::setTagName(tag.targetName, "B");
+    dravin::encodeGridTag(tag, reinterpret_cast<unsigned char *>(bytes.data()));
+    const std::string path = fixture::writeTempFile("tagged.grid", bytes);
+
+    const double xs[] = {10.5, 11.5, 12.0, 12.25};
+    const double ys[] = {50.5, 51.5, 52.0, 51.5};
+    const unsigned char tagged[] = {0, 1, 1, 0};
+    DravinGrid *grids[] = {dravin_grid_open_memory(bytes.data(), bytes.size(), nullptr),
+                           dravin_grid_open(path.c_str(), nullptr),
+                           dravin_grid_open_memory(plain.data(), plain.size(), nullptr)};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_NE(grids[k], nullptr);
+        unsigned char inside[4];
+        ASSERT_EQ(dravin_grid_contains(grids[k], 4, xs, 8, ys, 8, inside, 1, 1), DRAVIN_OK);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(inside[i], k < 2 ? tagged[i] : 1) << i;
+        dravin_grid_close(grids[k]);
+    }
+    std::remove(path.c_str());
+}
+
 // A grid whose range reaches zero: its range end answers at once.
 TEST(GridApi, a_grid_from_zero_opens_at_once)
 {
@@ -258,10 +295,10 @@ TEST(GridApi, failure_texts_cover_the_closed_list_and_nothing_else)
 {
     EXPECT_STREQ(dravin_failure_text(DRAVIN_LOAD_OK), "");
     EXPECT_STREQ(dravin_failure_text(-1), "");
-    EXPECT_STREQ(dravin_failure_text(DRAVIN_LOAD_STARTS_NOT_INCREASING + 1), "");
+    EXPECT_STREQ(dravin_failure_text(DRAVIN_LOAD_OFFSET_TOO_LARGE + 1), "");
     EXPECT_STREQ(dravin_failure_text(DRAVIN_LOAD_HEADER_TRUNCATED), "file ends inside the header");
     EXPECT_STREQ(dravin_failure_text(DRAVIN_LOAD_OUT_OF_MEMORY), "out of memory");
-    for (int code = DRAVIN_LOAD_NO_FILE_NAME; code <= DRAVIN_LOAD_STARTS_NOT_INCREASING; ++code)
+    for (int code = DRAVIN_LOAD_NO_FILE_NAME; code <= DRAVIN_LOAD_OFFSET_TOO_LARGE; ++code)
         EXPECT_GT(std::strlen(dravin_failure_text(code)), 5u) << code;
 }
 
