@@ -160,14 +160,6 @@ cmake -S . -B build-tsan-grid -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_E
 cmake --build build-tsan-grid -j"$jobs" --target dravin_grid_api_tests
 (cd build-tsan-grid/tests/grid_api && TMPDIR=$PWD TSAN_OPTIONS=halt_on_error=1 \
   ./dravin_grid_api_tests --gtest_filter='*thread*')
-# The grid API's thread tests use the shared libraries, which g++ links
-# with the sanitizer's runtime.
-cmake -S . -B build-tsan-grid -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_EXAMPLES=OFF -DDRAVIN_BUILD_TOOLS=OFF \
-  -DDRAVIN_BUILD_BENCHMARKS=OFF -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
-  -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
-cmake --build build-tsan-grid -j"$jobs" --target dravin_grid_api_tests
-(cd build-tsan-grid/tests/grid_api && TMPDIR=$PWD TSAN_OPTIONS=halt_on_error=1 \
-  ./dravin_grid_api_tests --gtest_filter='*thread*')
 
 echo "== valgrind"
 for program in dravin_tests dravin_fault_tests grid_api/dravin_grid_kernel_tests grid_api/dravin_grid_api_tests; do
