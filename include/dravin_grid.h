@@ -224,7 +224,8 @@ enum {
     DRAVIN_EXACT_OUTSIDE = 1,        /* the answer lies outside the accepted
                                         range, or a coordinate is NaN: no
                                         offset applies; an input outside or
-                                        NaN comes back unchanged */
+                                        NaN, or one that no point inside the
+                                        grid maps to, comes back unchanged */
     DRAVIN_EXACT_NOT_CONVERGED = 2   /* no point within the tolerance in the
                                         steps allowed: the answer is the last
                                         point reached */

@@ -116,12 +116,15 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_gps_exact(
         return DRAVIN_BAD_ARGUMENT;
     dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) {
         for (std::size_t i = first; i < first + count; ++i) {
-            const dravin::ExactInverse r =
-                dravin::exactInverse(grid->grid, at(y, y_stride, i), at(x, x_stride, i));
-            put(out_x, out_x_stride, i, r.gps.x);
-            put(out_y, out_y_stride, i, r.gps.y);
+            const double px = at(x, x_stride, i), py = at(y, y_stride, i);
+            const dravin::ExactInverse r = dravin::exactInverse(grid->grid, py, px);
+            // No GPS point inside maps to this Mas point: it passes through
+            // unchanged, as a point outside, as the tool's convert has it.
+            const bool passes = r.outcome == dravin::InverseOutcome::preimageOutside;
+            put(out_x, out_x_stride, i, passes ? px : r.gps.x);
+            put(out_y, out_y_stride, i, passes ? py : r.gps.y);
             if (status != nullptr)
-                *element(status, status_stride, i) = exactStatus(grid->grid, r);
+                *element(status, status_stride, i) = passes ? static_cast<signed char>(DRAVIN_EXACT_OUTSIDE) : exactStatus(grid->grid, r);
         }
     });
     return DRAVIN_OK;
