@@ -4,7 +4,8 @@
 // the doubles beyond them, NaN, infinities, both zeros, points inside and
 // points taken from the bytes after the last record; for every probe:
 //   - each kernel this processor runs gives the scalar lookup's bits;
-//   - dravin_grid_contains says inside exactly where the range test does;
+//   - dravin_grid_contains says inside exactly where the range test does,
+//     and the defined area where the header carries one;
 //   - the exact inverse gives a status of the list for every point.
 // Every allocation the open makes is released by close (the sanitizer
 // builds find a leak).
@@ -112,12 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                  1) != DRAVIN_OK)
         fail("an array call refused good arguments", 0, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        const bool in = x[i] >= info.x_first && x[i] <= info.x_last && y[i] >= info.y_first && y[i] <= info.y_last;
+        const bool inRange =
+            x[i] >= info.x_first && x[i] <= info.x_last && y[i] >= info.y_first && y[i] <= info.y_last;
+        const bool in = inRange && (!grid->hasArea || dravin::insideTagExtent(grid->area, y[i], x[i]));
         if ((inside[i] == 1) != in || inside[i] > 1)
-            fail("contains disagrees with the accepted range", x[i], y[i]);
+            fail("contains disagrees with the accepted range and the defined area", x[i], y[i]);
         if (status[i] < DRAVIN_EXACT_CONVERGED || status[i] > DRAVIN_EXACT_NOT_CONVERGED)
             fail("the exact inverse gave a status outside the list", x[i], y[i]);
-        if (!in && status[i] == DRAVIN_EXACT_OUTSIDE && !(sameAnswer(ex[i], x[i]) && sameAnswer(ey[i], y[i])))
+        if (!inRange && status[i] == DRAVIN_EXACT_OUTSIDE && !(sameAnswer(ex[i], x[i]) && sameAnswer(ey[i], y[i])))
             fail("the exact inverse moved a point outside", x[i], y[i]);
     }
     dravin_grid_close(grid);
