@@ -430,7 +430,7 @@ int runConvert(int argc, char **argv)
     if (!loadGrid(kName, grid, &owned))
         return kExitTrouble;
     run.settings.grid = &owned.grid;
-    run.settings.hasDefinedArea = readDefinedArea(grid, &run.settings.definedArea);
+    run.settings.hasDefinedArea = readDefinedArea(owned.grid, &run.settings.definedArea);
 
     if (!run.out.open(output)) {
         complain(kName, "%s", run.out.error().c_str());

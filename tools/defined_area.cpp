@@ -1,20 +1,10 @@
 #include "defined_area.h"
 
-#include <cstdio>
-
-#include "grid_format.h"
-
 namespace tool {
 
-bool readDefinedArea(const char *path, dravin::GridTag *tag)
+bool readDefinedArea(const dravin::OffsetGrid &grid, dravin::GridTag *tag)
 {
-    std::FILE *f = std::fopen(path, "rb");
-    if (f == nullptr)
-        return false;
-    unsigned char header[dravin::kHeaderSize];
-    const bool read = std::fread(header, 1, sizeof header, f) == sizeof header;
-    std::fclose(f);
-    return read && dravin::decodeGridTag(header, tag);
+    return dravin::decodeGridTag(grid.header, tag);
 }
 
 const char *gpsSystem(const dravin::GridTag &tag)

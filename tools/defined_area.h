@@ -3,12 +3,13 @@
 #define DRAVIN_TOOL_DEFINED_AREA_H
 
 #include "grid_tag.h"
+#include "offset_grid.h"
 
 namespace tool {
 
-// Reads the header of the grid file at path: true and the tag when it
-// carries one; false for a file without (or one that can't be read).
-bool readDefinedArea(const char *path, dravin::GridTag *tag);
+// The tag in the header of a grid the tool loaded: true and the tag when
+// it carries one.
+bool readDefinedArea(const dravin::OffsetGrid &grid, dravin::GridTag *tag);
 
 // The tag's two systems in the order GPS, then Mas.
 const char *gpsSystem(const dravin::GridTag &tag);

@@ -95,7 +95,7 @@ int runExport(int argc, char **argv)
     // source's extent only, not its margins.
     dravin::Ntv2Window window;
     dravin::GridTag tag;
-    if (readDefinedArea(operands[0], &tag))
+    if (readDefinedArea(owned.grid, &tag))
         window = definedWindow(owned.grid, tag);
     const std::vector<unsigned char> bytes = dravin::ntv2Bytes(owned.grid, window);
     const std::string why = writeWholeFile(operands[1], bytes.data(), bytes.size());

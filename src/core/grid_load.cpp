@@ -6,6 +6,8 @@
 #include "grid_loader.h"
 
 namespace dravin {
+
+static_assert(sizeof(OffsetGrid::header) == kHeaderSize, "a grid keeps its whole header");
 namespace {
 
 struct MemoryCursor {
@@ -30,7 +32,7 @@ LoadResult loadGrid(const GridSource &source, OffsetGrid *grid)
 {
     *grid = OffsetGrid{};
     GridHeader header;
-    LoadResult r = decodeGridHeader(source, &header);
+    LoadResult r = decodeGridHeader(source, &header, grid->header);
     if (succeeded(r))
         r = decodeAndBuild(source, header, grid);
     if (!succeeded(r))

@@ -11,9 +11,11 @@ constexpr int kRecordsPerBlock = 1024;
 
 }  // namespace
 
-LoadResult decodeGridHeader(const GridSource &source, GridHeader *header)
+LoadResult decodeGridHeader(const GridSource &source, GridHeader *header, unsigned char *bytes)
 {
-    unsigned char bytes[kHeaderSize];
+    unsigned char local[kHeaderSize];
+    if (bytes == nullptr)
+        bytes = local;
     if (source.read(source.context, bytes, kHeaderSize) != kHeaderSize)
         return LoadResult{LoadFailure::headerTruncated, -1};
     *header = decodeHeader(bytes);

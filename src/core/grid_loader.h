@@ -13,8 +13,9 @@
 namespace dravin {
 
 // Reads the 128-byte header from source into *header and checks it against
-// the source's size.
-LoadResult decodeGridHeader(const GridSource &source, GridHeader *header);
+// the source's size.  With bytes given, the header's 128 bytes as read go
+// there too.
+LoadResult decodeGridHeader(const GridSource &source, GridHeader *header, unsigned char *bytes = nullptr);
 
 // Takes the accepted header's fields into grid, allocates its arrays at
 // their final sizes and decodes the records that follow the header, in one

@@ -45,6 +45,12 @@ struct OffsetGrid {
     bool xLowNonNegative;           // xMin >= 0
     bool yLowNonNegative;           // yMin >= 0
     bool cornersPresent;            // every corner a lookup reads is a record
+
+    // The file's 128 header bytes as a load into a caller's grid read them,
+    // for what bytes 28 to 127 may carry (an imported grid's defined area,
+    // grid_tag.h); the lookup never reads them, and LoadFile leaves them
+    // zero.
+    unsigned char header[128];
 };
 
 // Bytes the table of subdivision starts takes for s subdivisions: the S

@@ -1,11 +1,9 @@
 // Opening and closing grids, and what they hold.
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "dravin_grid.h"
 #include "grid_allocation.h"
-#include "grid_format.h"
 #include "grid_loader.h"
 #include "grid_object.h"
 #include "grid_range.h"
@@ -36,27 +34,9 @@ static_assert(DRAVIN_LOAD_STARTS_NOT_INCREASING == static_cast<int>(LoadFailure:
 static_assert(DRAVIN_LOAD_OFFSET_TOO_LARGE == static_cast<int>(LoadFailure::offsetTooLarge));
 constexpr int kLastFailure = DRAVIN_LOAD_OFFSET_TOO_LARGE;
 
-// The defined area an imported grid carries in its header, if any.
-void readArea(const unsigned char *header, std::size_t size, DravinGrid *handle)
-{
-    handle->hasArea = size >= static_cast<std::size_t>(dravin::kHeaderSize) &&
-                      dravin::decodeGridTag(header, &handle->area);
-}
-
-void readAreaOfFile(const char *path, DravinGrid *handle)
-{
-    unsigned char header[dravin::kHeaderSize];
-    std::FILE *file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return;
-    const std::size_t got = std::fread(header, 1, sizeof header, file);
-    std::fclose(file);
-    readArea(header, got, handle);
-}
-
 // The handle for a grid the core loaded, or null with *failure set.
-template <class Load, class Area>
-DravinGrid *openWith(const Load &load, const Area &area, int *failure)
+template <class Load>
+DravinGrid *openWith(const Load &load, int *failure)
 {
     int ignored;
     int &why = failure != nullptr ? *failure : ignored;
@@ -78,7 +58,8 @@ DravinGrid *openWith(const Load &load, const Area &area, int *failure)
     handle->info = DravinGridInfo{g.subdivisions, g.recordCount, g.xMin,       g.xMax,      g.yMin,
                                   g.yMax,         range.xFirst,  range.xLast, range.yFirst, range.yLast};
     handle->kernel = dravin::grid_api::bestKernel();
-    area(handle);
+    // The defined area an imported grid carries in its header, if any.
+    handle->hasArea = dravin::decodeGridTag(g.header, &handle->area);
     why = DRAVIN_LOAD_OK;
     return handle;
 }
@@ -96,15 +77,13 @@ DRAVIN_GRID_API const char *DRAVIN_GRID_CALL dravin_failure_text(int failure)
 
 DRAVIN_GRID_API DravinGrid *DRAVIN_GRID_CALL dravin_grid_open(const char *path, int *failure)
 {
-    return openWith([path](dravin::OffsetGrid *g) { return dravin::loadGridFromFile(path, g); },
-                    [path](DravinGrid *h) { readAreaOfFile(path, h); }, failure);
+    return openWith([path](dravin::OffsetGrid *g) { return dravin::loadGridFromFile(path, g); }, failure);
 }
 
 DRAVIN_GRID_API DravinGrid *DRAVIN_GRID_CALL dravin_grid_open_memory(const void *bytes, std::size_t size,
                                                                      int *failure)
 {
     return openWith([bytes, size](dravin::OffsetGrid *g) { return dravin::loadGridFromMemory(bytes, size, g); },
-                    [bytes, size](DravinGrid *h) { readArea(static_cast<const unsigned char *>(bytes), size, h); },
                     failure);
 }
 
