@@ -361,11 +361,9 @@ int runConvert(int argc, char **argv)
     const char *output = "-";
     bool inverse = false, exact = false;
 
-    const ParsedArguments args = parseArguments(kOptions, argc, argv);
-    if (args.help)
-        return showHelp(kHelp);
-    if (!args.error.empty())
-        return usageError(kName, args.error.c_str());
+    ParsedArguments args;
+    if (int status = 0; !takeArguments(kHelp, argc, argv, &args, &status))
+        return status;
     int skip = 0;
     for (const GivenOption &o : args.options) {
         switch (o.id) {

@@ -73,11 +73,9 @@ dravin::Ntv2Window definedWindow(const dravin::OffsetGrid &g, const dravin::Grid
 
 int runExport(int argc, char **argv)
 {
-    const ParsedArguments args = parseArguments(kOptions, argc, argv);
-    if (args.help)
-        return showHelp(kHelp);
-    if (!args.error.empty())
-        return usageError(kName, args.error.c_str());
+    ParsedArguments args;
+    if (int status = 0; !takeArguments(kHelp, argc, argv, &args, &status))
+        return status;
     if (args.options.empty())
         return usageError(kName, "no format given (--ntv2)");
     const std::vector<const char *> &operands = args.operands;

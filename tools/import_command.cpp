@@ -91,11 +91,9 @@ int runImport(int argc, char **argv)
 {
     namespace imp = dravin::import;
     imp::ImportOptions options;
-    const ParsedArguments args = parseArguments(kOptions, argc, argv);
-    if (args.help)
-        return showHelp(kHelp);
-    if (!args.error.empty())
-        return usageError(kName, args.error.c_str());
+    ParsedArguments args;
+    if (int status = 0; !takeArguments(kHelp, argc, argv, &args, &status))
+        return status;
     for (const GivenOption &o : args.options) {
         const char *v = o.value;
         int n = 0;

@@ -336,11 +336,9 @@ int report(const char *path, double maxShift)
 
 int runInfo(int argc, char **argv)
 {
-    const ParsedArguments args = parseArguments(kOptions, argc, argv);
-    if (args.help)
-        return showHelp(kHelp);
-    if (!args.error.empty())
-        return usageError(kName, args.error.c_str());
+    ParsedArguments args;
+    if (int status = 0; !takeArguments(kHelp, argc, argv, &args, &status))
+        return status;
     double maxShift = 1.0;
     for (const GivenOption &o : args.options)
         if (o.id == kMaxShift && (!parseNumber(o.value, &maxShift) || !(maxShift > 0)))

@@ -307,11 +307,9 @@ int runMake(int argc, char **argv)
 {
     int s = 0;
     double maxShift = kDefaultMaxShift;
-    const ParsedArguments args = parseArguments(kOptions, argc, argv);
-    if (args.help)
-        return showHelp(kHelp);
-    if (!args.error.empty())
-        return usageError(kName, args.error.c_str());
+    ParsedArguments args;
+    if (int status = 0; !takeArguments(kHelp, argc, argv, &args, &status))
+        return status;
     for (const GivenOption &o : args.options) {
         if (o.id == kSubdivisions && (!parseCount(o.value, 1000000, &s) || s == 0))
             return usageError(kName, "-s needs subdivisions per degree from 1 to 1000000");

@@ -160,6 +160,18 @@ int showHelp(const CommandHelp &help)
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitTrouble;
 }
 
+bool takeArguments(const CommandHelp &help, int argc, char **argv, ParsedArguments *args, int *status)
+{
+    *args = parseArguments(help.options, argc, argv);
+    if (args->help)
+        *status = showHelp(help);
+    else if (!args->error.empty())
+        *status = usageError(help.name, args->error.c_str());
+    else
+        return true;
+    return false;
+}
+
 int usageError(const char *command, const char *message)
 {
     complain(command, "%s (see dravin %s --help)", message, command);

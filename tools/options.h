@@ -50,6 +50,11 @@ struct CommandHelp {
 // could not be written.
 int showHelp(const CommandHelp &help);
 
+// Parses a command's arguments against the options of its help: true when
+// the command goes on with *args; false, with the exit status in *status,
+// once the help was asked for (and shown) or the arguments were refused.
+bool takeArguments(const CommandHelp &help, int argc, char **argv, ParsedArguments *args, int *status);
+
 // Reports a usage error once, with the command's name and a pointer to its
 // help; returns the exit status for bad arguments.
 int usageError(const char *command, const char *message);
