@@ -40,14 +40,21 @@ inline std::int64_t readInt64BE(const unsigned char *p)
     return static_cast<std::int64_t>(readUint64BE(p));
 }
 
-// A float32 in degrees, scaled to grid units in double precision and rounded
-// back to float32 (nearest, ties to even): positions keep single precision.
+// A position's float32 degrees as a load stores them: scaled to grid units
+// in double precision and rounded back to float32 (nearest, ties to even),
+// so positions keep single precision.
+inline float storedGridUnits(float degrees)
+{
+    return static_cast<float>(static_cast<double>(degrees) * kUnitsPerDegreeF64);
+}
+
+// A float32 in degrees, read and stored as storedGridUnits has it.
 inline float readScaledFloat32(const unsigned char *p)
 {
     const std::uint32_t bits = readUint32BE(p);
     float degrees;
     std::memcpy(&degrees, &bits, sizeof degrees);
-    return static_cast<float>(static_cast<double>(degrees) * kUnitsPerDegreeF64);
+    return storedGridUnits(degrees);
 }
 
 // A float64 in degrees, scaled to grid units in double precision.

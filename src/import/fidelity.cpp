@@ -3,8 +3,10 @@
 // node and every source cell centre.
 #include <cmath>
 
-#include "core_calls.h"
 #include "grid_import.h"
+#include "grid_loader.h"
+#include "grid_range.h"
+#include "interpolation.h"
 #include "offset_grid.h"
 #include "surface.h"
 
@@ -18,11 +20,12 @@ void compare(const OffsetGrid &grid, const SourceGrid &g, GpsSide gps, double lo
     double x, y, wantX, wantY;
     gpsSideOffset(g, gps, lon, lat, &x, &y, &wantX, &wantY);
     ++f->points;
-    double dx, dy;
-    if (!core::offsetAt(grid, x, y, &dx, &dy)) {
+    if (!insideGrid(grid, y, x)) {
         ++f->outside;
         return;
     }
+    const GeoPoint d = interpolateOffset(grid, y, x);
+    const double dx = d.x, dy = d.y;
     const double ex = std::fabs(dx - wantX), ey = std::fabs(dy - wantY);
     const double metres = std::hypot(ex * std::cos(y * 3.14159265358979323846 / 180.0), ey) * kMetresPerDegree;
     if (std::fmax(ex, ey) > f->maxDegrees) {
@@ -38,10 +41,14 @@ void compare(const OffsetGrid &grid, const SourceGrid &g, GpsSide gps, double lo
 std::string measureFidelity(const SourceGrid &g, const ImportOptions &o, const std::vector<unsigned char> &bytes,
                             Fidelity *out)
 {
-    std::string why;
+    // Through every check of LoadFile.
     OffsetGrid loaded = {};
-    if (!core::loadBytes(bytes, &loaded, &why))
+    const LoadResult result = loadGridFromMemory(bytes.data(), bytes.size(), &loaded);
+    if (!succeeded(result)) {
+        char why[160];
+        describeLoadFailure(result, why, sizeof why);
         return why;
+    }
     const OffsetGrid *grid = &loaded;
     Fidelity f{0.0, 0.0, 0.0, 0.0, 0, 0};
     for (const Subgrid &s : g.subgrids)

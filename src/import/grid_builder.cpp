@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core_calls.h"
+#include "grid_format.h"
 #include "grid_import.h"
 #include "grid_tag.h"
 #include "surface.h"
@@ -15,7 +15,7 @@
 namespace dravin::import {
 namespace {
 
-constexpr double K = 1000000.0;  // grid units per degree
+constexpr double K = kUnitsPerDegreeF64;
 
 // The float32 degrees whose stored grid units lie nearest the lattice
 // point (units, exact in double), and those stored units.
@@ -23,9 +23,9 @@ float nearestPosition(double units, float *stored)
 {
     const float guess = static_cast<float>(units / K);
     float best = guess;
-    float bestUnits = core::storedUnits(guess);
+    float bestUnits = storedGridUnits(guess);
     for (float c : {std::nextafter(guess, -INFINITY), std::nextafter(guess, INFINITY)}) {
-        const float u = core::storedUnits(c);
+        const float u = storedGridUnits(c);
         if (std::fabs(u - units) < std::fabs(bestUnits - units)) {
             best = c;
             bestUnits = u;
@@ -95,14 +95,14 @@ void gpsExtent(const SourceGrid &g, GpsSide gps, GridTag *tag)
 
 std::vector<unsigned char> gridFileBytes(const SourceGrid &g, const ImportOptions &o, const ImportPlan &p)
 {
-    std::vector<unsigned char> bytes(core::kHeaderBytes + static_cast<std::size_t>(p.recordCount) * core::kRecordBytes);
-    core::encodeHeader(p.subdivisions, p.recordCount, p.xMin, p.xMax, p.yMin, p.yMax, bytes.data());
+    std::vector<unsigned char> bytes(kHeaderSize + static_cast<std::size_t>(p.recordCount) * kRecordSize);
+    encodeGridHeader(GridHeader{p.subdivisions, p.recordCount, p.xMin, p.xMax, p.yMin, p.yMax}, bytes.data());
     GridTag tag;
     gpsExtent(g, o.gps, &tag);
     tag.gpsIsSourceTarget = o.gps == GpsSide::target;
     setTagName(tag.sourceName, g.sourceName.c_str());
     setTagName(tag.targetName, g.targetName.c_str());
-    core::encodeTag(tag, bytes.data());
+    encodeGridTag(tag, bytes.data());
 
     const double s = p.subdivisions;
     const std::int64_t x0 = std::int64_t{p.xMin} * p.subdivisions, y0 = std::int64_t{p.yMin} * p.subdivisions;
@@ -120,7 +120,7 @@ std::vector<unsigned char> gridFileBytes(const SourceGrid &g, const ImportOption
     for (std::int64_t row = 0; row <= p.rows; ++row)
         ys[row] = nearestPosition(static_cast<double>(y0 + row) * K / s, &yUnits[row]);
 
-    unsigned char *r = bytes.data() + core::kHeaderBytes;
+    unsigned char *r = bytes.data() + kHeaderSize;
     for (std::int64_t row = 0; row <= p.rows; ++row) {
         // The last row holds one record only, the one after the extra row.
         const std::int64_t columns = row < p.rows ? p.rowStride : 1;
@@ -135,8 +135,8 @@ std::vector<unsigned char> gridFileBytes(const SourceGrid &g, const ImportOption
                 filledShift(g, o.fill, anchorLon, anchorLat, lon, lat, &dx, &dy);
             else
                 inverseShift(g, o.fill, lon, lat, &dx, &dy);
-            core::encodeRecord(xs[c], ys[row], (xUnits[c] + dx * K) / K, (yUnits[row] + dy * K) / K, r);
-            r += core::kRecordBytes;
+            encodeGridRecord(xs[c], ys[row], (xUnits[c] + dx * K) / K, (yUnits[row] + dy * K) / K, r);
+            r += kRecordSize;
         }
     }
     return bytes;
