@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "grid_range.h"
 #include "grid_tag.h"
 
 namespace dravin {
@@ -18,12 +19,30 @@ ExportWindow latticeWindow(const OffsetGrid &g)
     return w;
 }
 
+ExportWindow acceptedWindow(const OffsetGrid &g)
+{
+    ExportWindow w = latticeWindow(g);
+    if (w.rows == 0)
+        return w;
+    // The last node at or below the last accepted coordinate, within a
+    // millionth of a cell.
+    const GridRange r = acceptedRange(g);
+    const double s = g.subdivisions;
+    const long long lastColumn = static_cast<long long>(std::floor((r.xLast - g.xMin) * s + 1e-6));
+    const long long lastRow = static_cast<long long>(std::floor((r.yLast - g.yMin) * s + 1e-6));
+    if (lastColumn + 1 < w.columns)
+        w.columns = lastColumn + 1;
+    if (lastRow + 1 < w.rows)
+        w.rows = lastRow + 1;
+    return w;
+}
+
 ExportWindow exportWindow(const OffsetGrid &g)
 {
     ExportWindow w = latticeWindow(g);
     GridTag tag;
     if (w.rows == 0 || !decodeGridTag(g.header, &tag))
-        return w;
+        return acceptedWindow(g);
     w.gps = tag.gpsIsSourceTarget ? tag.targetName : tag.sourceName;
     w.mas = tag.gpsIsSourceTarget ? tag.sourceName : tag.targetName;
     const double s = g.subdivisions;

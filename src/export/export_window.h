@@ -1,7 +1,7 @@
 // What part of a loaded grid an export to another format covers, and the
 // names it carries: an imported grid's defined area (the source's extent,
-// without the filled margins) and its two systems; otherwise every node
-// the lookup reads.
+// without the filled margins) and its two systems; otherwise the accepted
+// range.
 #ifndef DRAVIN_EXPORT_EXPORT_WINDOW_H
 #define DRAVIN_EXPORT_EXPORT_WINDOW_H
 
@@ -24,8 +24,13 @@ struct ExportWindow {
 // Zero rows for an empty grid.
 ExportWindow latticeWindow(const OffsetGrid &grid);
 
+// The nodes that span the accepted range (GridRange, grid_range.h): what
+// the lookup converts, without the row past the last, which only serves
+// the upper corners on the last accepted latitude.
+ExportWindow acceptedWindow(const OffsetGrid &grid);
+
 // The window an export covers: the lattice nodes that span the defined
-// area of a grid whose header carries the tag, else latticeWindow(grid).
+// area of a grid whose header carries the tag, else acceptedWindow(grid).
 ExportWindow exportWindow(const OffsetGrid &grid);
 
 // The longitude and latitude of the window's node (column, row), degrees,
