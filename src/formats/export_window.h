@@ -2,8 +2,8 @@
 // names it carries: an imported grid's defined area (the source's extent,
 // without the filled margins) and its two systems; otherwise the accepted
 // range.
-#ifndef DRAVIN_EXPORT_EXPORT_WINDOW_H
-#define DRAVIN_EXPORT_EXPORT_WINDOW_H
+#ifndef DRAVIN_FORMATS_EXPORT_WINDOW_H
+#define DRAVIN_FORMATS_EXPORT_WINDOW_H
 
 #include <string>
 

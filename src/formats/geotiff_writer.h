@@ -2,8 +2,8 @@
 // layout, which PROJ (+proj=hgridshift), GDAL and proj4js read: one image
 // on the grid's lattice, two float32 bands, the latitude offset and then
 // the longitude offset (positive east), arc-seconds, PixelIsPoint.
-#ifndef DRAVIN_EXPORT_GEOTIFF_WRITER_H
-#define DRAVIN_EXPORT_GEOTIFF_WRITER_H
+#ifndef DRAVIN_FORMATS_GEOTIFF_WRITER_H
+#define DRAVIN_FORMATS_GEOTIFF_WRITER_H
 
 #include <string>
 #include <vector>
