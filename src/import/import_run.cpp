@@ -72,7 +72,7 @@ Outcome importSource(const unsigned char *bytes, std::size_t size, const ImportO
     if (!succeeded(r)) {
         char why[160];
         describeLoadFailure(r, why, sizeof why);
-        if (r.failure == LoadFailure::outOfMemory)
+        if (r.failure == DRAVIN_LOAD_OUT_OF_MEMORY)
             return Outcome(Status::outOfMemory, std::string("out of memory for the grid's ") +
                                                     std::to_string(sum.plan.recordCount) + " records");
         return Outcome(std::string("the grid would be refused: ") + why);
