@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "input_file.h"
 #include "defined_area.h"
 #include "ntv2_writer.h"
 #include "options.h"
@@ -87,7 +88,7 @@ int runExport(int argc, char **argv)
         return kExitTrouble;
     }
     OwnedGrid owned;
-    if (!loadGrid(kName, operands[0], &owned))
+    if (!checkGridInput(kName, operands[0]) || !loadGrid(kName, operands[0], &owned))
         return kExitTrouble;
     // An imported grid goes out with its systems' names and over the
     // source's extent only, not its margins.
