@@ -34,7 +34,7 @@ DravinGrid *openWith(const Load &load, int *failure)
     const dravin::GridRange range = dravin::acceptedRange(g);
     handle->info = DravinGridInfo{g.subdivisions, g.recordCount, g.xMin,       g.xMax,      g.yMin,
                                   g.yMax,         range.xFirst,  range.xLast, range.yFirst, range.yLast};
-    handle->kernel = dravin::grid_api::bestKernel();
+    handle->kernel = dravin::grid_api::processKernel();
     // The defined area an imported grid carries in its header, if any.
     handle->hasArea = dravin::decodeGridTag(g.header, &handle->area);
     handle->definedArea = dravin::definedArea(handle->grid, handle->hasArea ? &handle->area : nullptr);
