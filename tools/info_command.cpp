@@ -187,11 +187,11 @@ bool readWhole(std::FILE *file, std::int64_t size, std::vector<unsigned char> *b
 // Writes the report; returns the exit status.
 int report(const char *path, double maxShift)
 {
-    dravin::LoadFailure why = dravin::LoadFailure::none;
+    DravinLoadFailure why = DRAVIN_LOAD_OK;
     std::int64_t size = 0;
     errno = 0;
     std::FILE *file = dravin::openGridFile(path, &size, &why);
-    if (file == nullptr && why == dravin::LoadFailure::cannotOpen) {
+    if (file == nullptr && why == DRAVIN_LOAD_CANNOT_OPEN) {
         complain(kName, "cannot open %s: %s", path, std::strerror(errno != 0 ? errno : ENOENT));
         return kExitTrouble;
     }
@@ -210,7 +210,7 @@ int report(const char *path, double maxShift)
     }
     std::printf("file size: %lld bytes\n", static_cast<long long>(size));
 
-    dravin::LoadFailure reasons[dravin::kMaxHeaderProblems];
+    DravinLoadFailure reasons[dravin::kMaxHeaderProblems];
     if (size < dravin::kHeaderSize) {
         std::printf("refused: file ends inside the header\n");
         return kExitRefused;
