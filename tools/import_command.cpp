@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "commands.h"
+#include "input_file.h"
 #include "grid_import.h"
 #include "options.h"
 #include "output_file.h"
@@ -20,10 +21,12 @@ namespace {
 
 const char kName[] = "import";
 
-enum Option { kSubdivisions, kMargin, kFill, kGps, kMaxRecords };
+enum Option { kRetiredS, kSubdivisions, kMargin, kFill, kGps, kMaxRecords };
 
 constexpr OptionEntry kOptions[] = {
-    {kSubdivisions, 's', "subdivisions", "S",
+    {kRetiredS, 's', nullptr, "S", "",
+     "-s is no longer the subdivisions: write -S S or --subdivisions S (-s is convert's --skip)"},
+    {kSubdivisions, 'S', "subdivisions", "S",
      "subdivisions per degree (default: the least common\n"
      "multiple of the denominators of the source's spacings\n"
      "and edges, which keeps every node; another S resamples)"},
@@ -108,7 +111,7 @@ int runImport(int argc, char **argv)
         switch (o.id) {
         case kSubdivisions:
             if (!parseCount(v, INT_MAX, &n) || n == 0)
-                return usageError(kName, "-s needs subdivisions per degree from 1 to 2147483647");
+                return usageError(kName, "-S needs subdivisions per degree from 1 to 2147483647");
             options.subdivisions = n;
             break;
         case kMargin:
@@ -139,12 +142,8 @@ int runImport(int argc, char **argv)
     const char *in = operands[0];
     const char *outPath = operands[1];
 
-    std::FILE *probe = std::fopen(in, "rb");
-    if (probe == nullptr) {
-        complain(kName, "cannot open %s: %s", in, std::strerror(errno));
+    if (!checkInput(kName, in))
         return kExitTrouble;
-    }
-    std::fclose(probe);
     imp::SourceGrid source;
     if (const std::string why = imp::readSourceFile(in, &source); !why.empty()) {
         complain(kName, "%s", why.c_str());
