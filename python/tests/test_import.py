@@ -42,7 +42,7 @@ def test_import_failure_raises_and_writes_nothing(importer, tmp_path):
     out = tmp_path / "bad.grid"
     with pytest.raises(dravin.GridImportError) as caught:
         importer(bad, out)
-    assert caught.value.refused and "neither NTv2 nor GeoTIFF" in caught.value.message
+    assert caught.value.refused and "neither NTv2, GeoTIFF nor NADCON" in caught.value.message
     assert not out.exists()
 
 

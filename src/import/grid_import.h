@@ -71,14 +71,20 @@ struct Outcome {
     bool ok() const { return status == Status::ok; }
 };
 
-// Reads an NTv2 file (either byte order) or a GeoTIFF offset grid from its
-// bytes, telling them apart by content (source_formats.cpp lists the
-// readers), and checks what every grid needs of the result.
+// Reads an NTv2 file (either byte order), a GeoTIFF offset grid or a
+// NADCON pair (the .las bytes, then the .los) from its bytes, telling them
+// apart by content (source_formats.cpp lists the readers), and checks what
+// every grid needs of the result.
 Outcome readSource(const unsigned char *bytes, std::size_t size, SourceGrid *out,
                    const ReadLimits &limits = ReadLimits());
 // The same, the reason only: "" or why not.
 std::string readSourceBytes(const unsigned char *bytes, std::size_t size, SourceGrid *out,
                             const ReadLimits &limits = ReadLimits());
+// The source file at path, read through one open; a NADCON file and its
+// pair beside it (NAME.las and NAME.los, either named).  *sourceBytes is
+// what was read.
+Outcome readSourcePath(const std::string &path, SourceGrid *out, const ReadLimits &limits,
+                       std::int64_t *sourceBytes);
 std::string readSourceFile(const std::string &path, SourceGrid *out,
                            const ReadLimits &limits = ReadLimits());
 
@@ -212,7 +218,9 @@ struct ImportSummary {
 // the bytes are read, so that a caller's copy of them can go before the
 // grid is made.
 Outcome importSource(const unsigned char *bytes, std::size_t size, const ImportOptions &options, GridSink *sink,
-                     ImportSummary *summary, void (*release)(void *) = nullptr, void *releaseContext = nullptr);
+                     ImportSummary *summary);
+// The same for a source already read into summary->source.
+Outcome importRead(const ImportOptions &options, GridSink *sink, ImportSummary *summary);
 
 }  // namespace dravin::import
 

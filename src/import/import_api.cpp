@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "dravin_import.h"
 #include "grid_import.h"
@@ -176,28 +175,6 @@ std::string successText(const imp::ImportSummary &s)
     return text;
 }
 
-// The source file's bytes, read through one open.
-imp::Outcome readWhole(const char *path, std::vector<unsigned char> *bytes)
-{
-    std::FILE *f = std::fopen(path, "rb");
-    if (f == nullptr)
-        return imp::Outcome(imp::Status::cannotRead, std::string("cannot open ") + path + ": " + std::strerror(errno));
-    unsigned char block[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-        bytes->insert(bytes->end(), block, block + n);
-    const int err = std::ferror(f) != 0 ? errno : 0;
-    std::fclose(f);
-    if (err != 0)
-        return imp::Outcome(imp::Status::cannotRead, std::string("cannot read ") + path + ": " + std::strerror(err));
-    return imp::Outcome();
-}
-
-void releaseBytes(void *context)
-{
-    std::vector<unsigned char>().swap(*static_cast<std::vector<unsigned char> *>(context));
-}
-
 template <class Run>
 int guarded(char *message, std::size_t size, const Run &run)
 {
@@ -248,18 +225,18 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_file(const char *source_p
             put(message, message_size, why);
             return DRAVIN_IMPORT_BAD_ARGUMENT;
         }
-        std::vector<unsigned char> bytes;
-        imp::Outcome out = readWhole(source_path, &bytes);
-        if (!out.ok()) {
-            put(message, message_size, out.text);
-            return static_cast<int>(out.status);
-        }
-        const long long sourceBytes = static_cast<long long>(bytes.size());
-        FileSink sink(grid_path);
+        // The source's bytes go once read: the grid is made from its nodes.
         imp::ImportSummary summary;
-        out = imp::importSource(bytes.data(), bytes.size(), o, &sink, &summary, releaseBytes, &bytes);
+        std::int64_t sourceBytes = 0;
+        imp::Outcome out = imp::readSourcePath(source_path, &summary.source, imp::ReadLimits(), &sourceBytes);
+        if (out.ok()) {
+            FileSink sink(grid_path);
+            out = imp::importRead(o, &sink, &summary);
+            if (!out.ok() && out.status != imp::Status::cannotWrite)
+                out.text = std::string(source_path) + ": " + out.text;
+        }
         fillReport(summary, sourceBytes, report);
-        put(message, message_size, out.ok() ? successText(summary) : std::string(source_path) + ": " + out.text);
+        put(message, message_size, out.ok() ? successText(summary) : out.text);
         return static_cast<int>(out.status);
     });
 }

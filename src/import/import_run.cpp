@@ -43,17 +43,18 @@ std::string millimetres(double metres)
 }  // namespace
 
 Outcome importSource(const unsigned char *bytes, std::size_t size, const ImportOptions &options, GridSink *sink,
-                     ImportSummary *summary, void (*release)(void *), void *releaseContext)
+                     ImportSummary *summary)
+{
+    const Outcome o = readSource(bytes, size, &summary->source);
+    return o.ok() ? importRead(options, sink, summary) : o;
+}
+
+Outcome importRead(const ImportOptions &options, GridSink *sink, ImportSummary *summary)
 {
     ImportSummary &sum = *summary;
-    Outcome o = readSource(bytes, size, &sum.source);
-    if (release != nullptr)
-        release(releaseContext);
-    if (!o.ok())
-        return o;
     sum.sourceNodes = sum.source.nodes();
     sum.subgrids = static_cast<int>(sum.source.subgrids.size());
-    o = planSource(sum.source, options, &sum.plan);
+    Outcome o = planSource(sum.source, options, &sum.plan);
     if (!o.ok())
         return o;
     sum.planned = true;
