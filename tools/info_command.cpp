@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "defined_area.h"
+#include "input_file.h"
 #include "grid_tag.h"
 #include "commands.h"
 #include "grid_file.h"
@@ -346,6 +347,8 @@ int runInfo(int argc, char **argv)
     if (args.operands.size() != 1)
         return usageError(kName, "expects one grid file");
     const char *path = args.operands[0];
+    if (!checkGridInput(kName, path))
+        return kExitTrouble;
     const int status = report(path, maxShift);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         complain(kName, "cannot write standard output: %s", std::strerror(errno));
