@@ -19,6 +19,7 @@
 #include "grid_range.h"
 #include "number_text.h"
 #include "options.h"
+#include "sphere_distance.h"
 #include "owned_grid.h"
 #include "tool_status.h"
 
@@ -56,7 +57,6 @@ constexpr CommandHelp kHelp = {
     "warnings.\n",
 };
 constexpr double K = dravin::kUnitsPerDegreeF64;
-constexpr double kMetresPerDegree = 6371000.0 * 3.14159265358979323846 / 180.0;
 
 struct Range {
     double low = INFINITY, high = -INFINITY;
@@ -289,8 +289,8 @@ int report(const char *path, double maxShift)
     if (f.present > 0) {
         const double middle = (static_cast<double>(h.yMin) + h.yMax) / 2;
         std::printf("middle latitude: %.9g degrees\n", middle);
-        printOffsets("x", f.dx, kMetresPerDegree * std::cos(middle * 3.14159265358979323846 / 180.0));
-        printOffsets("y", f.dy, kMetresPerDegree);
+        printOffsets("x", f.dx, dravin::metresPerDegreeOfLongitude(middle));
+        printOffsets("y", f.dy, dravin::kMetresPerDegree);
     }
     if (shaped && f.present > 0) {
         std::printf("positions on the 1/%lld-degree lattice: largest departure %.9g grid units",
