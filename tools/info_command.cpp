@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "defined_area.h"
 #include "input_file.h"
 #include "grid_tag.h"
 #include "commands.h"
@@ -232,8 +231,8 @@ int report(const char *path, double maxShift)
         std::printf("defined area (tag in bytes 28-127): x %.17g .. %.17g, y %.17g .. %.17g degrees\n", tag.west,
                     tag.east, tag.south, tag.north);
         std::printf("systems: GPS is %s, Mas is %s (the source grid's %s system is GPS)\n",
-                    tool::gpsSystem(tag)[0] ? tool::gpsSystem(tag) : "unnamed",
-                    tool::masSystem(tag)[0] ? tool::masSystem(tag) : "unnamed",
+                    dravin::gpsSystem(tag)[0] ? dravin::gpsSystem(tag) : "unnamed",
+                    dravin::masSystem(tag)[0] ? dravin::masSystem(tag) : "unnamed",
                     tag.gpsIsSourceTarget ? "target" : "source");
     }
 

@@ -35,6 +35,16 @@ bool decodeName(const unsigned char *field, char (&name)[kTagNameSize + 1])
 
 }  // namespace
 
+const char *gpsSystem(const GridTag &tag)
+{
+    return tag.gpsIsSourceTarget ? tag.targetName : tag.sourceName;
+}
+
+const char *masSystem(const GridTag &tag)
+{
+    return tag.gpsIsSourceTarget ? tag.sourceName : tag.targetName;
+}
+
 void setTagName(char (&name)[kTagNameSize + 1], const char *text)
 {
     std::size_t n = text != nullptr ? std::strlen(text) : 0;
