@@ -49,6 +49,7 @@ typedef struct GeometryView {
     VertexRun *runs;
     VertexRun local_runs[4];
     uint64 vertex_count;
+    uint32 max_run;     /* the most vertices in one run */
 } GeometryView;
 
 /*

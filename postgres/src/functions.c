@@ -38,47 +38,32 @@ static const DravinGrid *grid_argument(FunctionCallInfo fcinfo, int arg)
     return dravin_grid_for(VARDATA_ANY(name), VARSIZE_ANY_EXHDR(name), false);
 }
 
-static void not_converged(double x, double y)
-{
-    ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
-                    errmsg("exact inverse did not converge"),
-                    errdetail("The Mas point is (%.17g, %.17g).", x, y)));
-}
-
-/* Convert count points in place, stride bytes apart; status is one byte of
- * room for the exact inverse, which goes a point at a time so that a point
- * that does not converge can be named. */
+/*
+ * Convert count points in place, stride bytes apart, by
+ * dravin_grid_convert(): inside the grid's defined area only, elsewhere a
+ * point passes through unchanged.  status has room for count bytes when
+ * the exact inverse is asked for; a point it does not converge for is an
+ * ERROR, numbered from first.
+ */
 static void convert_points(const DravinGrid *grid, Direction direction, double *x, double *y, uint32 count,
-                           ptrdiff_t stride, signed char *status)
+                           ptrdiff_t stride, signed char *status, uint64 first)
 {
-    int result = DRAVIN_OK;
+    static const int directions[] = {DRAVIN_TO_MAS, DRAVIN_TO_GPS, DRAVIN_TO_GPS_EXACT};
 
-    switch (direction) {
-    case TO_MAS:
-        result = dravin_grid_to_mas(grid, count, x, stride, y, stride, x, stride, y, stride, 1);
-        break;
-    case TO_GPS:
-        result = dravin_grid_to_gps(grid, count, x, stride, y, stride, x, stride, y, stride, 1);
-        break;
-    default: {
-        /* The inputs are overwritten: keep them for the message. */
-        for (uint32 i = 0; i < count; i++) {
-            double *px = (double *) ((char *) x + (ptrdiff_t) i * stride);
-            double *py = (double *) ((char *) y + (ptrdiff_t) i * stride);
-            double mx = *px, my = *py;
-
-            result = dravin_grid_to_gps_exact(grid, 1, px, stride, py, stride, px, stride, py, stride,
-                                              status, 1, 1);
-            if (result == DRAVIN_OK && status[0] == DRAVIN_EXACT_NOT_CONVERGED)
-                not_converged(mx, my);
-            if (result != DRAVIN_OK)
-                break;
-        }
-        break;
-    }
-    }
-    if (result != DRAVIN_OK)
+    if (direction != TO_GPS_EXACT)
+        status = NULL;
+    if (dravin_grid_convert(grid, directions[direction], 0, count, x, stride, y, stride, x, stride, y, stride,
+                            status, 1, 1) != DRAVIN_OK)
         elog(ERROR, "the grid library refused a conversion's arguments");
+    if (status != NULL)
+        for (uint32 i = 0; i < count; i++)
+            if (status[i] == DRAVIN_POINT_NOT_CONVERGED)
+                ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
+                                errmsg("exact inverse did not converge"),
+                                errdetail("At vertex %llu; the last point reached is (%.17g, %.17g).",
+                                          (unsigned long long) (first + i + 1),
+                                          *(double *) ((char *) x + (ptrdiff_t) i * stride),
+                                          *(double *) ((char *) y + (ptrdiff_t) i * stride))));
 }
 
 /* PostGIS's postgis_addbbox, found in the schema of the geometry type. */
@@ -114,8 +99,10 @@ static Datum convert_geometry(FunctionCallInfo fcinfo, Direction direction)
     const DravinGrid *grid;
     struct varlena *g;
     GeometryView view;
-    signed char status;
+    signed char one_status;
+    signed char *status = &one_status;
     ptrdiff_t stride;
+    uint64 done = 0;
 
     if (PG_ARGISNULL(0))
         PG_RETURN_NULL();
@@ -133,10 +120,13 @@ static Datum convert_geometry(FunctionCallInfo fcinfo, Direction direction)
     geometry_check_numbers(&view);
 
     stride = (ptrdiff_t) (view.dims * sizeof(double));
+    if (direction == TO_GPS_EXACT && view.vertex_count > 1)
+        status = palloc(view.max_run);
     for (int r = 0; r < view.run_count; r++) {
         double *v = view.runs[r].coords;
 
-        convert_points(grid, direction, v, v + 1, view.runs[r].count, stride, &status);
+        convert_points(grid, direction, v, v + 1, view.runs[r].count, stride, status, done);
+        done += view.runs[r].count;
     }
     if (!geometry_refresh_box(&view))
         PG_RETURN_DATUM(FunctionCall1(postgis_add_box(fcinfo),
@@ -215,7 +205,7 @@ static Datum convert_xy(FunctionCallInfo fcinfo, Direction direction)
     xy[1] = PG_GETARG_FLOAT8(1);
     check_numbers(xy[0], xy[1]);
     grid = grid_argument(fcinfo, 2);
-    convert_points(grid, direction, &xy[0], &xy[1], 1, 0, &status);
+    convert_points(grid, direction, &xy[0], &xy[1], 1, 0, &status, 0);
     out[0] = Float8GetDatum(xy[0]);
     out[1] = Float8GetDatum(xy[1]);
     PG_RETURN_ARRAYTYPE_P(construct_array(out, 2, FLOAT8OID, sizeof(float8), FLOAT8PASSBYVAL, TYPALIGN_DOUBLE));

@@ -71,6 +71,7 @@ static void add_run(GeometryView *view, uint8 *coords, uint32 count, bool boxed)
     view->runs[view->run_count].boxed = boxed;
     view->run_count++;
     view->vertex_count += count;
+    view->max_run = Max(view->max_run, count);
 }
 
 /* The vertices of count points at p, ending at or before end. */
