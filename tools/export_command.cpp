@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "export_window.h"
 #include "geotiff_writer.h"
+#include "input_file.h"
 #include "ntv2_writer.h"
 #include "options.h"
 #include "output_file.h"
@@ -86,7 +87,7 @@ int runExport(int argc, char **argv)
         return kExitTrouble;
     }
     OwnedGrid owned;
-    if (!loadGrid(kName, operands[0], &owned))
+    if (!checkGridInput(kName, operands[0]) || !loadGrid(kName, operands[0], &owned))
         return kExitTrouble;
     // An imported grid goes out with its systems' names and over the
     // source's extent only, not its margins.

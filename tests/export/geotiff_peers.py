@@ -244,7 +244,7 @@ grids = [
     ("nzgd2kgrid0005", os.path.join(PROJ_GRID_DIR, "nzgd2kgrid0005.gsb"), ()),
     ("demo", os.path.join(DATA_DIR, "demo.grid"), ()),
     # 311 x 221 nodes: four tiles.
-    ("ntf_r93-tiled", os.path.join(PROJ_GRID_DIR, "ntf_r93.gsb"), ("-s", "20")),
+    ("ntf_r93-tiled", os.path.join(PROJ_GRID_DIR, "ntf_r93.gsb"), ("--subdivisions", "20")),
 ]
 checked = {}
 for name, source, args in grids:
