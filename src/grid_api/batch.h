@@ -18,6 +18,7 @@ enum class Kernel {
     scalar,  // the core lookup, one point at a time
     sse2,    // two points a step
     avx2,    // four points a step, where the processor has AVX2
+    wasm,    // two points a step on WebAssembly SIMD, in the browser build
 };
 
 // n points: inputs and outputs as byte addresses with byte strides.
@@ -49,6 +50,8 @@ void convertScalar(const OffsetGrid &grid, Direction direction, const PointArray
 void convertSse2(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
                  std::size_t count);
 void convertAvx2(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
+                 std::size_t count);
+void convertWasm(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
                  std::size_t count);
 
 }  // namespace dravin::grid_api

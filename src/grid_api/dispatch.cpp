@@ -17,12 +17,20 @@ bool kernelAvailable(Kernel kernel)
 #else
         return false;
 #endif
+    case Kernel::wasm:
+#if defined(__wasm_simd128__)
+        return true;
+#else
+        return false;
+#endif
     }
     return false;
 }
 
 Kernel bestKernel()
 {
+    if (kernelAvailable(Kernel::wasm))
+        return Kernel::wasm;
     return kernelAvailable(Kernel::avx2) ? Kernel::avx2 : Kernel::sse2;
 }
 
@@ -39,6 +47,11 @@ void convertPoints(const OffsetGrid &grid, Direction direction, Kernel kernel, c
     case Kernel::avx2:
 #if defined(__x86_64__) || defined(__i386__)
         convertAvx2(grid, direction, arrays, first, count);
+#endif
+        return;
+    case Kernel::wasm:
+#if defined(__wasm_simd128__)
+        convertWasm(grid, direction, arrays, first, count);
 #endif
         return;
     }

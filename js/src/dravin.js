@@ -1,0 +1,238 @@
+// Dravin in JavaScript: the grid API compiled to WebAssembly (dist/dravin.wasm),
+// the same bits as the native library.  Grids come as bytes; nothing here
+// reads files or the network except the module itself.
+
+const kBadArgument = -1; // DRAVIN_BAD_ARGUMENT
+const kInfoSlots = 10; // wasm/grid_info.cpp
+// Points per call into the module: its scratch arrays stay small whatever
+// the caller passes.
+const kChunk = 32768;
+
+/** A failure of the library, with the C API's code and text. */
+export class DravinError extends Error {
+  constructor(code, text, context) {
+    super(context ? `${context}: ${text}` : text);
+    this.name = 'DravinError';
+    this.code = code;
+    this.text = text;
+  }
+}
+
+let modulePromise = null;
+
+async function wasmBytes(source) {
+  if (source instanceof WebAssembly.Module || source instanceof ArrayBuffer || ArrayBuffer.isView(source))
+    return source;
+  const url = source ?? new URL('../dist/dravin.wasm', import.meta.url);
+  // Node's fetch() takes no file: URLs; read the file there.
+  if (String(url).startsWith('file:')) {
+    const { readFile } = await import('node:fs/promises');
+    return readFile(url);
+  }
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`cannot fetch ${url}: ${response.status}`);
+  return response.arrayBuffer();
+}
+
+async function instantiate(source) {
+  const bytes = await wasmBytes(source);
+  const imports = { env: { emscripten_notify_memory_growth() {} } };
+  const instance = bytes instanceof WebAssembly.Module
+    ? await WebAssembly.instantiate(bytes, imports)
+    : (await WebAssembly.instantiate(bytes, imports)).instance;
+  const e = instance.exports;
+  e._initialize();
+  return new Library(e);
+}
+
+/**
+ * Loads the WebAssembly module once; later calls return the same one.
+ * `wasm`: its bytes, a compiled WebAssembly.Module, or its URL (default:
+ * dist/dravin.wasm beside this file).  openGrid calls this itself.
+ */
+export function init(options = {}) {
+  if (!modulePromise) {
+    modulePromise = instantiate(options.wasm);
+    modulePromise.catch(() => { modulePromise = null; });
+  }
+  return modulePromise;
+}
+
+class Library {
+  constructor(e) {
+    this.e = e;
+    this.scratch = 0; // kChunk points: x, y, out x, out y, bytes
+  }
+
+  heapF64() { return new Float64Array(this.e.memory.buffer); }
+  heapU8() { return new Uint8Array(this.e.memory.buffer); }
+  heapI32() { return new Int32Array(this.e.memory.buffer); }
+
+  alloc(size) {
+    const p = this.e.malloc(Math.max(size, 1));
+    if (p === 0) throw new DravinError(12, this.failureText(12)); // DRAVIN_LOAD_OUT_OF_MEMORY
+    return p;
+  }
+
+  failureText(code) {
+    const p = this.e.dravin_failure_text(code);
+    const heap = this.heapU8();
+    let end = p;
+    while (heap[end] !== 0) end++;
+    return new TextDecoder().decode(heap.subarray(p, end));
+  }
+
+  scratchArea() {
+    if (this.scratch === 0) this.scratch = this.alloc(kChunk * (4 * 8 + 1));
+    return this.scratch;
+  }
+}
+
+function asFloat64(values, name) {
+  if (values instanceof Float64Array) return values;
+  if (values == null || typeof values.length !== 'number')
+    throw new TypeError(`${name} must be a Float64Array or an array of numbers`);
+  return Float64Array.from(values);
+}
+
+function pointArrays(x, y) {
+  const xs = asFloat64(x, 'x');
+  const ys = asFloat64(y, 'y');
+  if (xs.length !== ys.length)
+    throw new RangeError(`x and y differ in length (${xs.length} and ${ys.length})`);
+  return [xs, ys];
+}
+
+const registry = typeof FinalizationRegistry === 'function'
+  ? new FinalizationRegistry(({ lib, handle }) => lib.e.dravin_grid_close(handle))
+  : null;
+
+/** An open grid: conversions on arrays of points, x (longitude) first. */
+export class Grid {
+  constructor(lib, handle) {
+    this._lib = lib;
+    this._handle = handle;
+    this.info = readInfo(lib, handle);
+    registry?.register(this, { lib, handle }, this);
+  }
+
+  _open() {
+    if (this._handle === 0) throw new Error('the grid is closed');
+    return this._handle;
+  }
+
+  // Runs kernel(handle, n, x, y, outX, outY, extra) over the points in
+  // chunks through the scratch arrays; extra is the chunk's byte array.
+  _convert(x, y, kernel, byteOut) {
+    const handle = this._open();
+    const [xs, ys] = pointArrays(x, y);
+    const n = xs.length;
+    const lib = this._lib;
+    const base = lib.scratchArea();
+    const px = base, py = base + 8 * kChunk, pox = base + 16 * kChunk, poy = base + 24 * kChunk;
+    const pb = base + 32 * kChunk;
+    const outX = new Float64Array(n), outY = new Float64Array(n);
+    for (let first = 0; first < n; first += kChunk) {
+      const count = Math.min(kChunk, n - first);
+      let heap = lib.heapF64();
+      heap.set(xs.subarray(first, first + count), px / 8);
+      heap.set(ys.subarray(first, first + count), py / 8);
+      const status = kernel(handle, count, px, py, pox, poy, pb);
+      if (status !== 0) throw new DravinError(status, status === kBadArgument ? 'bad argument' : 'failed');
+      heap = lib.heapF64();
+      outX.set(heap.subarray(pox / 8, pox / 8 + count), first);
+      outY.set(heap.subarray(poy / 8, poy / 8 + count), first);
+      if (byteOut) byteOut.set(lib.heapU8().subarray(pb, pb + count), first);
+    }
+    return [outX, outY];
+  }
+
+  /** GPS to Mas: the bits of getMas for each point. */
+  toMas(x, y) {
+    const e = this._lib.e;
+    return this._convert(x, y, (g, n, px, py, ox, oy) => e.dravin_grid_to_mas(g, n, px, 8, py, 8, ox, 8, oy, 8, 1));
+  }
+
+  /**
+   * Mas to GPS: one lookup at the Mas point (getGPS), or with
+   * `{exact: true}` the iterated inverse; `status` (an Int8Array of the
+   * points' length) then receives each point's DRAVIN_EXACT_* value.
+   */
+  toGps(x, y, options = {}) {
+    const e = this._lib.e;
+    if (!options.exact)
+      return this._convert(x, y, (g, n, px, py, ox, oy) => e.dravin_grid_to_gps(g, n, px, 8, py, 8, ox, 8, oy, 8, 1));
+    const status = options.status ?? null;
+    if (status !== null && !(status instanceof Int8Array && status.length === (x?.length ?? -1)))
+      throw new TypeError('status must be an Int8Array as long as x');
+    const bytes = status === null ? null : new Uint8Array(status.buffer, status.byteOffset, status.length);
+    return this._convert(x, y, (g, n, px, py, ox, oy, pb) =>
+      e.dravin_grid_to_gps_exact(g, n, px, 8, py, 8, ox, 8, oy, 8, pb, 1, 1), bytes);
+  }
+
+  /** 1 where the grid converts the point, 0 where it passes through. */
+  contains(x, y) {
+    const e = this._lib.e;
+    const [xs] = pointArrays(x, y);
+    const inside = new Uint8Array(xs.length);
+    this._convert(x, y, (g, n, px, py, ox, oy, pb) => e.dravin_grid_contains(g, n, px, 8, py, 8, pb, 1, 1), inside);
+    return inside;
+  }
+
+  /** Releases the grid; later calls on it throw.  Closing twice is harmless. */
+  close() {
+    if (this._handle === 0) return;
+    registry?.unregister(this);
+    this._lib.e.dravin_grid_close(this._handle);
+    this._handle = 0;
+  }
+}
+
+function readInfo(lib, handle) {
+  const p = lib.alloc(8 * kInfoSlots);
+  try {
+    lib.e.dravin_js_info(handle, p);
+    const v = lib.heapF64().slice(p / 8, p / 8 + kInfoSlots);
+    return Object.freeze({
+      subdivisions: v[0],
+      recordCount: v[1],
+      bounds: Object.freeze({ xMin: v[2], xMax: v[3], yMin: v[4], yMax: v[5] }),
+      // The accepted range: converted exactly when xFirst <= x <= xLast and
+      // yFirst <= y <= yLast.
+      range: Object.freeze({ xFirst: v[6], xLast: v[7], yFirst: v[8], yLast: v[9] }),
+    });
+  } finally {
+    lib.e.free(p);
+  }
+}
+
+function asBytes(bytes) {
+  if (bytes instanceof Uint8Array) return bytes;
+  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
+  if (ArrayBuffer.isView(bytes)) return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  throw new TypeError('a grid comes as a Uint8Array (or an ArrayBuffer) of its file\'s bytes');
+}
+
+/**
+ * Opens a grid from the bytes of a grid file.  Throws a DravinError with
+ * the loader's code and text when they are not a grid.
+ */
+export async function openGrid(bytes, options = {}) {
+  const data = asBytes(bytes);
+  const lib = await init(options);
+  const e = lib.e;
+  const failure = lib.alloc(4);
+  const p = lib.alloc(data.length);
+  try {
+    lib.heapU8().set(data, p);
+    const handle = e.dravin_grid_open_memory(p, data.length, failure);
+    if (handle === 0) {
+      const code = lib.heapI32()[failure / 4];
+      throw new DravinError(code, lib.failureText(code), 'cannot open grid');
+    }
+    return new Grid(lib, handle);
+  } finally {
+    e.free(p);
+    e.free(failure);
+  }
+}
