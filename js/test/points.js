@@ -4,7 +4,7 @@
 
 // A small fixed generator, so that every run and both sides see the same
 // points.
-function generator(seed) {
+export function generator(seed) {
   let s = seed >>> 0;
   return () => {
     s = (s + 0x6d2b79f5) >>> 0;
