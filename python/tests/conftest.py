@@ -59,7 +59,7 @@ class ExportsLibrary:
 def exports() -> ExportsLibrary:
     path = os.environ.get("DRAVIN_LIBRARY")
     if not path:
-        pytest.fail("set DRAVIN_LIBRARY to a built libDravin.so (bash cmake/run-tests.sh does)")
+        pytest.fail("set DRAVIN_LIBRARY to a built libDravin.so (bash .ci/run-tests.sh python does)")
     return ExportsLibrary(path)
 
 

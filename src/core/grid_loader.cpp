@@ -1,9 +1,11 @@
-// The loader's decoding steps, the ones LoadFile runs.
 #include "grid_loader.h"
 
+#include "grid_file.h"
 #include "lookup_builder.h"
 
 namespace dravin {
+
+static_assert(sizeof(OffsetGrid::header) == kHeaderSize, "a grid keeps its whole header");
 namespace {
 
 // Records decoded per read: large blocks, one pass front to back.
@@ -54,7 +56,7 @@ LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, Offs
             grid->positions[i] = StoredPosition{r.x, r.y};
             grid->offsets[i] = GeoPoint{r.shiftedX - r.x, r.shiftedY - r.y};
         }
-        // The starts are checked as soon as their records are in, so that
+        // The starts are filled as soon as their records are in, so that
         // the faults come in the order of the records, before a later read
         // fails.
         if (first < grid->subdivisions) {
@@ -66,10 +68,37 @@ LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, Offs
     return kLoaded;
 }
 
-LoadResult decodeAndBuild(const GridSource &source, const GridHeader &header, OffsetGrid *grid)
+LoadResult loadGrid(const GridSource &source, OffsetGrid *grid, HeaderAccepted onHeader)
 {
-    const LoadResult r = decodeGridRecords(source, header, grid);
-    return succeeded(r) ? buildLookup(grid) : r;
+    *grid = OffsetGrid{};
+    GridHeader header;
+    LoadResult r = decodeGridHeader(source, &header, grid->header);
+    if (succeeded(r)) {
+        if (onHeader != nullptr)
+            onHeader();
+        r = decodeGridRecords(source, header, grid);
+    }
+    if (succeeded(r))
+        r = buildLookup(grid);
+    if (!succeeded(r))
+        releaseGrid(grid);
+    return r;
+}
+
+LoadResult loadGridFromFile(const char *path, OffsetGrid *grid, HeaderAccepted onHeader)
+{
+    *grid = OffsetGrid{};
+    if (path == nullptr || path[0] == '\0')
+        return LoadResult{LoadFailure::noFileName, -1};
+    std::int64_t size = 0;
+    LoadFailure why = LoadFailure::none;
+    std::FILE *file = openGridFile(path, &size, &why);
+    if (file == nullptr)
+        return LoadResult{why, -1};
+    const GridSource source = {readGridFile, file, size};
+    const LoadResult r = loadGrid(source, grid, onHeader);
+    std::fclose(file);
+    return r;
 }
 
 }  // namespace dravin

@@ -47,9 +47,6 @@ LoadResult fillStarts(OffsetGrid *g, std::int64_t begin, std::int64_t end)
 
 LoadResult buildLookup(OffsetGrid *g)
 {
-    const LoadResult starts = fillStarts(g, 0, g->subdivisions);
-    if (!succeeded(starts))
-        return starts;
     if (const std::int64_t huge = firstHugeOffset(*g); huge >= 0)
         return LoadResult{LoadFailure::offsetTooLarge, huge};
     const std::int32_t s = g->subdivisions;
@@ -71,12 +68,10 @@ LoadResult buildLookup(OffsetGrid *g)
     // The width of subdivision j of a degree.  The last one reaches to the
     // next degree's first sample, so the offset runs on continuously across
     // whole degrees; with one subdivision that is K.
-    double *widths = reinterpret_cast<double *>(reinterpret_cast<unsigned char *>(g->subdivisionStarts) +
-                                                subdivisionTableBytes(s) - s * sizeof(double));
+    double *widths = g->cellWidths;
     for (std::int32_t j = 0; j + 1 < s; ++j)
         widths[j] = static_cast<double>(first[j + 1]) - first[j];
     widths[s - 1] = (K - first[s - 1]) + first[0];
-    g->cellWidths = widths;
 
     const GridShape shape = gridShape(s, g->xMin, g->xMax, g->yMin, g->yMax);
     g->cornersPresent = g->recordCount >= samplesWithCorners(shape);

@@ -60,6 +60,7 @@ DravinGrid *openWith(const Load &load, int *failure)
     handle->kernel = dravin::grid_api::bestKernel();
     // The defined area an imported grid carries in its header, if any.
     handle->hasArea = dravin::decodeGridTag(g.header, &handle->area);
+    handle->definedArea = dravin::definedArea(handle->grid, handle->hasArea ? &handle->area : nullptr);
     why = DRAVIN_LOAD_OK;
     return handle;
 }

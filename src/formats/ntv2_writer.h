@@ -1,8 +1,8 @@
 // Writes a loaded grid as an NTv2 grid shift file, the format that other
 // geodesy software reads for horizontal shifts: one subgrid on the grid's
 // lattice, every row the lookup can read, shifts in arc-seconds as float32.
-#ifndef DRAVIN_TOOLS_NTV2_WRITER_H
-#define DRAVIN_TOOLS_NTV2_WRITER_H
+#ifndef DRAVIN_FORMATS_NTV2_WRITER_H
+#define DRAVIN_FORMATS_NTV2_WRITER_H
 
 #include <string>
 #include <vector>
