@@ -3,7 +3,9 @@
 // reads files or the network except the module itself.
 
 const kBadArgument = -1; // DRAVIN_BAD_ARGUMENT
-const kInfoSlots = 10; // wasm/grid_info.cpp
+const kInfoSlots = 18; // wasm/grid_info.cpp
+const kNameBytes = 32;
+const kToMas = 0, kToGps = 1, kToGpsExact = 2; // DRAVIN_TO_*
 // Points per call into the module: its scratch arrays stay small whatever
 // the caller passes.
 const kChunk = 32768;
@@ -147,30 +149,37 @@ export class Grid {
     return [outX, outY];
   }
 
-  /** GPS to Mas: the bits of getMas for each point. */
-  toMas(x, y) {
+  // dravin_grid_convert in one direction; status, when given, an Int8Array
+  // of the points' length, receives each point's DRAVIN_POINT_* value.
+  _convertIn(direction, x, y, status) {
     const e = this._lib.e;
-    return this._convert(x, y, (g, n, px, py, ox, oy) => e.dravin_grid_to_mas(g, n, px, 8, py, 8, ox, 8, oy, 8, 1));
+    if (status != null && !(status instanceof Int8Array && status.length === (x?.length ?? -1)))
+      throw new TypeError('status must be an Int8Array as long as x');
+    const bytes = status == null ? null : new Uint8Array(status.buffer, status.byteOffset, status.length);
+    return this._convert(x, y, (g, n, px, py, ox, oy, pb) =>
+      e.dravin_grid_convert(g, direction, 0, n, px, 8, py, 8, ox, 8, oy, 8, pb, 1, 1), bytes);
+  }
+
+  /**
+   * GPS to Mas: getMas's bits for each point in the defined area; any
+   * other passes through unchanged.  `status`: see toGps.
+   */
+  toMas(x, y, options = {}) {
+    return this._convertIn(kToMas, x, y, options.status);
   }
 
   /**
    * Mas to GPS: one lookup at the Mas point (getGPS), or with
-   * `{exact: true}` the iterated inverse; `status` (an Int8Array of the
-   * points' length) then receives each point's DRAVIN_EXACT_* value.
+   * `{exact: true}` the iterated inverse; a point that leads outside the
+   * defined area passes through unchanged.  `status` (an Int8Array of the
+   * points' length) receives each point's outcome: 0 converted, 1 outside,
+   * 2 not converged (exact only).
    */
   toGps(x, y, options = {}) {
-    const e = this._lib.e;
-    if (!options.exact)
-      return this._convert(x, y, (g, n, px, py, ox, oy) => e.dravin_grid_to_gps(g, n, px, 8, py, 8, ox, 8, oy, 8, 1));
-    const status = options.status ?? null;
-    if (status !== null && !(status instanceof Int8Array && status.length === (x?.length ?? -1)))
-      throw new TypeError('status must be an Int8Array as long as x');
-    const bytes = status === null ? null : new Uint8Array(status.buffer, status.byteOffset, status.length);
-    return this._convert(x, y, (g, n, px, py, ox, oy, pb) =>
-      e.dravin_grid_to_gps_exact(g, n, px, 8, py, 8, ox, 8, oy, 8, pb, 1, 1), bytes);
+    return this._convertIn(options.exact ? kToGpsExact : kToGps, x, y, options.status);
   }
 
-  /** 1 where the grid converts the point, 0 where it passes through. */
+  /** 1 where a GPS point lies in the defined area (toMas converts it), else 0. */
   contains(x, y) {
     const e = this._lib.e;
     const [xs] = pointArrays(x, y);
@@ -189,17 +198,32 @@ export class Grid {
 }
 
 function readInfo(lib, handle) {
-  const p = lib.alloc(8 * kInfoSlots);
+  const p = lib.alloc(8 * kInfoSlots + 2 * kNameBytes);
   try {
-    lib.e.dravin_js_info(handle, p);
+    const names = p + 8 * kInfoSlots;
+    lib.e.dravin_js_info(handle, p, names);
     const v = lib.heapF64().slice(p / 8, p / 8 + kInfoSlots);
+    const text = (at) => {
+      const bytes = lib.heapU8().subarray(at, at + kNameBytes);
+      return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+    };
+    const fromSource = v[15] === 1;
     return Object.freeze({
       subdivisions: v[0],
       recordCount: v[1],
       bounds: Object.freeze({ xMin: v[2], xMax: v[3], yMin: v[4], yMax: v[5] }),
-      // The accepted range: converted exactly when xFirst <= x <= xLast and
+      // The accepted range of the lookup: xFirst <= x <= xLast and
       // yFirst <= y <= yLast.
       range: Object.freeze({ xFirst: v[6], xLast: v[7], yFirst: v[8], yLast: v[9] }),
+      // Where the grid converts: an imported grid's source extent (edges
+      // widened by the tolerance), else the accepted range.
+      definedArea: Object.freeze({
+        west: v[10], south: v[11], east: v[12], north: v[13], tolerance: v[14], fromSource,
+        wrapsLongitude: v[16] === 1,
+      }),
+      // The systems of an imported grid; null for others.
+      names: fromSource ? Object.freeze({ gps: text(names), mas: text(names + kNameBytes), gpsIsSourceTarget: v[17] === 1 })
+        : null,
     });
   } finally {
     lib.e.free(p);

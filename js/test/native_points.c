@@ -5,8 +5,9 @@
  *   native_points GRID POINTS OUT
  *
  * POINTS holds n x values, then n y values (little-endian doubles).  OUT
- * receives, each as n values: to_mas x, y; to_gps x, y; to_gps_exact x, y
- * (doubles), its status (bytes), contains (bytes).
+ * receives, each as n values, dravin_grid_convert's answers: to Mas x, y;
+ * to GPS x, y; to GPS exact x, y (doubles); then their statuses and
+ * dravin_grid_contains' answers (bytes).
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -36,7 +37,7 @@ int main(int argc, char **argv)
     rewind(in);
     double *x = malloc(2 * n * sizeof *x + 1);
     double *out = malloc(6 * n * sizeof *out + 1);
-    unsigned char *bytes = malloc(2 * n + 1);
+    unsigned char *bytes = malloc(4 * n + 1);
     if (x == NULL || out == NULL || bytes == NULL)
         return fail("out of memory for", argv[2]);
     if (fread(x, sizeof *x, 2 * n, in) != 2 * n)
@@ -44,16 +45,17 @@ int main(int argc, char **argv)
     fclose(in);
     const double *y = x + n;
 
-    int status = dravin_grid_to_mas(grid, n, x, 8, y, 8, out, 8, out + n, 8, 1);
-    status |= dravin_grid_to_gps(grid, n, x, 8, y, 8, out + 2 * n, 8, out + 3 * n, 8, 1);
-    status |= dravin_grid_to_gps_exact(grid, n, x, 8, y, 8, out + 4 * n, 8, out + 5 * n, 8,
-                                       (signed char *)bytes, 1, 1);
-    status |= dravin_grid_contains(grid, n, x, 8, y, 8, bytes + n, 1, 1);
+    int status = DRAVIN_OK;
+    const int directions[3] = {DRAVIN_TO_MAS, DRAVIN_TO_GPS, DRAVIN_TO_GPS_EXACT};
+    for (int d = 0; d < 3; ++d)
+        status |= dravin_grid_convert(grid, directions[d], 0, n, x, 8, y, 8, out + 2 * d * n, 8,
+                                      out + (2 * d + 1) * n, 8, (signed char *)bytes + d * n, 1, 1);
+    status |= dravin_grid_contains(grid, n, x, 8, y, 8, bytes + 3 * n, 1, 1);
     if (status != DRAVIN_OK)
         return fail("conversion refused for", argv[2]);
 
     FILE *o = fopen(argv[3], "wb");
-    if (o == NULL || fwrite(out, sizeof *out, 6 * n, o) != 6 * n || fwrite(bytes, 1, 2 * n, o) != 2 * n ||
+    if (o == NULL || fwrite(out, sizeof *out, 6 * n, o) != 6 * n || fwrite(bytes, 1, 4 * n, o) != 4 * n ||
         fclose(o) != 0)
         return fail("cannot write", argv[3]);
     dravin_grid_close(grid);

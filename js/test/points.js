@@ -78,21 +78,22 @@ export function pointBytes({ x, y }) {
 export function answers(grid, { x, y }) {
   const n = x.length;
   const doubles = new Float64Array(6 * n);
-  const bytes = new Uint8Array(2 * n);
-  const [mx, my] = grid.toMas(x, y);
-  const [gx, gy] = grid.toGps(x, y);
-  const status = new Int8Array(n);
-  const [ex, ey] = grid.toGps(x, y, { exact: true, status });
-  [mx, my, gx, gy, ex, ey].forEach((a, k) => doubles.set(a, k * n));
-  bytes.set(new Uint8Array(status.buffer), 0);
-  bytes.set(grid.contains(x, y), n);
-  const out = new Uint8Array(doubles.byteLength + bytes.length);
+  const status = [new Int8Array(n), new Int8Array(n), new Int8Array(n)];
+  const results = [
+    grid.toMas(x, y, { status: status[0] }),
+    grid.toGps(x, y, { status: status[1] }),
+    grid.toGps(x, y, { exact: true, status: status[2] }),
+  ];
+  results.flat().forEach((a, k) => doubles.set(a, k * n));
+  const out = new Uint8Array(48 * n + 4 * n);
   out.set(new Uint8Array(doubles.buffer), 0);
-  out.set(bytes, doubles.byteLength);
+  status.forEach((s, k) => out.set(new Uint8Array(s.buffer), 48 * n + k * n));
+  out.set(grid.contains(x, y), 51 * n);
   return out;
 }
 
-const kParts = ['to_mas x', 'to_mas y', 'to_gps x', 'to_gps y', 'exact x', 'exact y'];
+const kParts = ['to Mas x', 'to Mas y', 'to GPS x', 'to GPS y', 'exact x', 'exact y'];
+const kByteParts = ['to Mas status', 'to GPS status', 'exact status', 'contains'];
 
 /**
  * null when the two answer buffers are the same bits, else what differs
@@ -119,7 +120,7 @@ export function firstDifference(got, expected, { x, y }) {
       differing++;
       if (first === null) {
         const p = (i - 48 * n) % n;
-        first = `${i - 48 * n < n ? 'exact status' : 'contains'} of point ${p} (${x[p]}, ${y[p]}): ` +
+        first = `${kByteParts[Math.floor((i - 48 * n) / n)]} of point ${p} (${x[p]}, ${y[p]}): ` +
           `${got[i]} against ${expected[i]}`;
       }
     }

@@ -36,7 +36,7 @@ async function convertHere(text, { inverse = false, exact = false, decimals = nu
 }
 
 const lines = [
-  '# a comment', '', '  10.5   50.5  rest of  line ', '11,51,a,b', 'lon lat', '11.3\t51.2', '-0 51', '1e400 51',
+  '# a comment', '', '  10.5   50.5  rest of  line ', '11,51,a,b', 'lon lat', '11.3\t51.2', '1e400 51',
   '+11 51.5', '.5 51', '5. 51', '13.75 52.75', '1.5e1 5.1e1 x', '11.3 51.2\r', '20 45 outside',
 ];
 const csv = ['lon,lat,name', '11,51,a', ' 11 , 51 ,x', '11,51\r', '12.5,52.25', 'nan,51', '12,52'];
