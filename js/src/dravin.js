@@ -10,22 +10,35 @@ const kToMas = 0, kToGps = 1, kToGpsExact = 2; // DRAVIN_TO_*
 // the caller passes.
 const kChunk = 32768;
 
-/** A failure of the library, with the C API's code and text. */
+/**
+ * A failure of the library, with the C API's code and text: `api` 'grid'
+ * for a grid that does not open (DRAVIN_LOAD_*), 'import' for a source that
+ * does not import (DRAVIN_IMPORT_*).
+ */
 export class DravinError extends Error {
-  constructor(code, text, context) {
+  constructor(code, text, context, api = 'grid') {
     super(context ? `${context}: ${text}` : text);
     this.name = 'DravinError';
     this.code = code;
     this.text = text;
+    this.api = api;
   }
 }
 
-let modulePromise = null;
+// The NUL-terminated text at p, at most size bytes.
+function readText(lib, p, size) {
+  const bytes = lib.heapU8().subarray(p, p + size);
+  const end = bytes.indexOf(0);
+  return new TextDecoder().decode(bytes.subarray(0, end < 0 ? size : end));
+}
 
-async function wasmBytes(source) {
+let modulePromise = null;
+let importPromise = null;
+
+async function wasmBytes(source, name) {
   if (source instanceof WebAssembly.Module || source instanceof ArrayBuffer || ArrayBuffer.isView(source))
     return source;
-  const url = source ?? new URL('../dist/dravin.wasm', import.meta.url);
+  const url = source ?? new URL(`../dist/${name}`, import.meta.url);
   // Node's fetch() takes no file: URLs; read the file there.
   if (String(url).startsWith('file:')) {
     const { readFile } = await import('node:fs/promises');
@@ -36,8 +49,8 @@ async function wasmBytes(source) {
   return response.arrayBuffer();
 }
 
-async function instantiate(source) {
-  const bytes = await wasmBytes(source);
+async function instantiate(source, name) {
+  const bytes = await wasmBytes(source, name);
   const imports = { env: { emscripten_notify_memory_growth() {} } };
   const instance = bytes instanceof WebAssembly.Module
     ? await WebAssembly.instantiate(bytes, imports)
@@ -54,7 +67,7 @@ async function instantiate(source) {
  */
 export function init(options = {}) {
   if (!modulePromise) {
-    modulePromise = instantiate(options.wasm);
+    modulePromise = instantiate(options.wasm, 'dravin.wasm');
     modulePromise.catch(() => { modulePromise = null; });
   }
   return modulePromise;
@@ -72,16 +85,15 @@ class Library {
 
   alloc(size) {
     const p = this.e.malloc(Math.max(size, 1));
-    if (p === 0) throw new DravinError(12, this.failureText(12)); // DRAVIN_LOAD_OUT_OF_MEMORY
+    if (p === 0) {
+      if (this.e.dravin_failure_text) throw new DravinError(12, this.failureText(12)); // DRAVIN_LOAD_OUT_OF_MEMORY
+      throw new DravinError(7, readText(this, this.e.dravin_import_status_text(7), 256), null, 'import');
+    }
     return p;
   }
 
   failureText(code) {
-    const p = this.e.dravin_failure_text(code);
-    const heap = this.heapU8();
-    let end = p;
-    while (heap[end] !== 0) end++;
-    return new TextDecoder().decode(heap.subarray(p, end));
+    return readText(this, this.e.dravin_failure_text(code), 256);
   }
 
   scratchArea() {
@@ -203,10 +215,7 @@ function readInfo(lib, handle) {
     const names = p + 8 * kInfoSlots;
     lib.e.dravin_js_info(handle, p, names);
     const v = lib.heapF64().slice(p / 8, p / 8 + kInfoSlots);
-    const text = (at) => {
-      const bytes = lib.heapU8().subarray(at, at + kNameBytes);
-      return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
-    };
+    const text = (at) => readText(lib, at, kNameBytes);
     const fromSource = v[15] === 1;
     return Object.freeze({
       subdivisions: v[0],
@@ -258,5 +267,68 @@ export async function openGrid(bytes, options = {}) {
   } finally {
     e.free(p);
     e.free(failure);
+  }
+}
+
+const kImportOk = 0;
+const kImportOutOfMemory = 7; // DRAVIN_IMPORT_OUT_OF_MEMORY
+const kMessageBytes = 1024;
+const kFill = { edge: 0, zero: 1 };
+const kGps = { source: 0, target: 1 };
+
+function importModule(options) {
+  if (!importPromise) {
+    importPromise = instantiate(options.importWasm, 'dravin-import.wasm');
+    importPromise.catch(() => { importPromise = null; });
+  }
+  return importPromise;
+}
+
+
+/**
+ * An NTv2 source (the bytes of a .gsb file) as the bytes of a Dravin grid
+ * file, as `dravin import` writes it; open them with openGrid.  Options as
+ * the tool's: subdivisions (0: the source's own lattice), marginCells (-1:
+ * automatic), fill ('edge' or 'zero'), gps ('source' or 'target'),
+ * maxRecords (0: automatic), maxErrorMetres (default 0.001).  `importWasm`:
+ * the module's bytes or URL (default dist/dravin-import.wasm).  Throws a
+ * DravinError with the DRAVIN_IMPORT_* code and the importer's message.
+ * GeoTIFF sources are not read in this build (no libtiff for WebAssembly).
+ */
+export async function importGrid(bytes, options = {}) {
+  const data = asBytes(bytes);
+  const fill = kFill[options.fill ?? 'edge'], gps = kGps[options.gps ?? 'source'];
+  if (fill === undefined) throw new TypeError(`fill must be 'edge' or 'zero', not ${options.fill}`);
+  if (gps === undefined) throw new TypeError(`gps must be 'source' or 'target', not ${options.gps}`);
+  const lib = await importModule(options);
+  const e = lib.e;
+  let source = 0, out = 0, trapped = false;
+  try {
+    source = lib.alloc(data.length);
+    out = lib.alloc(8 + kMessageBytes); // grid pointer, size, message
+    lib.heapU8().set(data, source);
+    const status = e.dravin_js_import(source, data.length, options.subdivisions ?? 0, options.marginCells ?? -1, fill,
+      gps, options.maxRecords ?? 0, options.maxErrorMetres ?? -1, out, out + 4, out + 8, kMessageBytes);
+    const message = readText(lib, out + 8, kMessageBytes);
+    if (status !== kImportOk)
+      throw new DravinError(status, message, 'cannot import grid', 'import');
+    const [grid, size] = new Uint32Array(lib.e.memory.buffer, out, 2);
+    const result = lib.heapU8().slice(grid, grid + size);
+    e.dravin_import_free(grid);
+    return result;
+  } catch (error) {
+    // The module traps when an allocation fails where the importer has no
+    // way to report it: it is dropped, and the next import starts afresh.
+    if (error instanceof WebAssembly.RuntimeError) {
+      trapped = true;
+      importPromise = null;
+      throw new DravinError(kImportOutOfMemory, `the importer stopped: ${error.message}`, 'cannot import grid', 'import');
+    }
+    throw error;
+  } finally {
+    if (!trapped) {
+      if (source) e.free(source);
+      if (out) e.free(out);
+    }
   }
 }

@@ -168,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(EachInstructionSet, Kernels,
                                  return std::string("sse2");
                              case Kernel::avx2:
                                  return std::string("avx2");
+                             case Kernel::wasm:
+                                 return std::string("wasm");
                              }
                              return std::string("unknown");
                          });
