@@ -89,10 +89,13 @@ extern "C" {
 typedef struct DravinGrid DravinGrid;
 
 /*
- * Why a grid could not be opened: a closed list, with stable numbers.
- * DRAVIN_LOAD_OK is never reported by a failed open; every other code is.
+ * Why a grid could not be loaded: a closed list, with stable numbers and
+ * texts (dravin_failure_text()), the same LoadFile's trace reports and the
+ * one the library itself works with.  docs/grid-format.md tables each
+ * code with its name and text.  DRAVIN_LOAD_OK is never reported by a
+ * failed open; every other code is.  New codes go at the end.
  */
-enum {
+typedef enum DravinLoadFailure {
     DRAVIN_LOAD_OK = 0,
     DRAVIN_LOAD_NO_FILE_NAME = 1,           /* path null or empty */
     DRAVIN_LOAD_CANNOT_OPEN = 2,            /* missing, unreadable, ... */
@@ -116,7 +119,7 @@ enum {
     DRAVIN_LOAD_STARTS_NOT_INCREASING = 16, /* first-row starts do not rise */
     DRAVIN_LOAD_OFFSET_TOO_LARGE = 17       /* an offset so large that the
                                                interpolation would overflow */
-};
+} DravinLoadFailure;
 
 /* What a conversion returns. */
 enum {

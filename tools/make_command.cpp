@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "input_file.h"
 #include "grid_format.h"
 #include "line_blocks.h"
 #include "number_text.h"
@@ -27,10 +28,12 @@ namespace {
 
 const char kName[] = "make";
 
-enum Option { kSubdivisions, kMaxShift };
+enum Option { kRetiredS, kSubdivisions, kMaxShift };
 
 constexpr OptionEntry kOptions[] = {
-    {kSubdivisions, 's', "subdivisions", "S", "subdivisions per degree on each axis (1 to 1000000)"},
+    {kRetiredS, 's', nullptr, "S", "",
+     "-s is no longer the subdivisions: write -S S or --subdivisions S (-s is convert's --skip)"},
+    {kSubdivisions, 'S', "subdivisions", "S", "subdivisions per degree on each axis (1 to 1000000)"},
     {kMaxShift, '\0', "max-shift", "DEGREES",
      "the largest shift taken, on either axis (default 1)"},
 };
@@ -39,7 +42,7 @@ constexpr double kDefaultMaxShift = 1.0;
 
 constexpr CommandHelp kHelp = {
     kName,
-    "usage: dravin make -s S [--max-shift DEGREES] TABLE.csv OUT.grid\n",
+    "usage: dravin make -S S [--max-shift DEGREES] TABLE.csv OUT.grid\n",
     "Builds a grid file from a table of samples, one a line:\n"
     "    x,y,shifted_x,shifted_y\n"
     "in degrees (x the longitude, y the latitude; shifted the same point in the\n"
@@ -93,6 +96,8 @@ int splitFields(std::string_view line, std::string_view fields[5])
 int readTable(const char *path, std::int64_t s, double maxShift, std::vector<dravin::GridSample> *samples)
 {
     const bool standardInput = std::strcmp(path, "-") == 0;
+    if (!standardInput && !checkInput(kName, path))
+        return kExitTrouble;
     std::FILE *in = standardInput ? stdin : std::fopen(path, "rb");
     if (in == nullptr) {
         complain(kName, "cannot open %s: %s", path, std::strerror(errno));
@@ -179,12 +184,12 @@ int runMake(int argc, char **argv)
         return status;
     for (const GivenOption &o : args.options) {
         if (o.id == kSubdivisions && (!parseCount(o.value, 1000000, &s) || s == 0))
-            return usageError(kName, "-s needs subdivisions per degree from 1 to 1000000");
+            return usageError(kName, "-S needs subdivisions per degree from 1 to 1000000");
         if (o.id == kMaxShift && (!parseNumber(o.value, &maxShift) || !(maxShift > 0)))
             return usageError(kName, "--max-shift needs a number of degrees above 0");
     }
     if (s == 0)
-        return usageError(kName, "no subdivisions per degree given (-s S)");
+        return usageError(kName, "no subdivisions per degree given (-S S)");
     const std::vector<const char *> &operands = args.operands;
     if (operands.size() != 2)
         return usageError(kName, "expects a table file and an output file");

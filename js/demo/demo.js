@@ -66,15 +66,17 @@ function convert() {
   if (!state.grid) return;
   const read = readPoints($('points').value);
   const toMas = document.querySelector('input[name=direction]:checked').value === 'toMas';
-  const [x, y] = toMas ? state.grid.toMas(read.x, read.y) : state.grid.toGps(read.x, read.y, { exact: $('exact').checked });
+  const status = new Int8Array(read.x.length);
+  const [x, y] = toMas ? state.grid.toMas(read.x, read.y, { status })
+    : state.grid.toGps(read.x, read.y, { exact: $('exact').checked, status });
   const decimals = $('shortest').checked ? null : Number($('decimals').value);
-  state.result = writePoints(read, x, y, decimals);
+  state.result = writePoints(read, x, y, decimals, status);
   $('result').value = state.result;
   $('download').disabled = false;
-  const inside = state.grid.contains(read.x, read.y).reduce((a, b) => a + b, 0);
-  const failed = read.lines.filter((l) => l.failed !== undefined).length;
-  say(`converted ${read.x.length} points (${read.x.length - inside} outside, passed through unchanged)` +
-    (failed ? `; ${failed} lines could not be read, marked *` : ''));
+  const outside = status.filter((s) => s === 1).length;
+  const failed = read.lines.filter((l) => l.failed !== undefined).length + status.filter((s) => s === 2).length;
+  say(`converted ${read.x.length} points (${outside} outside, passed through unchanged)` +
+    (failed ? `; ${failed} lines could not be read or did not converge, marked *` : ''));
   redraw();
 }
 

@@ -1,89 +1,120 @@
 // Text of points in, text of converted points out, line for line as the
-// tool's `dravin convert` writes them: `x y` or `x,y` first, the rest of
-// the line kept; blank and # lines passed through; a line that can't be
-// read marked `* `; numbers fixed with N decimals or in the shortest text,
-// as std::to_chars writes them.
+// tool's `dravin convert` writes them: the columns x and y replaced, every
+// other character of the line kept; blank and # lines and a header passed
+// through; a line that can't be read marked `* `; numbers fixed with N
+// decimals or in the shortest text, as std::to_chars writes them.
 
-const kBlank = /[ \t\r\v\f]/;
+const isBlank = (c) => c === ' ' || c === '\t' || c === '\r' || c === '\v' || c === '\f';
 const kNumber = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$/;
 
 function skipBlanks(line, i) {
-  while (i < line.length && kBlank.test(line[i])) i++;
+  while (i < line.length && isBlank(line[i])) i++;
   return i;
 }
 
-// The column starting at i: up to a blank or, in a comma-separated line, a
-// comma.
-function column(line, i, commas) {
-  let end = i;
-  while (end < line.length && !kBlank.test(line[end]) && !(commas && line[end] === ',')) end++;
-  return end;
+// Where the column starting at i ends: at a blank, or at a comma too.
+function columnEnd(line, i, commas) {
+  while (i < line.length && !isBlank(line[i]) && !(commas && line[i] === ',')) i++;
+  return i;
 }
 
+// A column's number: {value}, {outOfRange} (beyond the doubles, or a
+// nonzero number below them) or null (not a number).
 function number(text) {
   if (!kNumber.test(text)) return null;
-  const v = Number(text);
-  return Number.isFinite(v) ? v : null;
+  const value = Number(text);
+  if (!Number.isFinite(value)) return { outOfRange: true };
+  if (value === 0 && /[1-9]/.test(text.replace(/[eE].*/, ''))) return { outOfRange: true };
+  return { value };
 }
 
-// {x, y, rest} for a line with a point in the given layout, else null.
-function readPoint(line, commas) {
-  let i = skipBlanks(line, 0);
-  let end = column(line, i, commas);
-  const x = number(line.slice(i, end));
-  i = skipBlanks(line, end);
+// Column k (0: x, 1: y): {begin, end}, or null when the line has fewer.
+function findColumn(line, k, commas) {
   if (commas) {
-    if (line[i] !== ',') return null;
-    i = skipBlanks(line, i + 1);
-  } else if (i === end) {
-    return null;
+    let p = 0;
+    for (let i = 0; i < k; i++) {
+      const comma = line.indexOf(',', p);
+      if (comma < 0) return null;
+      p = comma + 1;
+    }
+    const begin = skipBlanks(line, p);
+    const end = columnEnd(line, begin, true);
+    const after = skipBlanks(line, end);
+    if ((after !== line.length && line[after] !== ',') || begin === end) return null;
+    return { begin, end };
   }
-  end = column(line, i, commas);
-  const y = number(line.slice(i, end));
-  if (x === null || y === null) return null;
-  return { x, y, rest: line.slice(end) };
+  let p = skipBlanks(line, 0);
+  for (let i = 0; p < line.length; i++) {
+    const end = columnEnd(line, p, false);
+    if (i === k) return { begin: p, end };
+    p = skipBlanks(line, end);
+  }
+  return null;
 }
 
-function passesThrough(line) {
+// The line's point: {x, y, columns}, {header} (both columns there, neither
+// a number nor holding a digit) or {failed}.
+function readPoint(line, commas) {
+  const cx = findColumn(line, 0, commas), cy = findColumn(line, 1, commas);
+  if (!cx || !cy) return { failed: true };
+  const tx = line.slice(cx.begin, cx.end), ty = line.slice(cy.begin, cy.end);
+  const x = number(tx), y = number(ty);
+  if (!x && !y && !/\d/.test(tx) && !/\d/.test(ty)) return { header: true, failed: true };
+  if (!x || !y || x.outOfRange || y.outOfRange) return { failed: true };
+  return { x: x.value, y: y.value, columns: [cx, cy] };
+}
+
+const passesThrough = (line) => {
   const i = skipBlanks(line, 0);
   return i === line.length || line[i] === '#';
+};
+
+// Whether the first line that decides separates columns with commas: the
+// comma reading is tried first; a line that reads with blanks, or has no
+// comma, decides for blanks; any other (a header "lon,lat") leaves it to
+// the next.
+function detectCommas(lines) {
+  for (const line of lines) {
+    if (passesThrough(line)) continue;
+    if (!readPoint(line, true).failed) return true;
+    if (!readPoint(line, false).failed || !line.includes(',')) return false;
+  }
+  return false;
 }
 
 /**
- * The points of a text: {lines, points, layout}.  Each line is either
- * {text} (passed through), {failed: text} or {point: index, rest}; the
- * first line with a point decides whether columns are separated by blanks
- * or commas.
+ * The points of a text: {lines, x, y, lineEnd, finalLineEnd}.  Each line is
+ * {text} (passed through), {failed: text} or {point: index, text, columns};
+ * lines end as the first line end shows (LF, CR LF with the CR kept in the
+ * line, or a lone CR).
  */
 export function readPoints(text) {
+  const first = text.search(/[\r\n]/);
+  const lineEnd = first >= 0 && text[first] === '\r' && text[first + 1] !== '\n' ? '\r' : '\n';
+  const parts = text.split(lineEnd);
+  const finalLineEnd = text.endsWith(lineEnd);
+  if (finalLineEnd || text === '') parts.pop();
+  const commas = detectCommas(parts);
   const lines = [];
   const xs = [], ys = [];
-  let commas = null;
-  const parts = text.split('\n');
-  const ends = text.endsWith('\n');
-  if (ends) parts.pop();
+  let firstContent = true;
   for (const line of parts) {
     if (passesThrough(line)) {
       lines.push({ text: line });
       continue;
     }
-    let p = null;
-    if (commas === null) {
-      p = readPoint(line, false);
-      if (p) commas = false;
-      else if ((p = readPoint(line, true))) commas = true;
-    } else {
-      p = readPoint(line, commas);
+    const p = readPoint(line, commas);
+    // A file's first line with no number where x and y go: a header.
+    if (p.header && firstContent) lines.push({ text: line });
+    else if (p.failed) lines.push({ failed: line });
+    else {
+      lines.push({ point: xs.length, text: line, columns: p.columns });
+      xs.push(p.x);
+      ys.push(p.y);
     }
-    if (!p) {
-      lines.push({ failed: line });
-      continue;
-    }
-    lines.push({ point: xs.length, rest: p.rest });
-    xs.push(p.x);
-    ys.push(p.y);
+    firstContent = false;
   }
-  return { lines, x: Float64Array.from(xs), y: Float64Array.from(ys), commas: commas === true, finalNewline: ends };
+  return { lines, x: Float64Array.from(xs), y: Float64Array.from(ys), lineEnd, finalLineEnd };
 }
 
 // v = mantissa * 2^exponent, exactly, for a finite v >= 0.
@@ -129,16 +160,21 @@ export function shortest(v) {
 }
 
 /**
- * The text of converted points: read's lines with the point at index i
- * replaced by (x[i], y[i]), with decimals (null: the shortest text).
+ * The text of converted points: read's lines with the columns of point i
+ * replaced by x[i] and y[i], with decimals (null: the shortest text).  A
+ * point whose status (optional, toGps's) says not converged is marked as a
+ * line that can't be read, as the tool marks it.
  */
-export function writePoints(read, x, y, decimals = null) {
+export function writePoints(read, x, y, decimals = null, status = null) {
   const format = decimals === null ? shortest : (v) => fixed(v, decimals);
-  const sep = read.commas ? ',' : ' ';
   const out = read.lines.map((line) => {
-    if (line.text !== undefined) return line.text;
     if (line.failed !== undefined) return `* ${line.failed}`;
-    return format(x[line.point]) + sep + format(y[line.point]) + line.rest;
+    if (line.point === undefined) return line.text;
+    if (status && status[line.point] === 2) return `* ${line.text}`;
+    const [cx, cy] = line.columns;
+    const t = line.text;
+    return t.slice(0, cx.begin) + format(x[line.point]) + t.slice(cx.end, cy.begin) + format(y[line.point]) +
+      t.slice(cy.end);
   });
-  return out.join('\n') + (read.finalNewline && out.length > 0 ? '\n' : '');
+  return out.join(read.lineEnd) + (read.finalLineEnd ? read.lineEnd : '');
 }

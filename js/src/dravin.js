@@ -51,11 +51,24 @@ async function wasmBytes(source, name) {
 
 async function instantiate(source, name) {
   const bytes = await wasmBytes(source, name);
-  const imports = { env: { emscripten_notify_memory_growth() {} } };
+  let memory = null;
+  const imports = {
+    env: { emscripten_notify_memory_growth() {} },
+    // An empty environment: the grid API reads its kernel setting there.
+    wasi_snapshot_preview1: {
+      environ_sizes_get(count, size) {
+        new DataView(memory.buffer).setUint32(count, 0, true);
+        new DataView(memory.buffer).setUint32(size, 0, true);
+        return 0;
+      },
+      environ_get() { return 0; },
+    },
+  };
   const instance = bytes instanceof WebAssembly.Module
     ? await WebAssembly.instantiate(bytes, imports)
     : (await WebAssembly.instantiate(bytes, imports)).instance;
   const e = instance.exports;
+  memory = e.memory;
   e._initialize();
   return new Library(e);
 }

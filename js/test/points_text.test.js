@@ -30,19 +30,21 @@ function convertWithTool(text, args) {
 async function convertHere(text, { inverse = false, exact = false, decimals = null } = {}) {
   const grid = await openGrid(readFileSync(demo));
   const read = readPoints(text);
-  const [x, y] = inverse ? grid.toGps(read.x, read.y, { exact }) : grid.toMas(read.x, read.y);
+  const status = new Int8Array(read.x.length);
+  const [x, y] = inverse ? grid.toGps(read.x, read.y, { exact, status }) : grid.toMas(read.x, read.y);
   grid.close();
-  return writePoints(read, x, y, decimals);
+  return writePoints(read, x, y, decimals, status);
 }
 
 const lines = [
-  '# a comment', '', '  10.5   50.5  rest of  line ', '11,51,a,b', 'lon lat', '11.3\t51.2', '1e400 51',
-  '+11 51.5', '.5 51', '5. 51', '13.75 52.75', '1.5e1 5.1e1 x', '11.3 51.2\r', '20 45 outside',
+  'lon lat name', '# a comment', '', '  10.5   50.5  rest of  line ', '11,51,a,b', 'lon lat', '11.3\t51.2',
+  '-0 51', '1e400 51', '1e-400 51', '5e-324 51', '+11 51.5', '.5 51', '5. 51', '13.75 52.75', '1.5e1 5.1e1 x', '11.3 51.2\r', '20 45 outside',
 ];
-const csv = ['lon,lat,name', '11,51,a', ' 11 , 51 ,x', '11,51\r', '12.5,52.25', 'nan,51', '12,52'];
+const csv = ['lon,lat,name', 'x,y', '11,51,a', ' 11 , 51 ,x', '11,51\r', '12.5,52.25', 'nan,51', '12,52'];
 
 const skip = !tool && 'DRAVIN_TOOL not set';
-for (const [name, text] of [['blank-separated', lines.join('\n') + '\n'], ['comma-separated', csv.join('\n')]]) {
+for (const [name, text] of [['blank-separated', lines.join('\n') + '\n'], ['comma-separated', csv.join('\n')],
+  ['CR-ended', ['11 51', '# c', '12.5 52.5 x', ''].join('\r')]]) {
   test(`${name} lines come out as the tool writes them`, { skip }, async () => {
     for (const [args, options] of [
       [['-d', '9'], { decimals: 9 }],

@@ -24,8 +24,9 @@ class GridError(Exception):
     Attributes
     ----------
     code : int
-        The failure code of the grid library (1 to 17: no file name, cannot
-        open, not a regular file, header truncated, ...).
+        The failure code of the grid library, one of its DravinLoadFailure
+        codes (no file name, cannot open, not a regular file, header
+        truncated, ...; docs/grid-format.md tables them all).
     message : str
         The library's text for the code, e.g. ``"file shorter than its records"``.
     path : str or None

@@ -19,7 +19,7 @@ LoadResult decodeGridHeader(const GridSource &source, GridHeader *header, unsign
     if (bytes == nullptr)
         bytes = local;
     if (source.read(source.context, bytes, kHeaderSize) != kHeaderSize)
-        return LoadResult{LoadFailure::headerTruncated, -1};
+        return LoadResult{DRAVIN_LOAD_HEADER_TRUNCATED, -1};
     *header = decodeHeader(bytes);
     return LoadResult{checkHeader(*header, source.size), -1};
 }
@@ -34,7 +34,7 @@ LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, Offs
     grid->yMax = h.yMax;
     grid->rowStride = static_cast<std::int32_t>(gridShape(h).rowStride);  // fits: checked
     if (!allocateGridArrays(grid))
-        return LoadResult{LoadFailure::outOfMemory, -1};
+        return LoadResult{DRAVIN_LOAD_OUT_OF_MEMORY, -1};
 
     unsigned char block[kRecordsPerBlock * kRecordSize];
     const std::int64_t count = grid->recordCount;
@@ -43,7 +43,7 @@ LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, Offs
         const int n = left < kRecordsPerBlock ? static_cast<int>(left) : kRecordsPerBlock;
         const std::size_t bytes = static_cast<std::size_t>(n) * kRecordSize;
         if (source.read(source.context, block, bytes) != bytes)
-            return LoadResult{LoadFailure::readError, -1};  // the file shrank or the device failed
+            return LoadResult{DRAVIN_LOAD_READ_ERROR, -1};  // the file shrank or the device failed
 
         for (int k = 0; k < n; ++k) {
             const GridRecord r = decodeRecord(block + k * kRecordSize);
@@ -51,7 +51,7 @@ LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, Offs
             if (!recordFinite(r)) {
                 // A fault in the starts before it comes first.
                 const LoadResult starts = first < grid->subdivisions ? fillStarts(grid, first, i) : kLoaded;
-                return succeeded(starts) ? LoadResult{LoadFailure::recordNotFinite, i} : starts;
+                return succeeded(starts) ? LoadResult{DRAVIN_LOAD_RECORD_NOT_FINITE, i} : starts;
             }
             grid->positions[i] = StoredPosition{r.x, r.y};
             grid->offsets[i] = GeoPoint{r.shiftedX - r.x, r.shiftedY - r.y};
@@ -89,9 +89,9 @@ LoadResult loadGridFromFile(const char *path, OffsetGrid *grid, HeaderAccepted o
 {
     *grid = OffsetGrid{};
     if (path == nullptr || path[0] == '\0')
-        return LoadResult{LoadFailure::noFileName, -1};
+        return LoadResult{DRAVIN_LOAD_NO_FILE_NAME, -1};
     std::int64_t size = 0;
-    LoadFailure why = LoadFailure::none;
+    DravinLoadFailure why = DRAVIN_LOAD_OK;
     std::FILE *file = openGridFile(path, &size, &why);
     if (file == nullptr)
         return LoadResult{why, -1};

@@ -34,12 +34,12 @@ LoadResult fillStarts(OffsetGrid *g, std::int64_t begin, std::int64_t end)
     for (std::int64_t i = begin; i < n; ++i) {
         const float x = g->positions[i].x;
         if (!startInRange(x))
-            return LoadResult{LoadFailure::startOutOfRange, i};
+            return LoadResult{DRAVIN_LOAD_START_OUT_OF_RANGE, i};
         const float start = subdivisionStart(x);
         // Starts must rise: a zero or negative width would divide by zero
         // or fold the cell over.
         if (i > 0 && !(start > g->subdivisionStarts[i - 1]))
-            return LoadResult{LoadFailure::startsNotIncreasing, i};
+            return LoadResult{DRAVIN_LOAD_STARTS_NOT_INCREASING, i};
         g->subdivisionStarts[i] = start;
     }
     return kLoaded;
@@ -48,7 +48,7 @@ LoadResult fillStarts(OffsetGrid *g, std::int64_t begin, std::int64_t end)
 LoadResult buildLookup(OffsetGrid *g)
 {
     if (const std::int64_t huge = firstHugeOffset(*g); huge >= 0)
-        return LoadResult{LoadFailure::offsetTooLarge, huge};
+        return LoadResult{DRAVIN_LOAD_OFFSET_TOO_LARGE, huge};
     const std::int32_t s = g->subdivisions;
     const float *first = g->subdivisionStarts;
 

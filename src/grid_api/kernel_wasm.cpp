@@ -67,6 +67,11 @@ LANE_FN void twoPairsAt(const GeoPoint *base, const std::int32_t i[2], std::ptrd
     unpack(wasm_v128_load(&p0[1].x), wasm_v128_load(&p1[1].x), &out[2], &out[3]);
 }
 
+LANE_FN const double *widthsOf(const OffsetGrid &g)
+{
+    return g.cellWidths;
+}
+
 LANE_FN Lanes widthsAt(const double *widths, Lanes j)
 {
     std::int32_t i[2];
@@ -79,6 +84,8 @@ LANE_FN Lanes floorLanes(Lanes v)
     return lanes(wasm_f64x2_floor(reinterpret_cast<v128_t>(v)));
 }
 #define LANE_FLOOR floorLanes
+// WebAssembly has no prefetch.
+constexpr bool kPrefetchLargeGrids = false;
 
 #include "kernel_lanes.h"
 #undef LANE_FLOOR

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             reinterpret_cast<const char *>(x.data()), 8, reinterpret_cast<const char *>(y.data()), 8,
             reinterpret_cast<char *>(wantX.data()),   8, reinterpret_cast<char *>(wantY.data()),   8};
         dravin::grid_api::convertPoints(grid->grid, d, Kernel::scalar, scalar, 0, n);
-        for (Kernel k : {Kernel::sse2, Kernel::avx2}) {
+        for (Kernel k : {Kernel::avx2, Kernel::avx512}) {
             if (!dravin::grid_api::kernelAvailable(k))
                 continue;
             std::vector<double> gotX(n), gotY(n);
