@@ -168,7 +168,7 @@ Outcome planSource(const SourceGrid &g, const ImportOptions &o, ImportPlan *plan
         text += ")";
         if (t > 0)
             text += "; the largest S that fits is " + std::to_string(t) +
-                    ", which resamples the source between its nodes (-s " + std::to_string(t) + ")";
+                    ", which resamples the source between its nodes (-S " + std::to_string(t) + ")";
         return Outcome(Status::tooLarge, text);
     }
 

@@ -38,6 +38,13 @@ namespace {
 constexpr double kFinestSpacing = 1e-6;
 constexpr double kWidestSpacing = 360.0;
 
+std::string degreesText(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
 std::string checkSubgrids(const SourceGrid &g)
 {
     for (const Subgrid &s : g.subgrids) {
@@ -46,11 +53,11 @@ std::string checkSubgrids(const SourceGrid &g)
             return which + "fewer than two nodes along an axis";
         for (const auto &[step, axis] : {std::pair{s.lonStep, "longitude"}, std::pair{s.latStep, "latitude"}}) {
             if (!(step >= kFinestSpacing))
-                return which + axis + " spacing " + std::to_string(step) +
+                return which + axis + " spacing " + degreesText(step) +
                        " degrees is finer than the grid file's unit of a millionth of a degree: no lattice "
                        "holds its nodes apart";
             if (!(step <= kWidestSpacing))
-                return which + axis + " spacing " + std::to_string(step) + " degrees is wider than the globe";
+                return which + axis + " spacing " + degreesText(step) + " degrees is wider than the globe";
         }
         if (!(std::isfinite(s.west) && std::isfinite(s.south) && std::isfinite(s.east()) && std::isfinite(s.north())))
             return which + "extent not finite";
