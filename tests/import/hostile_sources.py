@@ -3,7 +3,8 @@
 refused with its reason and exit status 1, within 64 MB of peak resident
 memory and 2 seconds, and leaves no output file.  Also: libtiff's own
 reason for damaged compressed data, a report that can't be written
-(exit 2 with the reason), and 1600 scattered subgrids imported in seconds.
+(exit 2 with the reason), 1600 scattered subgrids imported in seconds, and
+a run of identical per-line errors of convert summed up.
 
     hostile_sources.py DRAVIN WORK_DIR [REGRESSIONS_DIR]
 
@@ -197,8 +198,9 @@ check("damaged deflate data: libtiff's reason passed on",
       err.strip())
 
 # 1600 top-level subgrids scattered over 40 x 40 degrees, each 3 x 3 nodes
-# of 0.1 degree; the frame has 10^6 records, nearly all filled from the
-# nearest subgrid.
+# of 0.1 degree: at S = 50 the frame has 4.2 million records, nearly all
+# filled from the nearest subgrid.  Looked up by scanning every subgrid
+# this took minutes.
 subgrids = []
 for k in range(1600):
     x, y = k % 40, k // 40
@@ -210,7 +212,7 @@ path = os.path.join(WORK, "scattered-1600.gsb")
 with open(path, "wb") as f:
     f.write(ntv2(subgrids))
 out = os.path.join(WORK, "scattered-1600.grid")
-code, stdout, err, seconds, peak = peak_of(["import", "-S", "10", "--max-records", "10000000", path, out])
+code, stdout, err, seconds, peak = peak_of(["import", "--max-records", "10000000", path, out])
 check("1600 scattered subgrids imported in seconds", code == 0 and seconds <= 10,
       f"status {code}, {seconds:.2f} s, peak {peak:.1f} MB; {err.strip() or stdout.splitlines()[1]}")
 
@@ -225,6 +227,15 @@ if os.path.exists("/dev/full"):
                            stderr=subprocess.PIPE, text=True)
     check("report to /dev/full: exit 2 with the reason", p.returncode == 2 and "No space left" in p.stderr,
           f"status {p.returncode}, {p.stderr.strip()!r}")
+
+# 10^5 unreadable lines: the first few reported, the rest in one line, not
+# 10^5 lines of standard error.
+demo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "demo.grid")
+p = subprocess.run([DRAVIN, "convert", "-g", demo], input=b"10.5 50.5\n" + b"not a point\n" * 100000,
+                   capture_output=True)
+lines = p.stderr.decode().splitlines()
+check("a run of 10^5 identical line errors summed up", p.returncode == 1 and len(lines) <= 10 and
+      re.search(r":7-100001: 99995 more lines: ", p.stderr.decode()) is not None, f"{len(lines)} lines: {lines[-1:]}")
 
 if failures:
     print(f"{len(failures)} checks failed")
