@@ -230,7 +230,8 @@ std::vector<GridCase> cases()
     const struct {
         const char *name;
         double bound;
-    } debian[] = {{"BETA2007", 3e-9}, {"ntf_r93", 2e-10}, {"nzgd2kgrid0005", 2e-10}, {"CHENYX06", 3e-9}};
+    } debian[] = {{"BETA2007", 3e-9}, {"ntf_r93", 2e-10}, {"nzgd2kgrid0005", 2e-10}, {"CHENYX06", 3e-9},
+                 {"CHENYX06a", 3e-9}, {"CHENYX06_etrs", 3e-9}};
     for (const auto &d : debian) {
         const std::string gsb = debianGrid((std::string(d.name) + ".gsb").c_str());
         v.push_back({nullptr, gsb, "", d.bound});
