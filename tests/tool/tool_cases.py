@@ -797,15 +797,16 @@ def help_cases():
     status, out, err = run(["help", "frobnicate"])
     check("help of no such command", status == 2 and "unknown command" in err, (status, err))
 
-    # The README's set-up command, from its first conversion on, with this
-    # tool: each block says what it is, and the point outside the grid is
-    # noted on standard error.
+    # The README's set-up command (examples/demo.sh), its conversions with
+    # this tool: each block says what it is, and the point outside the grid
+    # is noted on standard error.
     if not NATIVE:
         return
-    readme = open(os.path.join(DATA_DIR, os.pardir, "README.md")).read()
-    setup = next(line.strip() for line in readme.splitlines() if "dravin convert" in line and "cmake" in line)
-    tail = setup[setup.index("echo"):].replace("./build/tools/dravin", shlex.quote(DRAVIN)) if "echo" in setup else "false"
-    p = subprocess.run(["sh", "-c", tail], cwd=os.path.join(DATA_DIR, os.pardir), capture_output=True, timeout=60)
+    root = os.path.join(DATA_DIR, os.pardir)
+    readme = open(os.path.join(root, "README.md")).read()
+    check("README runs examples/demo.sh", "\n    bash examples/demo.sh" in readme, "")
+    p = subprocess.run(["sh", "examples/demo.sh"], cwd=root, env=dict(os.environ, DRAVIN=DRAVIN),
+                       capture_output=True, timeout=60)
     out = p.stdout.decode()
     check("set-up command labels", p.returncode == 0 and re.search(r"GPS -> Mas.*\n#.*\n10\.5", out)
           and re.search(r"\n.*GPS -> Mas -> GPS.*\n#.*\n10\.5", out), out)
