@@ -32,10 +32,14 @@ constexpr OptionEntry kOptions[] = {
      "and edges, which keeps every node; another S resamples)"},
     {kMargin, '\0', "margin", "CELLS",
      "cells beyond the source's extent on every side\n"
-     "(default: 1 + the largest shift in cells)"},
-    {kFill, '\0', "fill", "edge|zero",
-     "what the margin holds: the value at the nearest edge\n"
-     "(default), or no shift"},
+     "(default: 1 + the largest shift in cells, twice that\n"
+     "with the taper)"},
+    {kFill, '\0', "fill", "taper|edge|zero",
+     "what the frame holds beyond the source's extent: the\n"
+     "value at the nearest edge over half the margin, then\n"
+     "falling to no shift at the margin's end, and none\n"
+     "beyond (taper, the default); the value at the nearest\n"
+     "edge over the whole frame (edge); no shift (zero)"},
     {kGps, '\0', "gps", "source|target",
      "which system of the source is GPS: its source (default;\n"
      "getMas is then the source's forward shift, and the\n"
@@ -53,10 +57,12 @@ constexpr CommandHelp kHelp = {
     "NAME.las or NAME.los; the other is read beside it), told apart by\n"
     "content.  The grid reproduces PROJ's +proj=hgridshift on the source:\n"
     "samples lie on a lattice of 1/S degree that holds every source node,\n"
-    "each taking the source's bilinear value at its stored position; a margin\n"
-    "of cells beyond the source's extent carries the value at the nearest\n"
-    "edge.  The header's bytes 28 to 127 carry the source's extent and the\n"
-    "names of its systems.\n"
+    "each taking the source's bilinear value at its stored position.  The\n"
+    "header's bytes 28 to 127 carry the source's extent (the grid's defined\n"
+    "area) and the names of its systems: the tool and the grid API pass a\n"
+    "point outside that extent through unchanged.  The frame around it, out\n"
+    "to whole degrees, is for a host calling getMas itself: a margin of cells\n"
+    "holds the nearest edge's shift, then tapers to none (--fill).\n"
     "\n"
     "After writing, the grid is loaded through the library's own checks and\n"
     "compared with the source at every source node and cell centre; the\n"
@@ -125,9 +131,14 @@ int runImport(int argc, char **argv)
             options.maxRecords = records;
             break;
         case kFill:
-            if (std::strcmp(v, "edge") != 0 && std::strcmp(v, "zero") != 0)
-                return usageError(kName, "--fill is edge or zero");
-            options.fill = std::strcmp(v, "edge") == 0 ? imp::Fill::edge : imp::Fill::zero;
+            if (std::strcmp(v, "taper") == 0)
+                options.fill = imp::Fill::taper;
+            else if (std::strcmp(v, "edge") == 0)
+                options.fill = imp::Fill::edge;
+            else if (std::strcmp(v, "zero") == 0)
+                options.fill = imp::Fill::zero;
+            else
+                return usageError(kName, "--fill is taper, edge or zero");
             break;
         case kGps:
             if (std::strcmp(v, "source") != 0 && std::strcmp(v, "target") != 0)
@@ -169,18 +180,33 @@ int runImport(int argc, char **argv)
     std::printf("%s: %s, %zu subgrid%s, lon %.9g..%.9g, lat %.9g..%.9g, %s -> %s\n", in,
                 formatName(source.format), source.subgrids.size(), source.subgrids.size() == 1 ? "" : "s",
                 e.west, e.east, e.south, e.north, source.sourceName.c_str(), source.targetName.c_str());
-    std::printf("%s: S=%d (%s), x %d..%d, y %d..%d, margin %d cells, %lld records with the extra row\n",
-                outPath, plan.subdivisions,
+    std::printf("%s: S=%d (%s), x %d..%d, y %d..%d, %lld records with the extra row\n", outPath,
+                plan.subdivisions,
                 plan.exactLattice ? "every source node a sample" : "resampled between the source's nodes",
-                plan.xMin, plan.xMax, plan.yMin, plan.yMax, plan.marginCells,
-                static_cast<long long>(plan.recordCount));
+                plan.xMin, plan.xMax, plan.yMin, plan.yMax, static_cast<long long>(plan.recordCount));
+    if (options.fill == imp::Fill::taper)
+        std::printf("margin: %d cells beyond the extent, the edge's shift over %d, tapering to none over %d; "
+                    "getMas leaves a point beyond them unchanged\n",
+                    plan.marginCells, plan.holdCells, plan.marginCells - plan.holdCells);
+    else
+        std::printf("margin: %d cells beyond the extent; the frame beyond the extent holds %s\n", plan.marginCells,
+                    options.fill == imp::Fill::edge ? "the nearest edge's shift" : "no shift");
     const long long sourceBytes = fileSize(in);
     std::printf("size: %zu bytes, %.1f times the source's %lld\n", bytes.size(),
                 sourceBytes > 0 ? static_cast<double>(bytes.size()) / static_cast<double>(sourceBytes) : 0.0,
                 sourceBytes);
-    std::printf("GPS: the source's %s system; getMas is the source's %s shift\n",
-                options.gps == imp::GpsSide::source ? "source" : "target",
-                options.gps == imp::GpsSide::source ? "forward" : "inverse");
+    // Which coordinates go into getMas, in plain words.
+    const bool gpsIsSource = options.gps == imp::GpsSide::source;
+    const std::string from = source.sourceName.empty() ? "the source's source system" : source.sourceName;
+    const std::string to = source.targetName.empty() ? "the source's target system" : source.targetName;
+    const std::string &gpsName = gpsIsSource ? from : to, &masName = gpsIsSource ? to : from;
+    std::printf("getMas takes %s coordinates (GPS here) and gives %s ones (Mas here): the source's %s; "
+                "getGPS and convert -I go back\n",
+                gpsName.c_str(), masName.c_str(), gpsIsSource ? "own shift" : "shift backwards");
+    if (gpsIsSource)
+        std::printf("for %s to %s: dravin convert -I --exact (the source's inverse, as PROJ's), or import "
+                    "with --gps target\n",
+                    to.c_str(), from.c_str());
     std::printf("fidelity: largest difference from the source %.3g degrees (%.3g mm) over %lld nodes and "
                 "cell centres, at lon %.9f lat %.9f",
                 fidelity.maxDegrees, fidelity.maxMetres * 1000.0, static_cast<long long>(fidelity.points),
@@ -188,6 +214,10 @@ int runImport(int argc, char **argv)
     if (fidelity.outside > 0)
         std::printf("; %lld outside the grid", static_cast<long long>(fidelity.outside));
     std::printf("\n");
+    if (!gpsIsSource)
+        std::printf("(GPS on the target side: the source's cell lines move with the shift and fall inside the "
+                    "grid's cells, which bend there; a larger -S narrows the bend; convert -I --exact on a grid "
+                    "imported with --gps source gives the inverse exactly)\n");
     return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
 }
 

@@ -235,6 +235,11 @@ int report(const char *path, double maxShift)
                     tool::gpsSystem(tag)[0] ? tool::gpsSystem(tag) : "unnamed",
                     tool::masSystem(tag)[0] ? tool::masSystem(tag) : "unnamed",
                     tag.gpsIsSourceTarget ? "target" : "source");
+        std::printf("getMas takes %s coordinates and gives %s ones (the source grid's shift%s); getGPS and "
+                    "convert -I go back; outside the defined area the tool passes points through\n",
+                    tool::gpsSystem(tag)[0] ? tool::gpsSystem(tag) : "GPS",
+                    tool::masSystem(tag)[0] ? tool::masSystem(tag) : "Mas",
+                    tag.gpsIsSourceTarget ? " backwards" : "");
     }
 
     // Derived sizes only where the header makes them meaningful and they

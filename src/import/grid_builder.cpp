@@ -44,11 +44,11 @@ std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
 // With GPS on the source's target side the grid holds the inverse shift:
 // at the target point t, minus the shift at the source point p with
 // p + shift(p) = t, found by iteration on the filled surface.
-void inverseShift(const SourceGrid &g, Fill fill, double lon, double lat, double *dLon, double *dLat)
+void inverseShift(const SourceGrid &g, const FillReach &reach, double lon, double lat, double *dLon, double *dLat)
 {
     double px = lon, py = lat, sx = 0.0, sy = 0.0;
     for (int step = 0; step < 50; ++step) {
-        filledShift(g, fill, px, py, px, py, &sx, &sy);
+        filledShift(g, reach, px, py, px, py, &sx, &sy);
         const double nx = lon - sx, ny = lat - sy;
         const bool settled = nx == px && ny == py;
         px = nx;
@@ -105,6 +105,7 @@ std::vector<unsigned char> gridFileBytes(const SourceGrid &g, const ImportOption
     encodeGridTag(tag, bytes.data());
 
     const double s = p.subdivisions;
+    const FillReach reach = {o.fill, p.holdCells / s, (p.marginCells - p.holdCells) / s};
     const std::int64_t x0 = std::int64_t{p.xMin} * p.subdivisions, y0 = std::int64_t{p.yMin} * p.subdivisions;
     // The x positions are the same in every row.  The lookup moves to the
     // next column at the first whole grid unit of the lattice line, and
@@ -132,9 +133,9 @@ std::vector<unsigned char> gridFileBytes(const SourceGrid &g, const ImportOption
             const double lon = xUnits[c] / K, anchorLon = (static_cast<double>(x0 + c) + 0.5) / s;
             double dx, dy;
             if (o.gps == GpsSide::source)
-                filledShift(g, o.fill, anchorLon, anchorLat, lon, lat, &dx, &dy);
+                filledShift(g, reach, anchorLon, anchorLat, lon, lat, &dx, &dy);
             else
-                inverseShift(g, o.fill, lon, lat, &dx, &dy);
+                inverseShift(g, reach, lon, lat, &dx, &dy);
             encodeGridRecord(xs[c], ys[row], (xUnits[c] + dx * K) / K, (yUnits[row] + dy * K) / K, r);
             r += kRecordSize;
         }

@@ -79,11 +79,15 @@ const char *tooLarge(const Frame &f, std::int64_t limit)
     return nullptr;
 }
 
+// Enough cells for the Mas image of every edge point to be looked up with
+// the edge value: one more than the largest shift covers.  The taper takes
+// as many again to fall to no shift.
 std::int64_t marginFor(const ImportOptions &o, double shift, std::int64_t s)
 {
     if (o.marginCells >= 0)
         return o.marginCells;
-    return 1 + static_cast<std::int64_t>(std::ceil(shift * static_cast<double>(s)));
+    const std::int64_t hold = 1 + static_cast<std::int64_t>(std::ceil(shift * static_cast<double>(s)));
+    return o.fill == Fill::taper ? 2 * hold : hold;
 }
 
 }  // namespace
@@ -117,7 +121,7 @@ std::string planImport(const SourceGrid &g, const ImportOptions &o, ImportPlan *
     const std::int32_t natural = naturalSubdivisions(g, &why);
     std::int64_t s = o.subdivisions > 0 ? o.subdivisions : natural;
     if (s == 0)
-        return why + "; choose S with -s to resample";
+        return why + "; choose S with -S to resample";
     const Extent e = sourceExtent(g);
     const double shift = largestShift(g);
     // Whole degrees of the frame must fit int32, and the margin a count.
@@ -156,6 +160,7 @@ std::string planImport(const SourceGrid &g, const ImportOptions &o, ImportPlan *
     plan->yMin = static_cast<std::int32_t>(f.yMin);
     plan->yMax = static_cast<std::int32_t>(f.yMax);
     plan->marginCells = static_cast<std::int32_t>(marginFor(o, shift, s));
+    plan->holdCells = o.fill == Fill::taper ? plan->marginCells / 2 : plan->marginCells;
     plan->rowStride = f.stride;
     plan->rows = f.rows;
     plan->recordCount = f.records;
