@@ -2,8 +2,9 @@
 // endian, is a run of records of 4 * (nc + 1) bytes.  The first record is
 // the header: 56 bytes of identification text, "NADGRD" padded to 8 bytes,
 // then int32 nc, nr, nz (1) and float32 minimum longitude, longitude
-// spacing, minimum latitude, latitude spacing, angle (0), all degrees; the
-// rest of the record is filler.  Then nr records, rows from the south,
+// spacing, minimum latitude, latitude spacing, angle (0), all degrees
+// (taken as the whole arc-seconds they round, where they are); the rest of
+// the record is filler.  Then nr records, rows from the south,
 // each 4 leading bytes and nc float32 shifts from the west, arc-seconds:
 // latitude shifts in .las, longitude shifts positive west in .los.  Both
 // headers hold the same lattice.
@@ -83,6 +84,15 @@ std::string checkHeader(const Header &h, std::size_t size, const ReadLimits &lim
     return "";
 }
 
+// The header's float32 degrees as the whole arc-seconds they round, where
+// they are that rounding: a spacing of 10' or an origin at 8 20' comes out
+// exact, so that the lattice's S is found.
+double wholeSeconds(float v)
+{
+    const double s = std::round(static_cast<double>(v) * kSecondsPerDegree) / kSecondsPerDegree;
+    return static_cast<float>(s) == v ? s : static_cast<double>(v);
+}
+
 bool sameLattice(const Header &a, const Header &b)
 {
     return a.columns == b.columns && a.rows == b.rows && a.planes == b.planes && a.west == b.west &&
@@ -132,10 +142,10 @@ std::string readNadconPair(const unsigned char *las, std::size_t lasSize, const 
 
     Subgrid s;
     s.name = name;
-    s.west = h.west;
-    s.south = h.south;
-    s.lonStep = h.lonStep;
-    s.latStep = h.latStep;
+    s.west = wholeSeconds(h.west);
+    s.south = wholeSeconds(h.south);
+    s.lonStep = wholeSeconds(h.lonStep);
+    s.latStep = wholeSeconds(h.latStep);
     s.columns = h.columns;
     s.rows = h.rows;
     s.parent = -1;

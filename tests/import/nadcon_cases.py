@@ -97,8 +97,11 @@ def check_pair(name, pair):
     pair.write(stem)
     lw, ls, lsx, lsy, lat, lat_name, _ = gdal_nodes(stem + ".las")
     ow, os_, osx, osy, lon, lon_name, sign = gdal_nodes(stem + ".los")
-    check(f"{name}: GDAL reads the lattice", (lw, ls, lsx, lsy) == (ow, os_, osx, osy) ==
-          (f32(pair.west), f32(pair.south), f32(pair.step_lon), f32(pair.step_lat)), f"{(lw, ls, lsx, lsy)}")
+        # GDAL's transform holds the float32 values in double: within a
+    # millionth of a node the same.
+    lattice = (f32(pair.west), f32(pair.south), f32(pair.step_lon), f32(pair.step_lat))
+    check(f"{name}: GDAL reads the lattice", (lw, ls, lsx, lsy) == (ow, os_, osx, osy) and
+          all(abs(a - b) < 1e-6 * lsy for a, b in zip((lw, ls, lsx, lsy), lattice)), f"{(lw, ls, lsx, lsy)}")
     check(f"{name}: GDAL reads every shift", lat == pair.lat and lon == pair.lon)
     check(f"{name}: GDAL names the bands", lat_name.startswith("Latitude") and lon_name.startswith("Longitude")
           and sign == "west", f"{lat_name!r}, {lon_name!r}, positive {sign}")
@@ -115,11 +118,16 @@ def check_pair(name, pair):
     check(f"{name}: either file gives the same grid",
           open(grids["las"], "rb").read() == open(grids["los"], "rb").read())
 
+    # Inside both the lattice as GDAL reads it (float32 in double) and as
+    # the importer takes it (whole arc-seconds where float32 rounds them).
     rng = random.Random(name)
-    east, north = lw + lsx * (pair.columns - 1), ls + lsy * (pair.rows - 1)
-    points = [(rng.uniform(lw, east), rng.uniform(ls, north)) for _ in range(2000)]
-    # Nodes and cell corners too: the lattice's own lines.
-    points += [(lw + lsx * i, ls + lsy * j) for i in range(0, pair.columns, 3) for j in range(0, pair.rows, 3)]
+    west, south = max(lw, pair.west), max(ls, pair.south)
+    east = min(lw + lsx * (pair.columns - 1), pair.west + pair.step_lon * (pair.columns - 1))
+    north = min(ls + lsy * (pair.rows - 1), pair.south + pair.step_lat * (pair.rows - 1))
+    points = [(rng.uniform(west, east), rng.uniform(south, north)) for _ in range(2000)]
+    # Nodes too: the lattice's own lines.
+    points += [(pair.west + pair.step_lon * i, pair.south + pair.step_lat * j)
+               for i in range(1, pair.columns - 1, 3) for j in range(1, pair.rows - 1, 3)]
     text = "".join(f"{x:.12f} {y:.12f}\n" for x, y in points)
     p = subprocess.run([DRAVIN, "convert", "-g", grids["las"], "-d", "12"], input=text, capture_output=True,
                        text=True, timeout=120)
@@ -135,6 +143,11 @@ def check_pair(name, pair):
 
 check_pair("europe", Pair(5.0, 44.0, 0.25, 0.125, 33, 25, 1))
 check_pair("greenwich", Pair(-2.5, 49.5, 0.25, 0.25, 30, 14, 2))
+# 10' spacing and an origin at 8 20' W, which float32 holds only rounded:
+# read as the whole arc-seconds they round, they give S = 6.  Near the
+# equator, where the grid file's float32 positions hold 1/6 degree to a
+# grid unit (the expectation's lattice is GDAL's float32 one: 3e-10 apart).
+check_pair("sixth-degree", Pair(-25 / 3, 2.5, 1 / 6, 1 / 6, 40, 20, 5))
 
 # Damaged pairs: each refused with its reason, status 1, nothing written.
 base = Pair(-2.5, 49.5, 0.25, 0.25, 30, 14, 3)
