@@ -236,8 +236,8 @@ int report(const char *path, double maxShift)
                     tag.gpsIsSourceTarget ? "target" : "source");
         std::printf("getMas takes %s coordinates and gives %s ones (the source grid's shift%s); getGPS and "
                     "convert -I go back; outside the defined area the tool passes points through\n",
-                    tool::gpsSystem(tag)[0] ? tool::gpsSystem(tag) : "GPS",
-                    tool::masSystem(tag)[0] ? tool::masSystem(tag) : "Mas",
+                    dravin::gpsSystem(tag)[0] ? dravin::gpsSystem(tag) : "GPS",
+                    dravin::masSystem(tag)[0] ? dravin::masSystem(tag) : "Mas",
                     tag.gpsIsSourceTarget ? " backwards" : "");
     }
 
