@@ -8,12 +8,11 @@
 #include "grid_range.h"
 #include "interpolation.h"
 #include "offset_grid.h"
+#include "sphere_distance.h"
 #include "surface.h"
 
 namespace dravin::import {
 namespace {
-
-constexpr double kMetresPerDegree = 6371000.0 * 3.14159265358979323846 / 180.0;
 
 void compare(const OffsetGrid &grid, const SourceGrid &g, GpsSide gps, double lon, double lat, Fidelity *f)
 {
@@ -27,7 +26,7 @@ void compare(const OffsetGrid &grid, const SourceGrid &g, GpsSide gps, double lo
     const GeoPoint d = interpolateOffset(grid, y, x);
     const double dx = d.x, dy = d.y;
     const double ex = std::fabs(dx - wantX), ey = std::fabs(dy - wantY);
-    const double metres = std::hypot(ex * std::cos(y * 3.14159265358979323846 / 180.0), ey) * kMetresPerDegree;
+    const double metres = metresOf(ex, ey, y);
     if (std::fmax(ex, ey) > f->maxDegrees) {
         f->maxDegrees = std::fmax(ex, ey);
         f->worstLon = x;

@@ -164,12 +164,20 @@ void filledShift(const SourceGrid &g, Fill fill, double anchorLon, double anchor
     }
 }
 
+// The largest stored shift of each subgrid in floats, then once in degrees:
+// rounding is monotonic, so with a positive unit the product of the
+// largest is the largest product, the same bits.  (Debian 12's aarch64
+// g++ 12 also stops with an internal error vectorising the loop of
+// products at -O3.)
 double largestShift(const SourceGrid &g)
 {
     double m = 0.0;
-    for (const Subgrid &s : g.subgrids)
+    for (const Subgrid &s : g.subgrids) {
+        float largest = 0.0f;
         for (std::size_t i = 0; i < s.latShift.size(); ++i)
-            m = std::fmax(m, std::fmax(std::fabs(s.latShift[i]), std::fabs(s.lonShift[i])) * s.unitDegrees);
+            largest = std::fmax(largest, std::fmax(std::fabs(s.latShift[i]), std::fabs(s.lonShift[i])));
+        m = std::fmax(m, static_cast<double>(largest) * s.unitDegrees);
+    }
     return m;
 }
 
