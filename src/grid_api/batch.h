@@ -18,6 +18,7 @@ enum class Kernel {
     scalar,  // the core lookup, one point at a time, on every processor
     avx2,    // four points a step, where the processor has AVX2
     avx512,  // eight points a step, where it has AVX-512 F and DQ
+    wasm,    // two points a step on WebAssembly SIMD, in the browser build
 };
 
 // n points: inputs and outputs as byte addresses with byte strides.
@@ -38,7 +39,8 @@ bool kernelAvailable(Kernel kernel);
 // The fastest kernel available.
 Kernel bestKernel();
 
-// The kernel a setting asks for: the one it names (scalar, avx2 or avx512)
+// The kernel a setting asks for: the one it names (scalar, avx2, avx512 or
+// wasm)
 // where it is available, the scalar one where it names one that is not or
 // none, the fastest for no setting or an empty one.
 Kernel kernelForSetting(const char *setting);
@@ -64,6 +66,8 @@ void convertAvx2(const OffsetGrid &grid, Direction direction, const PointArrays 
                  std::size_t count);
 void convertAvx512(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
                    std::size_t count);
+void convertWasm(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
+                 std::size_t count);
 
 }  // namespace dravin::grid_api
 

@@ -27,13 +27,19 @@ bool kernelAvailable(Kernel kernel)
 #else
         return false;
 #endif
+    case Kernel::wasm:
+#if defined(__wasm_simd128__)
+        return true;
+#else
+        return false;
+#endif
     }
     return false;
 }
 
 Kernel bestKernel()
 {
-    for (Kernel k : {Kernel::avx512, Kernel::avx2})
+    for (Kernel k : {Kernel::avx512, Kernel::avx2, Kernel::wasm})
         if (kernelAvailable(k))
             return k;
     return Kernel::scalar;
@@ -48,13 +54,15 @@ const char *kernelName(Kernel kernel)
         return "avx2";
     case Kernel::avx512:
         return "avx512";
+    case Kernel::wasm:
+        return "wasm";
     }
     return "";
 }
 
 bool kernelNamed(const char *name, Kernel *kernel)
 {
-    for (Kernel k : {Kernel::scalar, Kernel::avx2, Kernel::avx512})
+    for (Kernel k : {Kernel::scalar, Kernel::avx2, Kernel::avx512, Kernel::wasm})
         if (std::strcmp(name, kernelName(k)) == 0) {
             *kernel = k;
             return true;
@@ -92,6 +100,13 @@ void convertPoints(const OffsetGrid &grid, Direction direction, Kernel kernel, c
     case Kernel::avx512:
 #if defined(__x86_64__)
         convertAvx512(grid, direction, arrays, first, count);
+        return;
+#else
+        break;
+#endif
+    case Kernel::wasm:
+#if defined(__wasm_simd128__)
+        convertWasm(grid, direction, arrays, first, count);
         return;
 #else
         break;

@@ -7,9 +7,9 @@
 // (quotientByK): the same integers, and the rest of the arithmetic only
 // sees those.
 //
-// Included by kernel_avx2.cpp and kernel_avx512.cpp inside a namespace of
-// their own, so that each instruction set gets its own copy.  Defined
-// before: LANES and LANE_FN (the attributes of every function here),
+// Included by kernel_avx2.cpp, kernel_avx512.cpp and kernel_wasm.cpp inside
+// a namespace of their own, so that each instruction set gets its own copy.
+// Defined before: LANES and LANE_FN (the attributes of every function here),
 // kPrefetchLargeGrids (whether locate asks for the corner rows of grids
 // larger than the caches: it pays with some kernels and not with others);
 // optionally LANE_FLOOR (an exact floor instruction); <cmath>, <cstdint>,

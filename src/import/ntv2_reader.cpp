@@ -74,7 +74,7 @@ bool nodeCount(double low, double high, double step, std::int32_t *count)
 
 }  // namespace
 
-std::string readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
+Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
 {
     const std::size_t headerBytes = kHeaderRecords * kRecord;
     if (size < headerBytes)
@@ -87,9 +87,15 @@ std::string readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *o
     static const char *const kOverview[kHeaderRecords] = {"NUM_OREC", "NUM_SREC", "NUM_FILE", "GS_TYPE",
                                                           "VERSION", "SYSTEM_F", "SYSTEM_T", "MAJOR_F",
                                                           "MINOR_F", "MAJOR_T", "MINOR_T"};
+    // Some published files (CHENYX06a in proj-data) name the systems
+    // DATUM_F and DATUM_T; PROJ and GDAL read the fields by place.
+    static const char *const kOverviewVariant[kHeaderRecords] = {nullptr,   nullptr,   nullptr, nullptr,
+                                                                 nullptr,   "DATUM_F", "DATUM_T"};
     for (int i = 0; i < kHeaderRecords; ++i)
-        if (!f.named(i * kRecord, kOverview[i]))
-            return std::string("NTv2: overview record ") + std::to_string(i + 1) + " is not " + kOverview[i];
+        if (!f.named(i * kRecord, kOverview[i]) &&
+            !(kOverviewVariant[i] != nullptr && f.named(i * kRecord, kOverviewVariant[i])))
+            return std::string("NTv2: overview record ") + std::to_string(i + 1) + " is not " + kOverview[i] +
+                   (kOverviewVariant[i] != nullptr ? std::string(" or ") + kOverviewVariant[i] : std::string());
     if (f.i32(kRecord + 8) != kHeaderRecords)
         return "NTv2: NUM_SREC is not 11";
     if (f.text(3 * kRecord + 8) != "SECONDS")
@@ -97,13 +103,14 @@ std::string readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *o
     const std::int32_t subgrids = f.i32(2 * kRecord + 8);
     // Each subgrid takes a header and at least four nodes.
     const std::size_t leastPerSubgrid = headerBytes + 4 * kRecord;
-    if (subgrids < 1 || subgrids > limits.maxSubgrids ||
-        static_cast<std::size_t>(subgrids) > (size - headerBytes) / leastPerSubgrid)
+    if (subgrids < 1 || static_cast<std::size_t>(subgrids) > (size - headerBytes) / leastPerSubgrid)
         return "NTv2: NUM_FILE " + std::to_string(subgrids) + " impossible for a file of " +
                std::to_string(size) + " bytes";
+    if (subgrids > limits.maxSubgrids)
+        return Outcome(Status::tooLarge, "NTv2: NUM_FILE " + std::to_string(subgrids) + " is more subgrids than the limit of " +
+                                             std::to_string(limits.maxSubgrids));
 
     SourceGrid grid;
-    grid.format = SourceFormat::ntv2;
     grid.sourceName = f.text(5 * kRecord + 8);
     grid.targetName = f.text(6 * kRecord + 8);
     std::vector<std::string> parents;
@@ -137,12 +144,12 @@ std::string readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *o
         if (count != nodes)
             return which + "GS_COUNT " + std::to_string(count) + " is not rows x columns (" +
                    std::to_string(nodes) + ")";
-        nodesSoFar += nodes;
-        if (nodesSoFar > limits.maxNodes)
-            return which + "more nodes than the limit of " + std::to_string(limits.maxNodes);
         at += headerBytes;
         if (static_cast<std::uint64_t>(nodes) > (size - at) / kRecord)
             return which + "file ends inside its nodes";
+        nodesSoFar += nodes;
+        if (nodesSoFar > limits.maxNodes)
+            return Outcome(Status::tooLarge, which + "more nodes than the limit of " + std::to_string(limits.maxNodes));
 
         s.west = -westW / kSecondsPerDegree;
         s.south = south / kSecondsPerDegree;

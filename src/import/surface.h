@@ -7,14 +7,28 @@
 
 namespace dravin::import {
 
+// PROJ takes a point as held by a subgrid a little outside its edge nodes:
+// by a hundred-thousandth of the two spacings together, where its
+// interpolation then allows no more than 1e-4 cells on each axis.  Each
+// axis takes the smaller, so that a subgrid of very unequal spacings holds
+// no point its interpolation would refuse.
+void holdingTolerance(const Subgrid &s, double *lonTolerance, double *latTolerance);
+bool holds(const Subgrid &s, double lon, double lat);
+
 // The source's shift at (lon, lat), from the bilinear cell of the finest
 // subgrid that holds the anchor (a point near (lon, lat)): the cell's own
 // plane carried on to (lon, lat) if that lies just outside it; with the
 // anchor outside, from the cell that holds (lon, lat).  Outside every
 // subgrid, with Fill::edge the shift at the nearest point of the
-// nearest top-level subgrid, with Fill::zero none.
-void filledShift(const SourceGrid &grid, Fill fill, double anchorLon, double anchorLat, double lon, double lat,
-                 double *dLon, double *dLat);
+// nearest top-level subgrid, with Fill::zero none; with Fill::taper the
+// edge's shift up to hold degrees from it (the larger of the two axes'
+// distances), falling linearly to none at hold + taper degrees.
+struct FillReach {
+    Fill fill;
+    double hold, taper;  // degrees
+};
+void filledShift(const SourceGrid &grid, const FillReach &reach, double anchorLon, double anchorLat, double lon,
+                 double lat, double *dLon, double *dLat);
 
 // The largest shift of any node on either axis, degrees.
 double largestShift(const SourceGrid &grid);
