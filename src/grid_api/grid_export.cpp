@@ -28,7 +28,7 @@ void putMessage(char *message, std::size_t size, const std::string &text)
 
 int exportGrid(const DravinGrid *grid, int format, const char *path, const char *name, std::string *why)
 {
-    const dravin::ExportWindow window = dravin::exportWindow(grid->grid);
+    const dravin::ExportWindow window = dravin::exportWindow(grid->grid, grid->hasArea ? &grid->area : nullptr);
     std::vector<unsigned char> bytes;
     if (format == DRAVIN_EXPORT_NTV2) {
         bytes = dravin::ntv2Bytes(grid->grid, window);
