@@ -154,8 +154,15 @@ void geometry_view(GeometryView *view, struct varlena *g)
     flags = start[7];
     if (flags & (FLAG_UNKNOWN_VERSION | FLAG_GEODETIC))
         malformed((flags & FLAG_GEODETIC) ? "geodetic" : "an unknown version");
-    memset(view, 0, sizeof *view);
+    /* Field by field: clearing the whole view, its local runs too, showed
+     * in a point's profile. */
     view->dims = 2 + ((flags & FLAG_Z) != 0) + ((flags & FLAG_M) != 0);
+    view->box = NULL;
+    view->box_bytes = 0;
+    view->has_arcs = false;
+    view->run_count = 0;
+    view->vertex_count = 0;
+    view->max_run = 0;
     view->head_bytes = 8;
     if ((flags & FLAG_VERSION_2) && (flags & FLAG_EXTENDED))
         view->head_bytes += 8;
