@@ -111,7 +111,6 @@ static Datum convert_geometry(FunctionCallInfo fcinfo, Direction direction)
     ptrdiff_t stride;
     uint64 done = 0;
     double *point;
-    int dims;
 
     if (PG_ARGISNULL(0))
         PG_RETURN_NULL();
@@ -123,7 +122,7 @@ static Datum convert_geometry(FunctionCallInfo fcinfo, Direction direction)
     }
     grid = grid_argument(fcinfo, 1);
     g = PG_DETOAST_DATUM_COPY(PG_GETARG_DATUM(0));
-    if ((point = geometry_single_point(g, &dims)) != NULL) {
+    if ((point = geometry_single_point(g)) != NULL) {
         check_numbers(point[0], point[1]);
         convert_points(grid, direction, point, point + 1, 1, 0, &one_status, 0);
         PG_RETURN_POINTER(g);

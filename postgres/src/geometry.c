@@ -179,20 +179,21 @@ void geometry_view(GeometryView *view, struct varlena *g)
         malformed("bytes after its end");
 }
 
-double *geometry_single_point(struct varlena *g, int *dims)
+double *geometry_single_point(struct varlena *g)
 {
     uint8 *start = (uint8 *) g;
     uint8 flags;
     Size head;
+    int dims;
 
     if (VARSIZE(g) < 16)
         return NULL;
     flags = start[7];
     if (flags & (FLAG_UNKNOWN_VERSION | FLAG_GEODETIC | FLAG_BOX))
         return NULL;
-    *dims = 2 + ((flags & FLAG_Z) != 0) + ((flags & FLAG_M) != 0);
+    dims = 2 + ((flags & FLAG_Z) != 0) + ((flags & FLAG_M) != 0);
     head = (flags & FLAG_VERSION_2) && (flags & FLAG_EXTENDED) ? 16 : 8;
-    if (VARSIZE(g) != head + 8 + (Size) *dims * sizeof(double) || read_u32(start + head) != POINT ||
+    if (VARSIZE(g) != head + 8 + (Size) dims * sizeof(double) || read_u32(start + head) != POINT ||
         read_u32(start + head + 4) != 1)
         return NULL;
     return (double *) (start + head + 8);
