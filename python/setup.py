@@ -1,4 +1,4 @@
-"""Builds the grid library and the dravin tool from this repository's C++
+"""Builds the grid library, the importer's library and the dravin tool from this repository's C++
 sources with CMake and puts them into the package."""
 import os
 import shutil
@@ -50,6 +50,7 @@ class BuildPyWithLibrary(build_py):
         package = Path(self.build_lib) / "dravin"
         for folder, pattern, name in (
             ("_lib", "libDravinGrid.so*", "libDravinGrid.so"),
+            ("_lib", "libDravinImport.so*", "libDravinImport.so"),
             ("_bin", "dravin", "dravin"),
         ):
             target = package / folder / name
