@@ -15,6 +15,6 @@ run('emcmake', ['cmake', '-S', here('../wasm'), '-B', build, '-Wno-dev',
   // The toolchain calls the processor x86, which would bring in the x86
   // options; the SIMD kernel needs -msimd128.
   '-DEMSCRIPTEN_SYSTEM_PROCESSOR=wasm32', '-DCMAKE_BUILD_TYPE=Release', '-DCMAKE_CXX_FLAGS=-msimd128']);
-run('cmake', ['--build', build, '--target', 'dravin_wasm', '-j', String(Math.min(6, (await import('node:os')).availableParallelism()))]);
+run('cmake', ['--build', build, '--target', 'dravin_wasm', 'dravin_import_wasm', '-j', String(Math.min(6, (await import('node:os')).availableParallelism()))]);
 mkdirSync(dist, { recursive: true });
-copyFileSync(`${build}/dravin.wasm`, `${dist}/dravin.wasm`);
+for (const name of ['dravin.wasm', 'dravin-import.wasm']) copyFileSync(`${build}/${name}`, `${dist}/${name}`);

@@ -62,6 +62,9 @@ async function instantiate(source, name) {
         return 0;
       },
       environ_get() { return 0; },
+      // Where the C library gives up (an allocation the importer can't
+      // report): the call ends, and the module with it.
+      proc_exit(code) { throw new WebAssembly.RuntimeError(`the module exited with status ${code}`); },
     },
   };
   const instance = bytes instanceof WebAssembly.Module
