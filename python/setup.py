@@ -5,7 +5,8 @@ import shutil
 import subprocess
 from pathlib import Path
 
-from setuptools import setup
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
 from setuptools.command.build_py import build_py
 from setuptools.dist import Distribution
 
@@ -59,10 +60,24 @@ class BuildPyWithLibrary(build_py):
             shutil.copy2(source, target)
 
 
+class BuildExtWithHeader(build_ext):
+    # The extension calls the grid library through its public header.
+    def build_extensions(self) -> None:
+        for ext in self.extensions:
+            ext.include_dirs.append(str(source_dir() / "include"))
+        super().build_extensions()
+
+
+# dravin._native: the conversions without ctypes, on the plain C API.
+NATIVE = Extension("dravin._native", ["dravin/_native.c"],
+                   extra_compile_args=["-std=c99", "-Wall", "-Wextra"])
+
+
 class BinaryDistribution(Distribution):
     # The wheel carries a shared library, so it is tagged for this platform.
     def has_ext_modules(self) -> bool:
         return True
 
 
-setup(cmdclass={"build_py": BuildPyWithLibrary}, distclass=BinaryDistribution)
+setup(cmdclass={"build_py": BuildPyWithLibrary, "build_ext": BuildExtWithHeader},
+      ext_modules=[NATIVE], distclass=BinaryDistribution)

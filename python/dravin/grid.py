@@ -11,6 +11,7 @@ import numpy as np
 
 from . import _arrays
 from . import _library
+from ._fastpath import native
 from ._library import lib
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -277,6 +278,12 @@ class Grid:
 
     def _convert(self, fn: Any, x: Any, y: Any, threads: int,
                  out: Optional[OutArrays]) -> Tuple[Coordinates, Coordinates]:
+        # Numbers and plain float64 arrays go the native way; what it leaves
+        # (NotImplemented) comes here.
+        if out is None and native is not None:
+            done = native.convert(self, fn is lib.dravin_grid_to_mas, x, y, threads)
+            if done is not NotImplemented:
+                return done
         bx, by, scalar = _arrays.broadcast_pair(x, y)
         out_x, out_y = self._convert_arrays(fn, bx, by, threads, out, ())
         return _result(out_x, out_y, scalar and out is None)

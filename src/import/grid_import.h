@@ -101,13 +101,19 @@ Extent sourceExtent(const SourceGrid &grid);
 // Which side of the source is Dravin's GPS side.  With source, getMas is
 // the source's forward shift; with target it is the source's inverse.
 enum class GpsSide { source, target };
-// How the cells beyond the source extent are filled.
-enum class Fill { edge, zero };
+// How the cells beyond the source extent are filled.  taper: the value at
+// the nearest edge over the first half of the margin, falling linearly to
+// no shift over the second half, and no shift beyond; a host calling
+// getMas there sees no step, and a point beyond the margin passes through
+// as if outside.  edge: the value at the nearest edge over the whole
+// frame.  zero: no shift.
+enum class Fill { taper, edge, zero };
 
 struct ImportOptions {
     std::int32_t subdivisions = 0;   // 0: the least common multiple of the source
-    std::int32_t marginCells = -1;   // < 0: 1 + ceil(largest shift * S)
-    Fill fill = Fill::edge;
+    std::int32_t marginCells = -1;   // < 0: 1 + ceil(largest shift * S), twice
+                                     // that for the taper fill
+    Fill fill = Fill::taper;
     GpsSide gps = GpsSide::source;
     std::int64_t maxRecords = 0;     // 0: recordLimit's automatic one
     double maxErrorMetres = 0.001;   // the fidelity an import must reach
@@ -123,6 +129,8 @@ struct ImportPlan {
     std::int32_t subdivisions;
     std::int32_t xMin, xMax, yMin, yMax;  // whole degrees
     std::int32_t marginCells;
+    std::int32_t holdCells;               // of the margin, those that hold the
+                                          // edge value before the taper
     std::int64_t rowStride, rows;         // rows written, the extra row included
     std::int64_t recordCount;
     bool exactLattice;                    // S is a multiple of the natural S

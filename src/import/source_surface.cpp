@@ -224,20 +224,29 @@ void nestByExtent(SourceGrid *g)
 
 namespace dravin::import {
 
-void filledShift(const SourceGrid &g, Fill fill, double anchorLon, double anchorLat, double lon, double lat,
-                 double *dLon, double *dLat)
+void filledShift(const SourceGrid &g, const FillReach &reach, double anchorLon, double anchorLat, double lon,
+                 double lat, double *dLon, double *dLat)
 {
     if (shiftIn(g, anchorLon, anchorLat, lon, lat, dLon, dLat) || shiftIn(g, lon, lat, lon, lat, dLon, dLat))
         return;
     *dLon = 0.0;
     *dLat = 0.0;
-    if (fill == Fill::zero)
+    if (reach.fill == Fill::zero)
         return;
     double atLon = lon, atLat = lat;
     if (!nearestTopLevel(g, lon, lat, &atLon, &atLat) || !shiftIn(g, atLon, atLat, atLon, atLat, dLon, dLat)) {
         *dLon = 0.0;
         *dLat = 0.0;
+        return;
     }
+    if (reach.fill != Fill::taper)
+        return;
+    const double d = std::fmax(std::fabs(lon - atLon), std::fabs(lat - atLat));
+    const double w = d <= reach.hold              ? 1.0
+                     : d >= reach.hold + reach.taper ? 0.0
+                                                   : (reach.hold + reach.taper - d) / reach.taper;
+    *dLon *= w;
+    *dLat *= w;
 }
 
 // The largest stored shift of each subgrid in floats, then once in degrees:
