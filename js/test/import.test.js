@@ -40,6 +40,7 @@ test('importGrid takes the tool\'s options', { skip }, async () => {
     for (const [args, options] of [
       [['-S', '40'], { subdivisions: 40 }],
       [['--fill', 'zero', '--margin', '3'], { fill: 'zero', marginCells: 3 }],
+      [['--fill', 'edge'], { fill: 'edge' }],
       [['--gps', 'target', '--max-error', '50'], { gps: 'target', maxErrorMetres: 0.05 }],
     ]) {
       const out = join(dir, 'out.grid');
