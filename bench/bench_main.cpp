@@ -58,6 +58,13 @@ public:
                 perPoint("getGPS" + where, "proj_inv" + where);
             }
         perPoint("getMas_outside/cache-resident", "");
+        // The exact inverse against PROJ's, which iterates too, on the same
+        // Mas points.
+        for (const char *grid : {"cache-resident", "large"})
+            for (const char *path : {"random", "track"}) {
+                const std::string where = std::string("/") + grid + "/" + path;
+                perPoint("exact_inverse" + where, "proj_inv_of_mas" + where);
+            }
         for (const char *grid : {"cache-resident", "large"}) {
             const std::string where = std::string("/") + grid + "/random";
             perPoint("grid_to_mas" + where + "/1_thread", "getMas" + where);
@@ -100,6 +107,10 @@ public:
             const double base = counter(baseline, "MB_per_s");
             row("convert/dravin", convert, "MB/s", baseline, base, convert / base, "x the baseline's rate");
         }
+        const double exact = counter("convert_inverse/dravin_exact", "MB_per_s");
+        const double cctInverse = counter("convert_inverse/cct", "MB_per_s");
+        row("convert_inverse/dravin_exact", exact, "MB/s", "convert_inverse/cct", cctInverse, exact / cctInverse,
+            "x the baseline's rate");
     }
 
 private:
@@ -153,6 +164,7 @@ int main(int argc, char **argv)
     bench::registerConversionBenchmarks();
     bench::registerLoadBenchmarks();
     bench::registerGridApiBenchmarks();
+    bench::registerInverseBenchmarks();
     if (!bench::registerCommandBenchmarks(&argc, argv))
         return 1;
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

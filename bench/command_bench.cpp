@@ -81,6 +81,17 @@ std::string dravinCommand()
     return quoted(gTool) + " convert -d 9 -g " + quoted(gridFile(kCacheResident));
 }
 
+// The inverse both ways iterate: cct's -I on hgridshift, convert's exact.
+std::string cctInverseCommand()
+{
+    return "PROJ_NETWORK=OFF cct -I -d 9 -z 0 -t 0 +proj=hgridshift +grids=" + quoted(ntv2File(kCacheResident));
+}
+
+std::string dravinExactCommand()
+{
+    return quoted(gTool) + " convert -I --exact -d 9 -g " + quoted(gridFile(kCacheResident));
+}
+
 bool takeArgument(const char *arg, const char *name, std::string *value)
 {
     const std::size_t n = std::strlen(name);
@@ -119,10 +130,14 @@ bool registerCommandBenchmarks(int *argc, char **argv)
             ->Unit(benchmark::kMillisecond);
     };
     add("convert/cat", catCommand);
-    if (std::system("command -v cct >/dev/null 2>&1") == 0)
+    if (std::system("command -v cct >/dev/null 2>&1") == 0) {
         add("convert/cct", cctCommand);
-    if (!gTool.empty())
+        add("convert_inverse/cct", cctInverseCommand);
+    }
+    if (!gTool.empty()) {
         add("convert/dravin", dravinCommand);
+        add("convert_inverse/dravin_exact", dravinExactCommand);
+    }
     return true;
 }
 
