@@ -54,8 +54,10 @@ public:
         for (const char *grid : {"cache-resident", "large"})
             for (const char *path : {"random", "track"}) {
                 const std::string where = std::string("/") + grid + "/" + path;
+                // getGPS is one lookup, as PROJ's forward shift is; PROJ's
+                // inverse iterates, as the exact inverse does (below).
                 perPoint("getMas" + where, "proj_fwd" + where);
-                perPoint("getGPS" + where, "proj_inv" + where);
+                perPoint("getGPS" + where, "proj_fwd" + where);
             }
         perPoint("getMas_outside/cache-resident", "");
         // The exact inverse against PROJ's, which iterates too, on the same
