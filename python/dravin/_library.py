@@ -15,6 +15,11 @@ BAD_ARGUMENT = -1
 EXACT_CONVERGED = 0
 EXACT_OUTSIDE = 1
 EXACT_NOT_CONVERGED = 2
+EXPORT_NTV2 = 1
+EXPORT_GEOTIFF = 2
+EXPORT_UNAVAILABLE = -2
+EXPORT_CANNOT_WRITE = -3
+EXPORT_OUT_OF_MEMORY = -4
 
 
 class GridInfo(ctypes.Structure):
@@ -68,6 +73,8 @@ def _load() -> ctypes.CDLL:
     lib.dravin_grid_to_gps_exact.restype = ctypes.c_int
     lib.dravin_grid_contains.argtypes = [grid_p, size, ptr, diff, ptr, diff, ptr, diff, ctypes.c_int]
     lib.dravin_grid_contains.restype = ctypes.c_int
+    lib.dravin_grid_export.argtypes = [grid_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, size]
+    lib.dravin_grid_export.restype = ctypes.c_int
     return lib
 
 

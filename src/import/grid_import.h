@@ -1,8 +1,9 @@
 // Importing offset grids made by other software (NTv2 files, GeoTIFF
 // horizontal offset grids) into Dravin's grid file: read the source into
 // subgrids, choose the lattice, frame, margin and fill, produce the grid
-// file's bytes, and measure how closely they reproduce the source.  The
-// tool, the grid API and the Python package all call this one interface.
+// file's bytes, and measure how closely they reproduce the source.  Inside
+// the importer only: the tool and the Python package call the one library
+// call on it, dravin_import.h (import_api.cpp).
 #ifndef DRAVIN_IMPORT_GRID_IMPORT_H
 #define DRAVIN_IMPORT_GRID_IMPORT_H
 

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "grid_import.h"
-#include "source_readers.h"
 #include "subgrid_index.h"
 #include "surface.h"
 
@@ -27,11 +26,6 @@ bool holds(const Subgrid &s, double lon, double lat)
 }
 
 namespace {
-
-bool contains(const Subgrid &outer, const Subgrid &inner)
-{
-    return holds(outer, inner.west, inner.south) && holds(outer, inner.east(), inner.north());
-}
 
 // Calls f(k) for each subgrid k that may hold the point, in ascending
 // order: those of its bucket, or all of them without an index.
@@ -194,30 +188,6 @@ Extent sourceExtent(const SourceGrid &g)
         e.north = std::fmax(e.north, s.north());
     }
     return e;
-}
-
-void nestByExtent(SourceGrid *g)
-{
-    for (std::size_t k = 0; k < g->subgrids.size(); ++k) {
-        Subgrid &s = g->subgrids[k];
-        s.parent = -1;
-        for (std::size_t top = 0; top < k && s.parent < 0; ++top) {
-            if (g->subgrids[top].parent >= 0 || !contains(g->subgrids[top], s))
-                continue;
-            // Down through the children that hold it too.
-            int at = static_cast<int>(top);
-            for (bool descended = true; descended;) {
-                descended = false;
-                for (std::size_t c = static_cast<std::size_t>(at) + 1; c < k; ++c)
-                    if (g->subgrids[c].parent == at && contains(g->subgrids[c], s)) {
-                        at = static_cast<int>(c);
-                        descended = true;
-                        break;
-                    }
-            }
-            s.parent = at;
-        }
-    }
 }
 
 }  // namespace dravin::import
