@@ -13,6 +13,7 @@ void registerConversionBenchmarks();
 void registerLoadBenchmarks();
 void registerGridApiBenchmarks();
 void registerInverseBenchmarks();
+void registerNumberTextBenchmarks();
 
 }  // namespace bench
 

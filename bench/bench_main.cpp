@@ -104,15 +104,23 @@ public:
             "x the arrays");
         row("load_peak_memory/large", peak, "MiB", "arrays at 32 B a record", wide, peak / wide,
             "x the 32-byte arrays");
-        const double convert = counter("convert/dravin", "MB_per_s");
-        for (const char *baseline : {"convert/cct", "convert/cat"}) {
-            const double base = counter(baseline, "MB_per_s");
-            row("convert/dravin", convert, "MB/s", baseline, base, convert / base, "x the baseline's rate");
+        // The tool's number text against the standard library's.
+        for (const char *what : {"number_parse", "number_fixed_9", "number_shortest"}) {
+            const std::string standard = std::string(what) + (what[7] == 'p' ? "/from_chars" : "/to_chars");
+            perPoint(std::string(what) + "/tool", standard);
         }
-        const double exact = counter("convert_inverse/dravin_exact", "MB_per_s");
+        for (const char *tool : {"convert/dravin", "convert/dravin_one_core"}) {
+            const double convert = counter(tool, "MB_per_s");
+            for (const char *baseline : {"convert/cct", "convert/cat"}) {
+                const double base = counter(baseline, "MB_per_s");
+                row(tool, convert, "MB/s", baseline, base, convert / base, "x the baseline's rate");
+            }
+        }
         const double cctInverse = counter("convert_inverse/cct", "MB_per_s");
-        row("convert_inverse/dravin_exact", exact, "MB/s", "convert_inverse/cct", cctInverse, exact / cctInverse,
-            "x the baseline's rate");
+        for (const char *tool : {"convert_inverse/dravin_exact", "convert_inverse/dravin_exact_one_core"}) {
+            const double exact = counter(tool, "MB_per_s");
+            row(tool, exact, "MB/s", "convert_inverse/cct", cctInverse, exact / cctInverse, "x the baseline's rate");
+        }
     }
 
 private:
@@ -167,6 +175,7 @@ int main(int argc, char **argv)
     bench::registerLoadBenchmarks();
     bench::registerGridApiBenchmarks();
     bench::registerInverseBenchmarks();
+    bench::registerNumberTextBenchmarks();
     if (!bench::registerCommandBenchmarks(&argc, argv))
         return 1;
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <benchmark/benchmark.h>
@@ -92,6 +93,28 @@ std::string dravinExactCommand()
     return quoted(gTool) + " convert -I --exact -d 9 -g " + quoted(gridFile(kCacheResident));
 }
 
+// A command held to one processor, the first this process may run on, as
+// cat and cct run on one.
+std::string onOneCore(const std::string &command)
+{
+    int first = 0;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        while (first < CPU_SETSIZE - 1 && !CPU_ISSET(first, &set))
+            ++first;
+    return "taskset -c " + std::to_string(first) + " " + command;
+}
+
+std::string dravinOneCoreCommand()
+{
+    return onOneCore(dravinCommand());
+}
+
+std::string dravinExactOneCoreCommand()
+{
+    return onOneCore(dravinExactCommand());
+}
+
 bool takeArgument(const char *arg, const char *name, std::string *value)
 {
     const std::size_t n = std::strlen(name);
@@ -137,6 +160,10 @@ bool registerCommandBenchmarks(int *argc, char **argv)
     if (!gTool.empty()) {
         add("convert/dravin", dravinCommand);
         add("convert_inverse/dravin_exact", dravinExactCommand);
+        if (std::system("command -v taskset >/dev/null 2>&1") == 0) {
+            add("convert/dravin_one_core", dravinOneCoreCommand);
+            add("convert_inverse/dravin_exact_one_core", dravinExactOneCoreCommand);
+        }
     }
     return true;
 }

@@ -200,6 +200,12 @@ class Grid:
             outside the accepted range, and points with a NaN coordinate,
             come back unchanged.
         """
+        # Numbers and plain float64 arrays go the native way; what it leaves
+        # (NotImplemented) takes the general path.
+        if out is None and native is not None:
+            done = native.convert(self, True, x, y, threads)
+            if done is not NotImplemented:
+                return done
         return self._convert(lib.dravin_grid_to_mas, x, y, threads, out)
 
     def to_gps(
@@ -226,6 +232,10 @@ class Grid:
             The GPS longitude and latitude, as for :meth:`to_mas`.
         """
         if not exact:
+            if out is None and native is not None:
+                done = native.convert(self, False, x, y, threads)
+                if done is not NotImplemented:
+                    return done
             return self._convert(lib.dravin_grid_to_gps, x, y, threads, out)
         bx, by, scalar = _arrays.broadcast_pair(x, y)
         status = np.empty(bx.shape, dtype=np.int8)
@@ -278,12 +288,6 @@ class Grid:
 
     def _convert(self, fn: Any, x: Any, y: Any, threads: int,
                  out: Optional[OutArrays]) -> Tuple[Coordinates, Coordinates]:
-        # Numbers and plain float64 arrays go the native way; what it leaves
-        # (NotImplemented) comes here.
-        if out is None and native is not None:
-            done = native.convert(self, fn is lib.dravin_grid_to_mas, x, y, threads)
-            if done is not NotImplemented:
-                return done
         bx, by, scalar = _arrays.broadcast_pair(x, y)
         out_x, out_y = self._convert_arrays(fn, bx, by, threads, out, ())
         return _result(out_x, out_y, scalar and out is None)
