@@ -3,6 +3,7 @@ sources with CMake and puts them into the package."""
 import os
 import shutil
 import subprocess
+import sys
 from pathlib import Path
 
 from setuptools import setup
@@ -29,6 +30,24 @@ def real_file(build: Path, pattern: str) -> Path:
     return found[0]
 
 
+def library_name() -> str:
+    # The names CMake gives the grid library, and the package's _library
+    # looks for.
+    if sys.platform.startswith("win") or sys.platform == "cygwin":
+        return "DravinGrid.dll"
+    return "libDravinGrid.dylib" if sys.platform == "darwin" else "libDravinGrid.so"
+
+
+def library_pattern() -> str:
+    # The real file behind the versioned links (libDravinGrid.so.1.0.0).
+    name = library_name()
+    return name + "*" if name.endswith(".so") else name.replace(".dylib", "*.dylib")
+
+
+def tool_name() -> str:
+    return "dravin.exe" if sys.platform.startswith("win") else "dravin"
+
+
 class BuildPyWithLibrary(build_py):
     def run(self) -> None:
         super().run()
@@ -49,8 +68,8 @@ class BuildPyWithLibrary(build_py):
         subprocess.check_call(["cmake", "--build", str(cmake_dir), "-j", jobs])
         package = Path(self.build_lib) / "dravin"
         for folder, pattern, name in (
-            ("_lib", "libDravinGrid.so*", "libDravinGrid.so"),
-            ("_bin", "dravin", "dravin"),
+            ("_lib", library_pattern(), library_name()),
+            ("_bin", tool_name(), tool_name()),
         ):
             target = package / folder / name
             target.parent.mkdir(parents=True, exist_ok=True)

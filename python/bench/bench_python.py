@@ -71,7 +71,7 @@ def compare_one_grid(name: str, grid_file: Path, folder: Path, program: Path, n:
 
     def c_call(fresh: int) -> float:
         return float(subprocess.check_output(
-            [str(program), _library._library_path(), str(grid_file), str(points), str(n), "5",
+            [str(program), _library.library_path(), str(grid_file), str(points), str(n), "5",
              str(fresh)])) / 1e9 * n
 
     # The four timings in turns, each round's median of five, so that the

@@ -8,23 +8,11 @@ import subprocess
 from typing import Optional, Union
 
 from .__main__ import tool_path
+from .exceptions import GridImportError
 
 __all__ = ["import_grid", "GridImportError", "available"]
 
 PathLike = Union[str, "os.PathLike[str]"]
-
-
-class GridImportError(Exception):
-    """The importer refused the source (status 1) or could not read or
-    write a file (status 2); ``message`` is its own text."""
-
-    def __init__(self, status: int, message: str) -> None:
-        super().__init__(status, message)
-        self.status = status
-        self.message = message
-
-    def __str__(self) -> str:
-        return self.message
 
 
 @functools.lru_cache(maxsize=None)

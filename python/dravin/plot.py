@@ -100,8 +100,8 @@ def offsets(
     g = as_grid(grid)
     r = g.accepted_range
     s = g.subdivisions
-    xs = _axis(r.x_first, r.x_last, s)
-    ys = _axis(r.y_first, r.y_last, s)
+    xs = _axis(r.x_min, r.x_max, s)
+    ys = _axis(r.y_min, r.y_max, s)
     px, py = np.meshgrid(xs, ys)
     east, north = offset_metres(px, py, *g.to_mas(px, py))
     length = np.hypot(east, north)
@@ -121,7 +121,7 @@ def offsets(
               # the longest arrow nearly as long as the space between two
               scale_units="width", scale=vmax * arrows / 0.8 if vmax > 0 else None)
 
-    ax.add_patch(Rectangle((r.x_first, r.y_first), r.x_last - r.x_first, r.y_last - r.y_first,
+    ax.add_patch(Rectangle((r.x_min, r.y_min), r.x_max - r.x_min, r.y_max - r.y_min,
                            fill=False, edgecolor="red", linewidth=1.5, linestyle="--"))
     b = g.bounds
     margin = 0.03 * max(b.x_max - b.x_min, b.y_max - b.y_min)

@@ -21,7 +21,7 @@ def _record_offsets_metres(path):
     recs = np.frombuffer(raw[: len(raw) // 24 * 24], grids.RECORD)[: grid.record_count]
     x = recs["x"].astype(np.float64)
     y = recs["y"].astype(np.float64)
-    keep = (x >= r.x_first) & (x <= r.x_last) & (y >= r.y_first) & (y <= r.y_last)
+    keep = (x >= r.x_min) & (x <= r.x_max) & (y >= r.y_min) & (y <= r.y_max)
     east, north = dravin.plot.offset_metres(x[keep], y[keep], recs["mas_x"][keep], recs["mas_y"][keep])
     return np.hypot(east, north)
 
