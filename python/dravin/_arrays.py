@@ -86,7 +86,7 @@ class Points:
         return self._kept[0], self._kept[1]
 
 
-def _is_number(v: object) -> bool:
+def _is_number(v: ArrayLike) -> bool:
     # Numbers give numbers back; arrays, 0-d ones too, give arrays.
     return not isinstance(v, np.ndarray) and np.ndim(v) == 0
 

@@ -10,9 +10,16 @@ process converting the whole table.
 On a cluster of several machines the path must reach the same file on every
 worker (a shared file system, or a copy at the same place).
 
+>>> import dask.dataframe as dd
 >>> import dravin.dask
->>> out = dravin.dask.to_mas(ddf, "/data/demo.grid", x="lon", y="lat")
->>> out.to_parquet("converted/")
+>>> points = dd.read_csv("data/sample_points.csv")
+>>> out = dravin.dask.to_mas(points, "data/demo.grid", x="lon", y="lat")
+>>> out.compute().round(6)
+    lon   lat              name    lon_mas    lat_mas
+0  10.5  50.5        south-west  10.501642  50.499343
+1  11.3  51.2            middle  11.301435  51.199152
+2  13.5  52.5        north-east  13.501173  52.498989
+3  20.0  45.0  outside the grid  20.000000  45.000000
 """
 from __future__ import annotations
 

@@ -5,6 +5,7 @@ can't be read raises a GridFileError, which is also an OSError (and a
 FileNotFoundError, PermissionError or IsADirectoryError where it is one),
 with the operating system's text:
 
+>>> import errno
 >>> import dravin
 >>> try:
 ...     dravin.Grid("data/missing.grid")

@@ -82,8 +82,9 @@ class Grid:
     Examples
     --------
     >>> grid = dravin.Grid("data/demo.grid")
-    >>> grid.to_mas([11.3, 20.0], [51.2, 45.0])[0].round(9)
-    array([11.301434971, 20.          ])
+    >>> mx, my = grid.to_mas([11.3, 20.0], [51.2, 45.0])  # the second is outside
+    >>> mx.round(6), my.round(6)
+    (array([11.301435, 20.      ]), array([51.199152, 45.      ]))
 
     A grid may be used from many threads at once; the conversions release
     the GIL.  ``close()`` (or a ``with`` block) frees it; otherwise it is
@@ -170,7 +171,8 @@ class Grid:
 
     # Conversions.
 
-    @overload
+    # A number is array-like too: numbers give numbers, so this one comes first.
+    @overload  # type: ignore[misc]
     def to_mas(self, x: float, y: float, *, threads: int = ..., outside: Outside = ...,
                out: None = ...) -> Tuple[float, float]: ...
 
@@ -212,7 +214,7 @@ class Grid:
         """
         return self._convert(lib.dravin_grid_to_mas, x, y, threads, outside, out)
 
-    @overload
+    @overload  # type: ignore[misc]
     def to_gps(self, x: float, y: float, *, exact: bool = ..., threads: int = ...,
                outside: Outside = ..., out: None = ...) -> Tuple[float, float]: ...
 
@@ -247,7 +249,7 @@ class Grid:
             return self._convert(lib.dravin_grid_to_gps, x, y, threads, outside, out)
         return self._convert(lib.dravin_grid_to_gps_exact, x, y, threads, outside, out, exact=True)
 
-    @overload
+    @overload  # type: ignore[misc]
     def contains(self, x: float, y: float, *, threads: int = ...) -> bool: ...
 
     @overload

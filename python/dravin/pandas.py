@@ -1,8 +1,12 @@
 """Converting the coordinate columns of pandas DataFrames.
 
+>>> import pandas as pd
 >>> import dravin.pandas
->>> out = dravin.pandas.to_mas(df, "data/demo.grid", x="lon", y="lat")
->>> out[["lon_mas", "lat_mas"]]
+>>> df = pd.DataFrame({"lon": [11.3, 12.1], "lat": [51.2, 52.0]})
+>>> dravin.pandas.to_mas(df, "data/demo.grid", x="lon", y="lat").round(6)
+    lon   lat    lon_mas    lat_mas
+0  11.3  51.2  11.301435  51.199152
+1  12.1  52.0  12.101011  51.998977
 """
 from __future__ import annotations
 

@@ -1,7 +1,9 @@
 """Pictures of what a grid does: its offsets as a colour map with arrows.
 
 >>> import dravin.plot
->>> dravin.plot.offsets("data/demo.grid", "offsets.png")
+>>> drawn = dravin.plot.offsets("data/demo.grid", "offsets.png")
+>>> drawn.width, drawn.height, round(drawn.vmin), round(drawn.vmax)
+(1200, 900, 116, 195)
 """
 from __future__ import annotations
 
