@@ -33,14 +33,16 @@ public:
             if (run.error_occurred)
                 continue;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool best = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (!median && !single)
+            if (!median && !best && !single)
                 continue;
             Figures f;
             f.realTime = run.GetAdjustedRealTime();
             for (const auto &[name, counter] : run.counters)
                 f.counters[name] = counter.value;
-            figures_[run.run_name.function_name] = f;
+            // The best round's time under the name and "@min".
+            figures_[run.run_name.function_name + (best ? "@min" : "")] = f;
         }
     }
 
@@ -62,13 +64,27 @@ public:
             perPoint("grid_to_mas" + where + "/1_thread", "proj_trans_generic" + where);
             perPoint("grid_to_mas" + where + "/all_threads", "grid_to_mas" + where + "/1_thread");
         }
-        // Each thread count's rate over that many times one thread's.
-        const double one = counter("grid_to_mas_10M/cache-resident/threads:1", "items_per_second");
-        for (int threads = 2; threads <= 8; threads *= 2) {
-            const std::string name = "grid_to_mas_10M/cache-resident/threads:" + std::to_string(threads);
-            const double rate = counter(name, "items_per_second");
-            row(name, rate / 1e6, "M/s", "threads:1, times " + std::to_string(threads), one * threads / 1e6,
-                rate / (one * threads), "of the threads' sum");
+        // Each thread count's time against one thread's over that many: the
+        // best of the seven rounds, then their medians, and the machine's
+        // load during them.
+        const std::string many = "grid_to_mas_10M/cache-resident/";
+        for (const char *kind : {"@min", ""})
+            for (int threads = 2; threads <= 8; threads *= 2) {
+                const std::string count = std::to_string(threads);
+                const std::string name = many + "threads:" + count + kind;
+                const std::string one = many + "threads:1" + kind;
+                const double share = time(one) / threads;
+                row(name, time(name), "ms", "threads:1" + std::string(kind) + ", a " + count + "th", share,
+                    share / time(name), "of linear");
+            }
+        row(many + "threads:8, load", counter(many + "threads:8", "load"), "", "", NAN, NAN, "");
+        // Each part on a thread of its own: the slowest part against the
+        // fastest, which the chunks claimed at run time make up for.
+        for (const char *kind : {"@min", ""}) {
+            const std::string name = many + "static_parts:8" + kind;
+            row(name + " slowest", counter(name, "slowest_part_ms"), "ms", "fastest part",
+                counter(name, "fastest_part_ms"), counter(name, "slowest_part_ms") / counter(name, "fastest_part_ms"),
+                "x the fastest");
         }
         const double load = time("LoadFile/large"), read = time("plain_read/large");
         row("LoadFile/large", load, "ms", "plain_read/large", read, load / read, "x the plain read's time");

@@ -2,7 +2,10 @@
 // cache and on the large one, on one thread and on several; against PROJ's
 // own array call, proj_trans_generic, on the NTv2 export of the same grid
 // for the same points.  getMas per call is in conversions_bench.cpp.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -72,6 +75,14 @@ DravinGrid *openGrid(const GridLayout &g)
 constexpr std::size_t kPoints = std::size_t{1} << 20;
 constexpr std::size_t kManyPoints = 10000000;
 
+// The machine's load over the last minute, as the kernel counts it: on a
+// shared machine the thread figures depend on it.
+double machineLoad()
+{
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 void arrayToMas(benchmark::State &state, const GridLayout *g, std::size_t count, int threads)
 {
     const Columns &c = columns(*g, count);
@@ -82,7 +93,48 @@ void arrayToMas(benchmark::State &state, const GridLayout *g, std::size_t count,
         benchmark::DoNotOptimize(outX.data());
         benchmark::ClobberMemory();
     }
+    state.counters["load"] = machineLoad();
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+}
+
+// The points in as many equal parts, each converted on a thread of its own
+// with one thread a call, and each part's time kept: the slowest against
+// the fastest shows how unevenly the machine serves the threads.
+void staticParts(benchmark::State &state, const GridLayout *g, std::size_t count, int parts)
+{
+    const Columns &c = columns(*g, count);
+    DravinGrid *grid = openGrid(*g);
+    std::vector<double> outX(count), outY(count);
+    std::vector<double> seconds(static_cast<std::size_t>(parts));
+    double fastest = 0, slowest = 0, rounds = 0;
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        const std::size_t per = (count + parts - 1) / parts;
+        for (int p = 0; p < parts; ++p)
+            threads.emplace_back([&, p] {
+                const std::size_t first = std::min(count, per * p), n = std::min(per, count - first);
+                const auto start = std::chrono::steady_clock::now();
+                dravin_grid_to_mas(grid, n, c.x.data() + first, 8, c.y.data() + first, 8, outX.data() + first, 8,
+                                   outY.data() + first, 8, 1);
+                seconds[p] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            });
+        for (std::thread &t : threads)
+            t.join();
+        fastest += *std::min_element(seconds.begin(), seconds.end());
+        slowest += *std::max_element(seconds.begin(), seconds.end());
+        ++rounds;
+        benchmark::DoNotOptimize(outX.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["fastest_part_ms"] = fastest / rounds * 1e3;
+    state.counters["slowest_part_ms"] = slowest / rounds * 1e3;
+    state.counters["load"] = machineLoad();
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+}
+
+double smallest(const std::vector<double> &v)
+{
+    return *std::min_element(v.begin(), v.end());
 }
 
 #if defined(DRAVIN_BENCH_PROJ)
@@ -119,12 +171,22 @@ void registerGridApiBenchmarks()
         benchmark::RegisterBenchmark(("proj_trans_generic" + where).c_str(), projArray, g)->UseRealTime();
 #endif
     }
+    // Seven rounds each, the best and the median kept.
     const int most = static_cast<int>(std::thread::hardware_concurrency());
     for (int threads = 1; threads <= 8 && threads <= most; threads *= 2)
         benchmark::RegisterBenchmark(("grid_to_mas_10M/cache-resident/threads:" + std::to_string(threads)).c_str(),
                                      arrayToMas, &kCacheResident, kManyPoints, threads)
             ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(7)
+            ->ComputeStatistics("min", smallest);
+    if (most >= 8)
+        benchmark::RegisterBenchmark("grid_to_mas_10M/cache-resident/static_parts:8", staticParts, &kCacheResident,
+                                     kManyPoints, 8)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(7)
+            ->ComputeStatistics("min", smallest);
 }
 
 }  // namespace bench

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Write the table of samples of Dravin's demo grid: a smooth synthetic field,
-not a survey.  `dravin make -s 4 data/demo_table.csv data/demo.grid` builds
+not a survey.  `dravin make -S 4 data/demo_table.csv data/demo.grid` builds
 the grid file from it.
 
 The grid covers x (longitude-like) 10..14 and y (latitude-like) 50..53 whole

@@ -89,10 +89,13 @@ extern "C" {
 typedef struct DravinGrid DravinGrid;
 
 /*
- * Why a grid could not be opened: a closed list, with stable numbers.
- * DRAVIN_LOAD_OK is never reported by a failed open; every other code is.
+ * Why a grid could not be loaded: a closed list, with stable numbers and
+ * texts (dravin_failure_text()), the same LoadFile's trace reports and the
+ * one the library itself works with.  docs/grid-format.md tables each
+ * code with its name and text.  DRAVIN_LOAD_OK is never reported by a
+ * failed open; every other code is.  New codes go at the end.
  */
-enum {
+typedef enum DravinLoadFailure {
     DRAVIN_LOAD_OK = 0,
     DRAVIN_LOAD_NO_FILE_NAME = 1,           /* path null or empty */
     DRAVIN_LOAD_CANNOT_OPEN = 2,            /* missing, unreadable, ... */
@@ -116,7 +119,7 @@ enum {
     DRAVIN_LOAD_STARTS_NOT_INCREASING = 16, /* first-row starts do not rise */
     DRAVIN_LOAD_OFFSET_TOO_LARGE = 17       /* an offset so large that the
                                                interpolation would overflow */
-};
+} DravinLoadFailure;
 
 /* What a conversion returns. */
 enum {
@@ -184,7 +187,8 @@ DRAVIN_GRID_API void DRAVIN_GRID_CALL dravin_grid_info(const DravinGrid *grid, D
  * bits: the offset interpolated at the point added to it.  Outside the
  * accepted range and for a NaN coordinate the offset is zero and the point
  * comes back unchanged in value (a negative zero turns positive, as x + 0
- * does).
+ * does).  This is the frame's answer, margins included;
+ * dravin_grid_convert() keeps to the defined area.
  *
  * @param grid     an open grid.
  * @param n        number of points.
@@ -234,8 +238,10 @@ enum {
 /*
  * dravin_grid_to_gps_exact -- Mas to GPS, n points, by iteration: for each
  * Mas point the GPS point whose dravin_grid_to_mas() image it is, within
- * 1e-12 degrees on each axis: the same iteration, and the same answer, as
- * the command-line tool's "convert -I --exact".
+ * 1e-12 degrees on each axis, over the grid's whole frame, margins
+ * included.  dravin_grid_convert(DRAVIN_TO_GPS_EXACT) runs the same
+ * iteration and keeps to the defined area, as the command-line tool's
+ * "convert -I --exact" does.
  *
  * @param status, status_stride  one DRAVIN_EXACT_* value per point, with its
  *                 byte stride (1 for a plain array); status may be null when
@@ -248,14 +254,13 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_gps_exact(
     signed char *status, ptrdiff_t status_stride, int threads);
 
 /*
- * dravin_grid_contains -- which points the grid converts.
+ * dravin_grid_contains -- which GPS points lie in the defined area.
  *
- * For each i: inside[i] = 1 when (x[i], y[i]) lies in the accepted range
- * (the offset there is looked up), 0 when the point passes through
- * unchanged: outside, or a NaN coordinate.  A grid made by `dravin import`
- * carries its source's extent (its defined area; the frame around it holds
- * filled margins): there a point must also lie in that extent, edges
- * included.
+ * For each i: inside[i] = 1 when (x[i], y[i]) lies in the grid's defined
+ * area, by the rule stated with dravin_grid_area() below (the accepted range,
+ * and an imported grid's source extent, longitudes wrapped): exactly the
+ * points dravin_grid_convert(DRAVIN_TO_MAS) converts.  0 for any other
+ * point and for a NaN coordinate.
  *
  * @param inside, inside_stride  the answers, one byte each, with their byte
  *                 stride (1 for a plain array).
@@ -265,6 +270,121 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_contains(const DravinGrid *grid
                                                           ptrdiff_t x_stride, const double *y,
                                                           ptrdiff_t y_stride, unsigned char *inside,
                                                           ptrdiff_t inside_stride, int threads);
+
+/*
+ * The defined area, and the conversion that keeps to it.
+ *
+ * The conversions above answer as getMas() and getGPS() do, over the whole
+ * frame of the grid.  A grid made by `dravin import` holds data only over
+ * its source's extent, its defined area; the frame around it holds filled
+ * margins, there so that a host calling getMas() near an edge gets no step
+ * (see docs/grid-format.md).  dravin_grid_convert() answers only inside the
+ * defined area: elsewhere a point is outside and passes through unchanged,
+ * as a point beyond any grid does.  It is what the command-line tool and
+ * the bindings use.
+ *
+ * The rule, in full.  A GPS point (x, y) is in the defined area when the
+ * grid's lookup accepts it (the accepted range of DravinGridInfo) and, for
+ * an imported grid, it lies in the source's extent: west <= x <= east and
+ * south <= y <= north, each edge widened by the area's tolerance (1e-7
+ * degrees: a coordinate written with seven decimals, as an edge at 15 40'
+ * is, counts as on the edge).  A grid without the extent in its header is
+ * defined over its whole accepted range.  Longitudes wrap: where the
+ * grid's frame reaches past the antimeridian, x + 360 or x - 360 stands for
+ * x (the answer is moved back by the same 360 degrees).
+ */
+
+/* What dravin_grid_area() reports. */
+typedef struct DravinGridArea {
+    /* The defined area, degrees, edges included: the source's extent of an
+     * imported grid, else the accepted range of DravinGridInfo. */
+    double west, south, east, north;
+    double tolerance;          /* how far beyond an edge still counts as on
+                                  it, degrees; 0 without an extent */
+    int from_source;           /* 1: the extent an imported grid carries;
+                                  0: the accepted range */
+    int wraps_longitude;       /* 1: the frame reaches past +-180 degrees,
+                                  and longitudes 360 degrees away are taken */
+    /* Which system is which, for an imported grid ("" otherwise): the
+     * coordinates that go into getMas() and dravin_grid_to_mas() are in
+     * gps_system, those that come out in mas_system.  The source grid's own
+     * shift goes from its source system to its target system;
+     * gps_is_source_target is 1 when GPS is that target (getMas() is then
+     * the source's inverse shift), 0 when GPS is its source. */
+    int gps_is_source_target;
+    char gps_system[32];       /* NUL-terminated, at most 30 bytes */
+    char mas_system[32];
+} DravinGridArea;
+
+/*
+ * dravin_grid_area -- the defined area of grid.
+ *
+ * @param area       where it goes.
+ * @param area_size  sizeof(DravinGridArea) as the caller was compiled:
+ *                   only that many bytes are written, so a later version
+ *                   of this library, whose struct has grown at its end,
+ *                   serves a program built against this header.
+ * @return           1 when the grid carries its source's extent, 0 when it
+ *                   does not (area then holds the accepted range), or
+ *                   DRAVIN_BAD_ARGUMENT when grid or area is null or
+ *                   area_size is 0 (nothing written).
+ */
+DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_area(const DravinGrid *grid, DravinGridArea *area,
+                                                      size_t area_size);
+
+/* Directions of dravin_grid_convert(). */
+enum {
+    DRAVIN_TO_MAS = 0,        /* GPS to Mas: getMas() */
+    DRAVIN_TO_GPS = 1,        /* Mas to GPS by one lookup: getGPS() */
+    DRAVIN_TO_GPS_EXACT = 2   /* Mas to GPS by iteration, as
+                                 dravin_grid_to_gps_exact() */
+};
+
+/* Flags of dravin_grid_convert(), or-ed. */
+enum {
+    DRAVIN_OUTSIDE_NAN = 1    /* a point outside comes back as NaN, NaN
+                                 instead of unchanged */
+};
+
+/* The status of one point of dravin_grid_convert(); the numbers are those
+ * of DRAVIN_EXACT_*. */
+enum {
+    DRAVIN_POINT_CONVERTED = 0,     /* the offset applied */
+    DRAVIN_POINT_OUTSIDE = 1,       /* passed through: outside the defined
+                                       area, or a coordinate NaN */
+    DRAVIN_POINT_NOT_CONVERGED = 2  /* DRAVIN_TO_GPS_EXACT only: the
+                                       iteration found no point within 1e-9
+                                       degrees; the answer is the last point
+                                       reached */
+};
+
+/*
+ * dravin_grid_convert -- n points converted inside the defined area.
+ *
+ * DRAVIN_TO_MAS: a GPS point in the defined area gets getMas()'s bits;
+ * any other passes through unchanged, bit for bit (a negative zero keeps
+ * its sign), or becomes NaN, NaN with DRAVIN_OUTSIDE_NAN.
+ * DRAVIN_TO_GPS: a Mas point gets getGPS()'s bits where the lookup accepts
+ * it and the GPS point found lies in the defined area; any other passes
+ * through.
+ * DRAVIN_TO_GPS_EXACT: the GPS point in the defined area whose
+ * DRAVIN_TO_MAS image the Mas point is, within 1e-12 degrees (1e-9 where
+ * the grid's surface steps); a Mas point that no point of the area maps to
+ * passes through.  At most 20 steps of p <- mas - offset(p), from p = mas.
+ *
+ * @param direction  DRAVIN_TO_MAS, DRAVIN_TO_GPS or DRAVIN_TO_GPS_EXACT.
+ * @param flags      0 or DRAVIN_OUTSIDE_NAN.
+ * @param status, status_stride  one DRAVIN_POINT_* value per point, with
+ *                   its byte stride; status may be null.  Counting the
+ *                   DRAVIN_POINT_OUTSIDE values gives the points outside.
+ * Other arguments as for dravin_grid_to_mas().
+ * @return           DRAVIN_OK, or DRAVIN_BAD_ARGUMENT (as there, and for a
+ *                   direction or flag not listed; nothing written).
+ */
+DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_convert(
+    const DravinGrid *grid, int direction, unsigned flags, size_t n, const double *x, ptrdiff_t x_stride,
+    const double *y, ptrdiff_t y_stride, double *out_x, ptrdiff_t out_x_stride, double *out_y,
+    ptrdiff_t out_y_stride, signed char *status, ptrdiff_t status_stride, int threads);
 
 #ifdef __cplusplus
 } /* extern "C" */

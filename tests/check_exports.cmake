@@ -10,8 +10,8 @@ if(NOT DEFINED MACRO)
   set(MACRO DRAVIN)
 endif()
 if(NOT DEFINED TOOL_ONLY)
-  set(TOOL_ONLY exactInverse acceptedRange lastAccepted encodeGridHeader encodeGridRecord loadGridFromFile
-                loadGridFromMemory "loadGrid(" interpolateOffset subdivisionIndex)
+  set(TOOL_ONLY exactInverse acceptedRange lastAccepted encodeGridHeader encodeGridRecord
+                loadGridFromMemory interpolateOffset subdivisionIndex)
   list(JOIN TOOL_ONLY "," TOOL_ONLY)
 endif()
 string(REPLACE "," ";" TOOL_ONLY "${TOOL_ONLY}")

@@ -84,9 +84,9 @@ protected:
         EmptyGridTest::TearDown();
     }
 
-    void expectPreviousGridKept(dravin::LoadFailure failure)
+    void expectPreviousGridKept(DravinLoadFailure failure)
     {
-        if (failure != dravin::LoadFailure::none) {
+        if (failure != DRAVIN_LOAD_OK) {
             EXPECT_EQ(testing_state::lastFailure(), failure);
         }
         EXPECT_EQ(dravin::gLoadedGrid.positions, positions_);
@@ -130,7 +130,7 @@ TEST_F(FaultInjection, every_failing_allocation_refuses_the_load_and_keeps_the_g
                                          trace_text::failure("out of memory"));
                 }
                 // LoadFile's failure shows in its trace, above.
-                expectPreviousGridKept(fromFile ? dravin::LoadFailure::none : dravin::LoadFailure::outOfMemory);
+                expectPreviousGridKept(fromFile ? DRAVIN_LOAD_OK : DRAVIN_LOAD_OUT_OF_MEMORY);
                 ASSERT_LT(k, 100) << "the load never succeeded";
             }
             EXPECT_GE(k, 4) << "the three grid arrays are each allocated";
@@ -185,7 +185,7 @@ TEST_F(FaultInjection, every_failing_read_refuses_the_load_and_keeps_the_grid)
                 break;
             }
             ASSERT_EQ(result, 0);
-            expectPreviousGridKept(k == 1 ? dravin::LoadFailure::headerTruncated : dravin::LoadFailure::readError);
+            expectPreviousGridKept(k == 1 ? DRAVIN_LOAD_HEADER_TRUNCATED : DRAVIN_LOAD_READ_ERROR);
             ASSERT_LT(k, 100) << "the load never succeeded";
         }
         EXPECT_GE(k, 4) << "the header and three blocks of records are read";
@@ -229,7 +229,7 @@ TEST_F(FaultInjection, every_failing_allocation_of_a_grid_object_gives_no_handle
         }
         EXPECT_GE(k, 5) << "the handle and the three grid arrays are each allocated";
     }
-    expectPreviousGridKept(dravin::LoadFailure::none);
+    expectPreviousGridKept(DRAVIN_LOAD_OK);
 }
 
 }  // namespace

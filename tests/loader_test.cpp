@@ -86,13 +86,13 @@ TEST_F(Loader, from_memory_holds_the_same_grid_without_a_trace)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(testing_state::loadFromMemory(bytes.data(), bytes.size()), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(testing_state::lastFailure(), dravin::LoadFailure::none);
+    EXPECT_EQ(testing_state::lastFailure(), DRAVIN_LOAD_OK);
     expectLoadedAsModel(b);
 
     // Null and short buffers are refused and keep the grid.
     EXPECT_EQ(testing_state::loadFromMemory(nullptr, 128), 0);
     EXPECT_EQ(testing_state::loadFromMemory(bytes.data(), 127), 0);
-    EXPECT_EQ(testing_state::lastFailure(), dravin::LoadFailure::headerTruncated);
+    EXPECT_EQ(testing_state::lastFailure(), DRAVIN_LOAD_HEADER_TRUNCATED);
     expectLoadedAsModel(b);
 }
 
@@ -210,7 +210,7 @@ TEST_F(Loader, refuses_offsets_whose_weighted_sum_would_overflow)
         const std::string bytes = fixture::encode(file);
         EXPECT_EQ(testing_state::loadFromMemory(bytes.data(), bytes.size()), c.loads ? 1 : 0);
         if (!c.loads) {
-            EXPECT_EQ(testing_state::lastFailure(), dravin::LoadFailure::offsetTooLarge);
+            EXPECT_EQ(testing_state::lastFailure(), DRAVIN_LOAD_OFFSET_TOO_LARGE);
             EXPECT_EQ(testing_state::lastFailureText(), "record 9: offset too large to interpolate");
             continue;
         }

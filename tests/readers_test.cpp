@@ -101,8 +101,8 @@ TEST(Readers, header_check_accepts_exactly_the_grids_the_lookup_can_index)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const LoadFailure why = checkHeader(c.h, c.fileSize);
-        EXPECT_EQ(why == LoadFailure::none, c.accepted) << loadFailureText(why);
+        const DravinLoadFailure why = checkHeader(c.h, c.fileSize);
+        EXPECT_EQ(why == DRAVIN_LOAD_OK, c.accepted) << loadFailureText(why);
     }
 }
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "block_tasks.h"
-#include "defined_area.h"
 #include "commands.h"
-#include "owned_grid.h"
+#include "dravin_grid.h"
+#include "input_file.h"
 #include "number_text.h"
 #include "options.h"
 #include "output_file.h"
@@ -27,7 +27,8 @@ namespace {
 const char kName[] = "convert";
 
 enum Option {
-    kGrid, kInverse, kExact, kDecimals, kMarker, kOutside, kQuiet, kCsv, kWhitespace, kSkip, kOutput
+    kGrid, kInverse, kExact, kDecimals, kMarker, kOutside, kQuiet, kCsv, kWhitespace, kSkip, kColumns, kLatLon,
+    kOutput
 };
 
 constexpr OptionEntry kOptions[] = {
@@ -49,11 +50,10 @@ constexpr OptionEntry kOptions[] = {
     {kMarker, 'e', "marker", "TEXT", "marker for failed lines (default '*')"},
     {kOutside, '\0', "outside", nullptr,
      "mark points outside the grid as failed lines (by\n"
-     "default they pass through unchanged); with -I the\n"
-     "Mas point is tested, with --exact the GPS point\n"
-     "found; on a grid made by dravin import a GPS point\n"
-     "(given, or found with -I) outside the source's\n"
-     "extent counts as outside"},
+     "default they pass through unchanged); a point is\n"
+     "outside when its GPS point (given, or found with -I)\n"
+     "lies outside the grid's defined area: on a grid made\n"
+     "by dravin import, its source's extent"},
     {kQuiet, 'q', "quiet", nullptr,
      "no closing line about points outside the grid that\n"
      "passed through"},
@@ -61,7 +61,11 @@ constexpr OptionEntry kOptions[] = {
      "columns separated by commas: 'x,y,rest' (default:\n"
      "each file's first line with a point decides)"},
     {kWhitespace, '\0', "whitespace", nullptr, "columns separated by blanks: 'x y rest'"},
-    {kSkip, 's', "skip", "N", "pass each file's first N lines through (a header)"},
+    {kSkip, 's', "skip", "N", "pass each file's first N lines through"},
+    {kColumns, 'c', "columns", "X,Y",
+     "the columns of x (the longitude) and y (the latitude),\n"
+     "counted from 1 (default 1,2)"},
+    {kLatLon, '\0', "latlon", nullptr, "latitude first: the same as -c 2,1"},
     {kOutput, 'o', "output", "FILE",
      "write to FILE ('-': standard output, the default),\n"
      "beside it first and renamed into place once whole"},
@@ -73,21 +77,23 @@ constexpr CommandHelp kHelp = {
     "       dravin convert -g GRID [options] X Y\n",
     "Reads lines of columns 'x y' (x the longitude, y the latitude, degrees)\n"
     "from each FILE, or from standard input when there is none or FILE is '-',\n"
-    "and writes for each line the converted 'x y' followed by the rest of the\n"
-    "line unchanged.  Columns are separated by blanks, or by commas ('x,y,rest',\n"
-    "written back with commas): each file's first line with a point decides,\n"
-    "unless --csv or --whitespace says.  Lines whose first non-blank character\n"
-    "is '#', blank lines and the lines -s skips pass through unchanged.  Lines\n"
-    "end in LF, CR LF or CR; a UTF-8 byte order mark is kept.  A line longer\n"
-    "than 1 MiB is a failed line.  With two operands, the first a number,\n"
-    "converts that one point.\n",
+    "and writes each line back with x and y converted, every other byte of it\n"
+    "(the separators, the other columns) unchanged; -c and --latlon choose\n"
+    "other columns.  Columns are separated by blanks, or by commas\n"
+    "('x,y,rest'): each file's first line with a point decides, unless --csv\n"
+    "or --whitespace says.  Lines whose first non-blank character is '#',\n"
+    "blank lines and the lines -s skips pass through unchanged, and so does a\n"
+    "header: a file's first other line with no number where x and y go.\n"
+    "Lines end in LF, CR LF or CR; a UTF-8 byte order mark is kept.  A line\n"
+    "longer than 1 MiB is a failed line.  With two operands, the first a\n"
+    "number, converts that one point.\n",
     kOptions,
-    "A line that can't be read (fewer than two columns, not a number) is\n"
-    "written as the marker, a space and the line itself, with a message naming\n"
-    "the file and line on standard error, and the run goes on.  Points outside\n"
-    "the grid pass through unchanged; one line on standard error at the end\n"
-    "counts them and names the first (-q: not).  Output leaves as soon as the\n"
-    "input pauses.\n"
+    "A line that can't be read (too few columns, not a number) is written as\n"
+    "the marker, a space and the line itself, with a message naming the file\n"
+    "and line on standard error, and the run goes on.  A point outside the\n"
+    "grid's defined area passes through unchanged in value (-0 too); one\n"
+    "line on standard error at the end counts such points and names the first\n"
+    "(-q: not).  Output leaves as soon as the input pauses.\n"
     "\n"
     "exit status: 0 every line converted or passed through; 1 some line\n"
     "failed; 2 bad arguments, the grid does not load, or a file can't be read\n"
@@ -141,6 +147,9 @@ struct Run {
     std::uint64_t linesDone = 0;
     std::uint64_t points = 0, outside = 0;
     std::string firstOutside;  // FILE:LINE
+    double firstOutsideX = 0, firstOutsideY = 0;
+    bool definedBySource = false;  // the grid carries its source's extent
+    DravinGridArea area = {};
     Progress progress;
 };
 
@@ -166,8 +175,11 @@ bool emit(Run *run, const BlockResult &block, const char *inputName)
         complain(kName, "%s:%llu: %s", inputName, static_cast<unsigned long long>(f.line), f.reason);
     if (!block.failures.empty())
         run->anyFailed = true;
-    if (block.outside > 0 && run->outside == 0)
+    if (block.outside > 0 && run->outside == 0) {
         run->firstOutside = std::string(inputName) + ":" + std::to_string(block.firstOutside);
+        run->firstOutsideX = block.firstOutsideX;
+        run->firstOutsideY = block.firstOutsideY;
+    }
     run->outside += block.outside;
     run->points += block.points;
     run->linesDone += block.lines;
@@ -175,18 +187,35 @@ bool emit(Run *run, const BlockResult &block, const char *inputName)
     return true;
 }
 
-// Points outside the grid, passed through: one line at the end.
+// Points outside the grid, passed through: one line at the end, saying
+// what happened and no more.  Where every point was outside and the first
+// would be inside with x and y swapped, it says that too.
 void noteOutside(Run *run)
 {
     if (run->quiet || run->outside == 0)
         return;
     run->progress.clear();
     const unsigned long long n = run->outside;
-    complain(kName, "%llu point%s outside the grid passed through unchanged, the first at %s%s", n,
-             n == 1 ? "" : "s", run->firstOutside.c_str(),
-             run->outside == run->points
-                 ? "; no point was inside: are the columns swapped? (x is the longitude, y the latitude)"
-                 : "");
+    std::string where = "outside the grid";
+    if (run->definedBySource) {
+        char extent[200];
+        std::snprintf(extent, sizeof extent,
+                      "outside the grid's defined area (its source's extent, lon %.9g..%.9g, lat %.9g..%.9g)",
+                      run->area.west, run->area.east, run->area.south, run->area.north);
+        where = extent;
+    }
+    std::string swapped;
+    if (run->outside == run->points) {
+        double x = run->firstOutsideY, y = run->firstOutsideX, ox, oy;
+        signed char status = DRAVIN_POINT_OUTSIDE;
+        dravin_grid_convert(run->settings.grid, run->settings.direction, 0, 1, &x, 8, &y, 8, &ox, 8, &oy, 8,
+                            &status, 1, 1);
+        if (status == DRAVIN_POINT_CONVERTED)
+            swapped = "; no point was inside, and the first would be with x and y swapped: is the latitude "
+                      "first? (--latlon reads it so)";
+    }
+    complain(kName, "%llu point%s %s passed through unchanged, the first at %s%s", n, n == 1 ? "" : "s",
+             where.c_str(), run->firstOutside.c_str(), swapped.c_str());
 }
 
 // Lines in a run of whole lines as convertBlock counts them: one per line
@@ -317,8 +346,7 @@ int convertFiles(Run *run, const std::vector<const char *> &files)
         int s = kExitOk;
         if (std::strcmp(name, "-") == 0) {
             s = convertStream(run, stdin, "standard input", &outputFailed);
-        } else if (fileKind(name) == FileKind::directory) {
-            complain(kName, "cannot read %s: %s", name, std::strerror(EISDIR));
+        } else if (!checkInput(kName, name)) {
             s = kExitTrouble;
         } else if (std::FILE *in = std::fopen(name, "rb")) {
             s = convertStream(run, in, name, &outputFailed);
@@ -343,6 +371,56 @@ int convertFiles(Run *run, const std::vector<const char *> &files)
     return status;
 }
 
+// A grid opened through the grid API, closed when it goes.
+struct OpenGrid {
+    DravinGrid *grid = nullptr;
+    OpenGrid() = default;
+    OpenGrid(const OpenGrid &) = delete;
+    OpenGrid &operator=(const OpenGrid &) = delete;
+    ~OpenGrid() { dravin_grid_close(grid); }
+};
+
+// Opens the grid at path.  False after a message with the reason, the
+// system's own for a file that can't be read; a file to import first is
+// named as such.
+bool openGrid(const char *path, OpenGrid *open)
+{
+    if (!checkGridInput(kName, path))
+        return false;
+    int failure = DRAVIN_LOAD_OK;
+    errno = 0;
+    open->grid = dravin_grid_open(path, &failure);
+    const int openErrno = errno;
+    if (open->grid != nullptr)
+        return true;
+    if (failure == DRAVIN_LOAD_CANNOT_OPEN && openErrno != 0)
+        complain(kName, "cannot load grid %s: %s (%s)", path, dravin_failure_text(failure), std::strerror(openErrno));
+    else if (failure == DRAVIN_LOAD_RECORD_NOT_FINITE)
+        complain(kName, "cannot load grid %s: a record %s (dravin info %s names it)", path,
+                 dravin_failure_text(failure), path);
+    else if (failure > DRAVIN_LOAD_RECORD_NOT_FINITE)
+        complain(kName, "cannot load grid %s: %s, at a record (dravin info %s names it)", path,
+                 dravin_failure_text(failure), path);
+    else
+        complain(kName, "cannot load grid %s: %s", path, dravin_failure_text(failure));
+    return false;
+}
+
+// "X,Y": two different column numbers from 1, stored from 0.
+bool parseColumns(const char *text, int *x, int *y)
+{
+    const char *comma = std::strchr(text, ',');
+    if (comma == nullptr)
+        return false;
+    const std::string first(text, static_cast<std::size_t>(comma - text));
+    int a = 0, b = 0;
+    if (!parseCount(first.c_str(), 1000000, &a) || !parseCount(comma + 1, 1000000, &b) || a < 1 || b < 1 || a == b)
+        return false;
+    *x = a - 1;
+    *y = b - 1;
+    return true;
+}
+
 // The operands name one point when the first reads as a number (in range
 // or not) and is not a file.
 bool namesPoint(const std::vector<const char *> &operands)
@@ -365,6 +443,7 @@ int runConvert(int argc, char **argv)
     if (int status = 0; !takeArguments(kHelp, argc, argv, &args, &status))
         return status;
     int skip = 0;
+    bool columnsGiven = false, latLon = false;
     for (const GivenOption &o : args.options) {
         switch (o.id) {
         case kGrid:
@@ -393,6 +472,14 @@ int runConvert(int argc, char **argv)
                 return usageError(kName, "-s needs a number of lines");
             run.settings.skipLines = static_cast<std::uint64_t>(skip);
             break;
+        case kColumns:
+            if (!parseColumns(o.value, &run.settings.xColumn, &run.settings.yColumn))
+                return usageError(kName, "-c needs two different column numbers, X,Y, from 1 (as 2,3)");
+            columnsGiven = true;
+            break;
+        case kLatLon:
+            latLon = true;
+            break;
         case kOutput:
             output = o.value;
             break;
@@ -409,7 +496,13 @@ int runConvert(int argc, char **argv)
         return usageError(kName, "no grid given (-g GRID)");
     if (exact && !inverse)
         return usageError(kName, "--exact goes with -I");
-    run.settings.direction = !inverse ? Direction::toMas : exact ? Direction::toGpsExact : Direction::toGps;
+    if (columnsGiven && latLon)
+        return usageError(kName, "-c and --latlon both say where x and y are: give one");
+    if (latLon) {
+        run.settings.xColumn = 1;
+        run.settings.yColumn = 0;
+    }
+    run.settings.direction = !inverse ? DRAVIN_TO_MAS : exact ? DRAVIN_TO_GPS_EXACT : DRAVIN_TO_GPS;
 
     const std::vector<const char *> &operands = args.operands;
     const bool onePoint = namesPoint(operands);
@@ -424,11 +517,13 @@ int runConvert(int argc, char **argv)
             }
     }
 
-    OwnedGrid owned;
-    if (!loadGrid(kName, grid, &owned))
+    OpenGrid open;
+    if (!openGrid(grid, &open))
         return kExitTrouble;
-    run.settings.grid = &owned.grid;
-    run.settings.hasDefinedArea = readDefinedArea(owned.grid, &run.settings.definedArea);
+    run.settings.grid = open.grid;
+    run.definedBySource = dravin_grid_area(open.grid, &run.area, sizeof run.area) == 1;
+    if (run.definedBySource)
+        run.settings.outsideReason = "outside the grid's defined area";
 
     if (!run.out.open(output)) {
         complain(kName, "%s", run.out.error().c_str());

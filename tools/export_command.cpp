@@ -1,12 +1,13 @@
 // dravin export: a grid file written in another format for other software.
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "commands.h"
-#include "defined_area.h"
+#include "export_window.h"
+#include "geotiff_writer.h"
+#include "input_file.h"
 #include "ntv2_writer.h"
 #include "options.h"
 #include "output_file.h"
@@ -19,54 +20,49 @@ namespace {
 
 const char kName[] = "export";
 
-enum Option { kNtv2 };
+enum Option { kNtv2, kGeoTiff };
 
 constexpr OptionEntry kOptions[] = {
-    {kNtv2, '\0', "ntv2", nullptr, "an NTv2 grid shift file (the only format)"},
+    {kNtv2, '\0', "ntv2", nullptr, "an NTv2 grid shift file (.gsb)"},
+    {kGeoTiff, '\0', "geotiff", nullptr, "a GeoTIFF horizontal offset grid in PROJ's layout (.tif)"},
 };
 
 constexpr CommandHelp kHelp = {
     kName,
-    "usage: dravin export --ntv2 GRID OUT.gsb\n",
-    "Writes the grid as an NTv2 grid shift file with one subgrid, which\n"
-    "PROJ (+proj=hgridshift +grids=OUT.gsb) and GDAL read: little-endian\n"
-    "records, extents in arc-seconds with longitudes positive west, the\n"
-    "shifts as float32 arc-seconds, accuracies zero.  It covers every column\n"
-    "of the rows the lookup reads, on the nominal lattice of 1/S degree from\n"
-    "the lower bounds.  Bilinear interpolation of the export gives the\n"
-    "library's conversions to within what float32 shifts hold (about 1e-10\n"
-    "degrees).  The grid must load as LoadFile would load it.  A grid made by\n"
-    "dravin import carries its source's extent and the names of its systems:\n"
-    "the export then covers that extent only, and names the systems.  OUT.gsb\n"
-    "is written beside its place and renamed into it once whole: a failed run\n"
-    "leaves a file already there as it was.  OUT.gsb '-' is standard output.\n",
+    "usage: dravin export --ntv2 GRID OUT.gsb\n"
+    "       dravin export --geotiff GRID OUT.tif\n",
+    "Writes the grid in a format that PROJ (+proj=hgridshift +grids=OUT),\n"
+    "GDAL, and for GeoTIFF proj4js read, on the nominal lattice of 1/S degree\n"
+    "from the lower bounds, the shifts as float32 arc-seconds.  NTv2: one\n"
+    "subgrid, little-endian, longitudes positive west, accuracies zero.\n"
+    "GeoTIFF: one image, the bands latitude_offset then longitude_offset\n"
+    "(positive east), PixelIsPoint, DEFLATE, TYPE=HORIZONTAL_OFFSET, the\n"
+    "grid's name (GRID's without its extension), its area of use and its\n"
+    "systems.  Bilinear interpolation of the export gives the library's\n"
+    "conversions to within what float32 shifts hold (about 1e-10 degrees).\n"
+    "The grid must load as LoadFile would load it.  The export covers every\n"
+    "node the lookup reads; a grid made by dravin import carries its\n"
+    "source's extent and the names of its systems: the export then covers\n"
+    "that extent only, and names the systems.  OUT is written beside its\n"
+    "place and renamed into it once whole: a failed run leaves a file already\n"
+    "there as it was.  OUT '-' is standard output.\n",
     kOptions,
     "exit status: 0 written; 2 bad arguments, a grid that does not load, or\n"
     "a file that can't be written.\n",
 };
 
-// The lattice window that covers the tag's extent, and the names.
-dravin::Ntv2Window definedWindow(const dravin::OffsetGrid &g, const dravin::GridTag &tag)
+// The grid's name in the GeoTIFF metadata: its file's, without folders and
+// extension.
+std::string gridName(const char *path)
 {
-    dravin::Ntv2Window w;
-    if (gpsSystem(tag)[0] != '\0')
-        w.from = gpsSystem(tag);
-    if (masSystem(tag)[0] != '\0')
-        w.to = masSystem(tag);
-    const double s = g.subdivisions;
-    const dravin::Ntv2Extent all = dravin::ntv2Extent(g);
-    // Lattice lines within a millionth of a cell of an edge count as on it.
-    const long long c0 = static_cast<long long>(std::floor((tag.west - g.xMin) * s + 1e-6));
-    const long long c1 = static_cast<long long>(std::ceil((tag.east - g.xMin) * s - 1e-6));
-    const long long r0 = static_cast<long long>(std::floor((tag.south - g.yMin) * s + 1e-6));
-    const long long r1 = static_cast<long long>(std::ceil((tag.north - g.yMin) * s - 1e-6));
-    if (c0 >= 0 && r0 >= 0 && c1 < all.columns && r1 < all.rows && c1 > c0 && r1 > r0) {
-        w.firstColumn = c0;
-        w.columns = c1 - c0 + 1;
-        w.firstRow = r0;
-        w.rows = r1 - r0 + 1;
-    }
-    return w;
+    std::string name = path;
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name.empty() ? "dravin" : name;
 }
 
 }  // namespace
@@ -77,7 +73,11 @@ int runExport(int argc, char **argv)
     if (int status = 0; !takeArguments(kHelp, argc, argv, &args, &status))
         return status;
     if (args.options.empty())
-        return usageError(kName, "no format given (--ntv2)");
+        return usageError(kName, "no format given (--ntv2 or --geotiff)");
+    const int format = args.options.front().id;
+    for (const GivenOption &o : args.options)
+        if (o.id != format)
+            return usageError(kName, "give one format");
     const std::vector<const char *> &operands = args.operands;
     if (operands.size() != 2)
         return usageError(kName, "expects a grid file and an output file");
@@ -87,15 +87,19 @@ int runExport(int argc, char **argv)
         return kExitTrouble;
     }
     OwnedGrid owned;
-    if (!loadGrid(kName, operands[0], &owned))
+    if (!checkGridInput(kName, operands[0]) || !loadGrid(kName, operands[0], &owned))
         return kExitTrouble;
     // An imported grid goes out with its systems' names and over the
     // source's extent only, not its margins.
-    dravin::Ntv2Window window;
-    dravin::GridTag tag;
-    if (readDefinedArea(owned.grid, &tag))
-        window = definedWindow(owned.grid, tag);
-    const std::vector<unsigned char> bytes = dravin::ntv2Bytes(owned.grid, window);
+    const dravin::ExportWindow window = dravin::exportWindow(owned.grid);
+    std::vector<unsigned char> bytes;
+    if (format == kNtv2) {
+        bytes = dravin::ntv2Bytes(owned.grid, window);
+    } else if (const std::string why = dravin::geotiffBytes(owned.grid, window, gridName(operands[0]), &bytes);
+               !why.empty()) {
+        complain(kName, "%s", why.c_str());
+        return kExitTrouble;
+    }
     const std::string why = writeWholeFile(operands[1], bytes.data(), bytes.size());
     if (!why.empty()) {
         complain(kName, "%s", why.c_str());

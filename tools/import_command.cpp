@@ -1,4 +1,4 @@
-// dravin import: an NTv2 or GeoTIFF offset grid as a Dravin grid file,
+// dravin import: an NTv2, GeoTIFF or NADCON offset grid as a Dravin grid file,
 // with the importer's own measure of how faithful the result is.
 #include <cerrno>
 #include <climits>
@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "commands.h"
+#include "input_file.h"
 #include "grid_import.h"
 #include "options.h"
 #include "output_file.h"
@@ -20,10 +21,12 @@ namespace {
 
 const char kName[] = "import";
 
-enum Option { kSubdivisions, kMargin, kFill, kGps, kMaxRecords };
+enum Option { kRetiredS, kSubdivisions, kMargin, kFill, kGps, kMaxRecords };
 
 constexpr OptionEntry kOptions[] = {
-    {kSubdivisions, 's', "subdivisions", "S",
+    {kRetiredS, 's', nullptr, "S", "",
+     "-s is no longer the subdivisions: write -S S or --subdivisions S (-s is convert's --skip)"},
+    {kSubdivisions, 'S', "subdivisions", "S",
      "subdivisions per degree (default: the least common\n"
      "multiple of the denominators of the source's spacings\n"
      "and edges, which keeps every node; another S resamples)"},
@@ -45,13 +48,15 @@ constexpr CommandHelp kHelp = {
     kName,
     "usage: dravin import IN OUT.grid [options]\n",
     "Converts an offset grid made by other software into a grid file: an NTv2\n"
-    "file (.gsb; one or many subgrids, either byte order) or a GeoTIFF grid of\n"
-    "horizontal offsets in PROJ's layout (.tif), told apart by content.  The\n"
-    "grid reproduces PROJ's +proj=hgridshift on the source: samples lie on a\n"
-    "lattice of 1/S degree that holds every source node, each taking the\n"
-    "source's bilinear value at its stored position; a margin of cells beyond\n"
-    "the source's extent carries the value at the nearest edge.  The header's\n"
-    "bytes 28 to 127 carry the source's extent and the names of its systems.\n"
+    "file (.gsb; one or many subgrids, either byte order), a GeoTIFF grid of\n"
+    "horizontal offsets in PROJ's layout (.tif), or a NADCON pair (IN either\n"
+    "NAME.las or NAME.los; the other is read beside it), told apart by\n"
+    "content.  The grid reproduces PROJ's +proj=hgridshift on the source:\n"
+    "samples lie on a lattice of 1/S degree that holds every source node,\n"
+    "each taking the source's bilinear value at its stored position; a margin\n"
+    "of cells beyond the source's extent carries the value at the nearest\n"
+    "edge.  The header's bytes 28 to 127 carry the source's extent and the\n"
+    "names of its systems.\n"
     "\n"
     "After writing, the grid is loaded through the library's own checks and\n"
     "compared with the source at every source node and cell centre; the\n"
@@ -82,7 +87,12 @@ long long fileSize(const char *path)
 
 const char *formatName(dravin::import::SourceFormat f)
 {
-    return f == dravin::import::SourceFormat::ntv2 ? "NTv2" : "GeoTIFF";
+    switch (f) {
+    case dravin::import::SourceFormat::ntv2: return "NTv2";
+    case dravin::import::SourceFormat::geotiff: return "GeoTIFF";
+    case dravin::import::SourceFormat::nadcon: return "NADCON";
+    }
+    return "";
 }
 
 }  // namespace
@@ -101,7 +111,7 @@ int runImport(int argc, char **argv)
         switch (o.id) {
         case kSubdivisions:
             if (!parseCount(v, INT_MAX, &n) || n == 0)
-                return usageError(kName, "-s needs subdivisions per degree from 1 to 2147483647");
+                return usageError(kName, "-S needs subdivisions per degree from 1 to 2147483647");
             options.subdivisions = n;
             break;
         case kMargin:
@@ -132,12 +142,8 @@ int runImport(int argc, char **argv)
     const char *in = operands[0];
     const char *outPath = operands[1];
 
-    std::FILE *probe = std::fopen(in, "rb");
-    if (probe == nullptr) {
-        complain(kName, "cannot open %s: %s", in, std::strerror(errno));
+    if (!checkInput(kName, in))
         return kExitTrouble;
-    }
-    std::fclose(probe);
     imp::SourceGrid source;
     if (const std::string why = imp::readSourceFile(in, &source); !why.empty()) {
         complain(kName, "%s", why.c_str());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "defined_area.h"
+#include "input_file.h"
 #include "grid_tag.h"
 #include "commands.h"
 #include "grid_file.h"
@@ -187,11 +188,11 @@ bool readWhole(std::FILE *file, std::int64_t size, std::vector<unsigned char> *b
 // Writes the report; returns the exit status.
 int report(const char *path, double maxShift)
 {
-    dravin::LoadFailure why = dravin::LoadFailure::none;
+    DravinLoadFailure why = DRAVIN_LOAD_OK;
     std::int64_t size = 0;
     errno = 0;
     std::FILE *file = dravin::openGridFile(path, &size, &why);
-    if (file == nullptr && why == dravin::LoadFailure::cannotOpen) {
+    if (file == nullptr && why == DRAVIN_LOAD_CANNOT_OPEN) {
         complain(kName, "cannot open %s: %s", path, std::strerror(errno != 0 ? errno : ENOENT));
         return kExitTrouble;
     }
@@ -210,7 +211,7 @@ int report(const char *path, double maxShift)
     }
     std::printf("file size: %lld bytes\n", static_cast<long long>(size));
 
-    dravin::LoadFailure reasons[dravin::kMaxHeaderProblems];
+    DravinLoadFailure reasons[dravin::kMaxHeaderProblems];
     if (size < dravin::kHeaderSize) {
         std::printf("refused: file ends inside the header\n");
         return kExitRefused;
@@ -346,6 +347,8 @@ int runInfo(int argc, char **argv)
     if (args.operands.size() != 1)
         return usageError(kName, "expects one grid file");
     const char *path = args.operands[0];
+    if (!checkGridInput(kName, path))
+        return kExitTrouble;
     const int status = report(path, maxShift);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         complain(kName, "cannot write standard output: %s", std::strerror(errno));

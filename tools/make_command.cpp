@@ -1,4 +1,5 @@
-// dravin make: a grid file from a table of samples.
+// dravin make: a grid file from a table of samples (the grid is built in
+// src/formats/sample_grid.h).
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -7,9 +8,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
+#include "input_file.h"
 #include "grid_format.h"
 #include "line_blocks.h"
 #include "number_text.h"
@@ -17,6 +20,7 @@
 #include "output_file.h"
 #include "owned_grid.h"
 #include "platform.h"
+#include "sample_grid.h"
 #include "tool_status.h"
 
 namespace tool {
@@ -24,10 +28,12 @@ namespace {
 
 const char kName[] = "make";
 
-enum Option { kSubdivisions, kMaxShift };
+enum Option { kRetiredS, kSubdivisions, kMaxShift };
 
 constexpr OptionEntry kOptions[] = {
-    {kSubdivisions, 's', "subdivisions", "S", "subdivisions per degree on each axis (1 to 1000000)"},
+    {kRetiredS, 's', nullptr, "S", "",
+     "-s is no longer the subdivisions: write -S S or --subdivisions S (-s is convert's --skip)"},
+    {kSubdivisions, 'S', "subdivisions", "S", "subdivisions per degree on each axis (1 to 1000000)"},
     {kMaxShift, '\0', "max-shift", "DEGREES",
      "the largest shift taken, on either axis (default 1)"},
 };
@@ -36,7 +42,7 @@ constexpr double kDefaultMaxShift = 1.0;
 
 constexpr CommandHelp kHelp = {
     kName,
-    "usage: dravin make -s S [--max-shift DEGREES] TABLE.csv OUT.grid\n",
+    "usage: dravin make -S S [--max-shift DEGREES] TABLE.csv OUT.grid\n",
     "Builds a grid file from a table of samples, one a line:\n"
     "    x,y,shifted_x,shifted_y\n"
     "in degrees (x the longitude, y the latitude; shifted the same point in the\n"
@@ -62,38 +68,6 @@ constexpr CommandHelp kHelp = {
     "or a file can't be read or written.\n",
 };
 
-struct Sample {
-    std::int64_t index;  // place in the file's order, once the bounds are known
-    std::int64_t ix, iy; // lattice coordinates: degrees times S
-    double x, y, shiftedX, shiftedY;
-    std::uint64_t line;
-};
-
-// The lattice coordinate of v, or false when v, as the file stores it
-// (float32), lies more than one float32 step from the nominal position's
-// float32: more than the rounding of the position and of the table's text.
-bool latticeIndex(double v, std::int64_t s, std::int64_t *index)
-{
-    if (!(std::fabs(v) <= 1e6))
-        return false;
-    const double k = std::nearbyint(v * static_cast<double>(s));
-    const float nominal = static_cast<float>(k / static_cast<double>(s));
-    const float stored = static_cast<float>(v);
-    if (stored != nominal && stored != std::nextafter(nominal, INFINITY) &&
-        stored != std::nextafter(nominal, -INFINITY))
-        return false;
-    *index = static_cast<std::int64_t>(k);
-    return true;
-}
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b)
-{
-    std::int64_t q = a / b;
-    if ((a % b != 0) && (a < 0))
-        --q;
-    return q;
-}
-
 std::string_view trim(std::string_view t)
 {
     while (!t.empty() && isBlank(t.front()))
@@ -118,14 +92,12 @@ int splitFields(std::string_view line, std::string_view fields[5])
     }
 }
 
-struct Table {
-    std::vector<Sample> samples;
-};
-
 // Reads the table; returns kExitOk, or the status after a message.
-int readTable(const char *path, std::int64_t s, double maxShift, Table *table)
+int readTable(const char *path, std::int64_t s, double maxShift, std::vector<dravin::GridSample> *samples)
 {
     const bool standardInput = std::strcmp(path, "-") == 0;
+    if (!standardInput && !checkInput(kName, path))
+        return kExitTrouble;
     std::FILE *in = standardInput ? stdin : std::fopen(path, "rb");
     if (in == nullptr) {
         complain(kName, "cannot open %s: %s", path, std::strerror(errno));
@@ -168,8 +140,8 @@ int readTable(const char *path, std::int64_t s, double maxShift, Table *table)
                 status = kExitRefused;
                 break;
             }
-            Sample smp{0, 0, 0, v[0], v[1], v[2], v[3], lineNumber};
-            if (!latticeIndex(v[0], s, &smp.ix) || !latticeIndex(v[1], s, &smp.iy)) {
+            std::int64_t ix, iy;
+            if (!dravin::latticeIndex(v[0], s, &ix) || !dravin::latticeIndex(v[1], s, &iy)) {
                 complain(kName, "%s:%llu: sample not on the 1/%lld-degree lattice: %.*s", path,
                          static_cast<unsigned long long>(lineNumber), static_cast<long long>(s),
                          static_cast<int>(line.size()), line.data());
@@ -185,7 +157,7 @@ int readTable(const char *path, std::int64_t s, double maxShift, Table *table)
                 status = kExitRefused;
                 break;
             }
-            table->samples.push_back(smp);
+            samples->push_back(dravin::GridSample{v[0], v[1], v[2], v[3], lineNumber});
         }
     }
     if (status == kExitOk && reader.failed()) {
@@ -194,111 +166,11 @@ int readTable(const char *path, std::int64_t s, double maxShift, Table *table)
     }
     if (!standardInput)
         std::fclose(in);
-    if (status == kExitOk && table->samples.empty()) {
+    if (status == kExitOk && samples->empty()) {
         complain(kName, "%s: no samples", path);
         status = kExitRefused;
     }
     return status;
-}
-
-struct Layout {
-    dravin::GridHeader header;
-    std::int64_t rows, stride;
-    bool extraRow;
-};
-
-// Infers the bounds and whether the extra row is there, and gives every
-// sample its index.  Returns null, or why no grid can be made.
-const char *layOut(std::int64_t s, Table *table, Layout *layout)
-{
-    std::int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
-    for (const Sample &p : table->samples) {
-        minX = std::min(minX, p.ix);
-        maxX = std::max(maxX, p.ix);
-        minY = std::min(minY, p.iy);
-        maxY = std::max(maxY, p.iy);
-    }
-    const std::int64_t xMin = floorDiv(minX, s), xMax = floorDiv(maxX, s) + 1;
-    const std::int64_t yMin = floorDiv(minY, s);
-    const std::int64_t stride = (xMax - xMin) * s;
-
-    // The extra row shows as a top row holding one sample, at the first
-    // column, one lattice step above a whole degree.  With a single column
-    // every row looks like that; its rows are then all taken as full rows.
-    std::int64_t topCount = 0, topColumn = 0;
-    for (const Sample &p : table->samples) {
-        if (p.iy == maxY) {
-            ++topCount;
-            topColumn = p.ix;
-        }
-    }
-    const bool extra = stride > 1 && topCount == 1 && topColumn == xMin * s && maxY - 2 >= minY &&
-                       floorDiv(maxY - 1, s) * s == maxY - 1;
-    const std::int64_t yMax = floorDiv(extra ? maxY - 2 : maxY, s) + 1;
-    if (xMin < INT32_MIN || xMax > INT32_MAX || yMin < INT32_MIN || yMax > INT32_MAX)
-        return "bounds outside the 32-bit range of whole degrees";
-    const dravin::GridShape shape = dravin::gridShape(s, static_cast<std::int32_t>(xMin), static_cast<std::int32_t>(xMax),
-                                                      static_cast<std::int32_t>(yMin), static_cast<std::int32_t>(yMax));
-    if (!shape.fitsIndices)
-        return "grid too large for 32-bit sample indices";
-    const std::int64_t rows = shape.rows;
-    const std::int64_t count = extra ? dravin::samplesWithCorners(shape) : dravin::samplesDeclared(shape);
-
-    layout->header = dravin::GridHeader{static_cast<std::int32_t>(s), count,
-                                        static_cast<std::int32_t>(xMin), static_cast<std::int32_t>(xMax),
-                                        static_cast<std::int32_t>(yMin), static_cast<std::int32_t>(yMax)};
-    layout->rows = rows;
-    layout->stride = stride;
-    layout->extraRow = extra;
-    for (Sample &p : table->samples)
-        p.index = (p.iy - yMin * s) * stride + (p.ix - xMin * s);
-    return nullptr;
-}
-
-// Sorts the samples into the file's order and names the first missing or
-// duplicate sample.  Returns false after a message.
-bool checkCoverage(const char *path, const Layout &layout, std::vector<Sample> *samples)
-{
-    std::sort(samples->begin(), samples->end(), [](const Sample &a, const Sample &b) {
-        return a.index != b.index ? a.index < b.index : a.line < b.line;
-    });
-    const std::int64_t s = layout.header.subdivisions;
-    std::int64_t expected = 0;
-    for (std::size_t i = 0; i < samples->size(); ++i) {
-        const Sample &p = (*samples)[i];
-        if (p.index < expected) {
-            complain(kName, "%s:%llu: duplicate sample x=%.17g y=%.17g (first on line %llu)", path,
-                     static_cast<unsigned long long>(p.line), p.x, p.y,
-                     static_cast<unsigned long long>((*samples)[i - 1].line));
-            return false;
-        }
-        if (p.index > expected)
-            break;
-        ++expected;
-    }
-    if (expected < layout.header.recordCount) {
-        const std::int64_t row = expected / layout.stride, col = expected % layout.stride;
-        const double x = layout.header.xMin + static_cast<double>(col) / static_cast<double>(s);
-        const double y = layout.header.yMin + static_cast<double>(row) / static_cast<double>(s);
-        complain(kName, "%s: missing sample x=%.17g y=%.17g (record %lld of grid x %d..%d, y %d..%d)", path,
-                 x, y, static_cast<long long>(expected), layout.header.xMin, layout.header.xMax,
-                 layout.header.yMin, layout.header.yMax);
-        return false;
-    }
-    return true;
-}
-
-std::vector<unsigned char> encodeGrid(const dravin::GridHeader &h, const std::vector<Sample> &samples)
-{
-    std::vector<unsigned char> bytes(dravin::kHeaderSize + samples.size() * dravin::kRecordSize, 0);
-    dravin::encodeGridHeader(h, bytes.data());
-    unsigned char *r = bytes.data() + dravin::kHeaderSize;
-    for (const Sample &p : samples) {
-        dravin::encodeGridRecord(static_cast<float>(p.x), static_cast<float>(p.y), p.shiftedX,
-                                 p.shiftedY, r);
-        r += dravin::kRecordSize;
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -312,12 +184,12 @@ int runMake(int argc, char **argv)
         return status;
     for (const GivenOption &o : args.options) {
         if (o.id == kSubdivisions && (!parseCount(o.value, 1000000, &s) || s == 0))
-            return usageError(kName, "-s needs subdivisions per degree from 1 to 1000000");
+            return usageError(kName, "-S needs subdivisions per degree from 1 to 1000000");
         if (o.id == kMaxShift && (!parseNumber(o.value, &maxShift) || !(maxShift > 0)))
             return usageError(kName, "--max-shift needs a number of degrees above 0");
     }
     if (s == 0)
-        return usageError(kName, "no subdivisions per degree given (-s S)");
+        return usageError(kName, "no subdivisions per degree given (-S S)");
     const std::vector<const char *> &operands = args.operands;
     if (operands.size() != 2)
         return usageError(kName, "expects a table file and an output file");
@@ -329,20 +201,23 @@ int runMake(int argc, char **argv)
         return kExitTrouble;
     }
 
-    Table table;
-    if (const int status = readTable(tablePath, s, maxShift, &table); status != kExitOk)
+    std::vector<dravin::GridSample> samples;
+    if (const int status = readTable(tablePath, s, maxShift, &samples); status != kExitOk)
         return status;
-    Layout layout;
-    if (const char *why = layOut(s, &table, &layout)) {
-        complain(kName, "%s: %s", tablePath, why);
+    dravin::SampleGrid made;
+    if (dravin::SampleGridFault fault; !dravin::buildSampleGrid(s, std::move(samples), &made, &fault)) {
+        if (fault.line != 0)
+            complain(kName, "%s:%llu: %s", tablePath, static_cast<unsigned long long>(fault.line),
+                     fault.text.c_str());
+        else
+            complain(kName, "%s: %s", tablePath, fault.text.c_str());
         return kExitRefused;
     }
-    if (!checkCoverage(tablePath, layout, &table.samples))
-        return kExitRefused;
 
     // The grid goes through the library's own header and record checks
     // before it is written.
-    const std::vector<unsigned char> bytes = encodeGrid(layout.header, table.samples);
+    const std::vector<unsigned char> &bytes = made.bytes;
+    const dravin::GridHeader &header = made.header;
     OwnedGrid check;
     const dravin::LoadResult loaded = dravin::loadGridFromMemory(bytes.data(), bytes.size(), &check.grid);
     if (!dravin::succeeded(loaded)) {
@@ -357,10 +232,9 @@ int runMake(int argc, char **argv)
     // What was made; on standard error when the grid went to standard output.
     std::FILE *note = toStandardOutput ? stderr : stdout;
     std::fprintf(note, "%s: S=%d, x %d..%d, y %d..%d, %lld records%s\n",
-                 toStandardOutput ? "standard output" : outPath, layout.header.subdivisions,
-                 layout.header.xMin, layout.header.xMax, layout.header.yMin, layout.header.yMax,
-                 static_cast<long long>(layout.header.recordCount),
-                 layout.extraRow ? " with the extra row" : "");
+                 toStandardOutput ? "standard output" : outPath, header.subdivisions, header.xMin,
+                 header.xMax, header.yMin, header.yMax, static_cast<long long>(header.recordCount),
+                 made.extraRow ? " with the extra row" : "");
     return std::fflush(note) == 0 ? kExitOk : kExitTrouble;
 }
 

@@ -100,6 +100,10 @@ ParsedArguments parseArguments(std::span<const OptionEntry> options, int argc, c
                 r.error = std::string("unknown option -") + *p;
                 break;
             }
+            if (o->retired != nullptr) {
+                r.error = o->retired;
+                break;
+            }
             if (o->valueName == nullptr) {
                 r.options.push_back({o->id, nullptr});
                 continue;
@@ -144,6 +148,8 @@ int showHelp(const CommandHelp &help)
         }
     };
     for (const OptionEntry &o : help.options) {
+        if (o.retired != nullptr)
+            continue;
         std::string left = "  ";
         left += o.shortName != '\0' ? std::string("-") + o.shortName : std::string("  ");
         if (o.longName != nullptr)

@@ -15,6 +15,9 @@ struct OptionEntry {
     const char *longName;   // without the dashes; null when there is none
     const char *valueName;  // null: a flag; else the name shown in the help
     const char *help;       // may hold '\n' for further lines
+    // An old spelling whose meaning changed: given, it is refused with
+    // this message, never read as something else; not shown in the help.
+    const char *retired = nullptr;
 };
 
 struct GivenOption {

@@ -38,7 +38,7 @@ inline bool loadGrid(const char *command, const char *path, OwnedGrid *owned)
     if (dravin::succeeded(loaded))
         return true;
     const int openErrno = errno;
-    if (loaded.failure == dravin::LoadFailure::cannotOpen && openErrno != 0)
+    if (loaded.failure == DRAVIN_LOAD_CANNOT_OPEN && openErrno != 0)
         complain(command, "cannot load grid %s: %s (%s)", path, failureText(loaded).c_str(),
                  std::strerror(openErrno));
     else

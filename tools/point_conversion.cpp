@@ -2,73 +2,10 @@
 
 #include <cstring>
 
-#include "dravin.h"
-#include "exact_inverse.h"
-#include "grid_range.h"
-#include "interpolation.h"
 #include "number_text.h"
 
 namespace tool {
 namespace {
-
-// Whether a GPS point is served: inside the grid, and inside its defined
-// area where the grid carries one.
-bool served(const ConvertSettings &settings, double y, double x)
-{
-    return dravin::insideGrid(*settings.grid, y, x) &&
-           (!settings.hasDefinedArea || dravin::insideTagExtent(settings.definedArea, y, x));
-}
-
-struct Converted {
-    GeoPoint point;
-    const char *failure;  // null when the point converted
-    bool outside;         // passed through: outside the grid
-};
-
-ALWAYS_INLINE Converted convertPoint(const ConvertSettings &settings, double x, double y)
-{
-    const dravin::OffsetGrid &grid = *settings.grid;
-    GeoPoint p;
-    bool inside;
-    // A point that comes back unchanged is looked at again: outside the
-    // grid, or inside where the offset is zero.  Without --outside and
-    // without a defined area, a point that moved was inside.
-    const bool quick = !settings.markOutside && !settings.hasDefinedArea;
-    switch (settings.direction) {
-    case Direction::toMas:
-        p = dravin::addOffset(grid, y, x);
-        inside = (quick && (p.x != x || p.y != y)) || served(settings, y, x);
-        break;
-    case Direction::toGps:
-        p = dravin::subtractOffset(grid, y, x);
-        // The Mas point must be on the grid, and the GPS point found in its
-        // defined area where it has one.
-        inside = (quick && (p.x != x || p.y != y)) ||
-                 (dravin::insideGrid(grid, y, x) && (!settings.hasDefinedArea || served(settings, p.y, p.x)));
-        break;
-    case Direction::toGpsExact: {
-        const dravin::ExactInverse r = dravin::exactInverse(grid, y, x);
-        // No GPS point inside maps to this Mas point: it passes through as
-        // a point outside the grid.
-        if (r.outcome == dravin::InverseOutcome::outside || r.outcome == dravin::InverseOutcome::preimageOutside) {
-            p = GeoPoint{x, y};
-            inside = false;
-            break;
-        }
-        if (!r.converged)
-            return {r.gps, dravin::inverseOutcomeText(r.outcome), false};
-        // The GPS point found is what getMas would have to take in.
-        inside = served(settings, r.gps.y, r.gps.x);
-        p = r.gps;
-        break;
-    }
-    default:
-        return {{x, y}, "unknown direction", false};
-    }
-    if (!inside && settings.markOutside)
-        return {p, "outside the grid", false};
-    return {p, nullptr, !inside};
-}
 
 // The token starting at p (no blank there), up to the next blank or end.
 inline const char *tokenEnd(const char *p, const char *end)
@@ -98,8 +35,16 @@ inline bool commaIn(const char *p, const char *end)
     return std::memchr(p, ',', static_cast<std::size_t>(end - p)) != nullptr;
 }
 
+bool hasDigit(const char *p, const char *end)
+{
+    for (; p < end; ++p)
+        if (*p >= '0' && *p <= '9')
+            return true;
+    return false;
+}
+
 // Reads the column begin..end into *v; null, or why not.
-const char *readColumn(const char *begin, const char *end, bool isX, double *v)
+const char *readColumn(const char *begin, const char *end, bool isX, bool commas, double *v)
 {
     switch (readNumber(std::string_view(begin, static_cast<std::size_t>(end - begin)), v)) {
     case NumberRead::ok:
@@ -111,116 +56,84 @@ const char *readColumn(const char *begin, const char *end, bool isX, double *v)
     }
     // Blank-separated columns with commas in them: a comma-separated file
     // read as blank-separated.
-    if (commaIn(begin, end))
+    if (!commas && commaIn(begin, end))
         return isX ? "x is not a number (columns separated by commas? try --csv)"
                    : "y is not a number (columns separated by commas? try --csv)";
     return isX ? "x is not a number" : "y is not a number";
 }
 
-// The two columns of a line, found and read.
+// The x and y columns of a line, found and read.
 struct Columns {
-    const char *xBegin, *xEnd, *yBegin, *yEnd;
-    double x, y;
-    const char *failure;
+    const char *xBegin = nullptr, *xEnd = nullptr, *yBegin = nullptr, *yEnd = nullptr;
+    double x = 0, y = 0;
+    const char *failure = nullptr;
+    bool header = false;  // no number where x and y go
 };
 
-// Reads both columns once found; the reason for the first that fails.
-Columns readBoth(Columns c)
+// Column k of a blank-separated line: its token, or false when the line
+// has fewer columns.
+bool blankColumn(const char *p, const char *end, int k, const char **begin, const char **tokenEnd_)
 {
-    c.failure = readColumn(c.xBegin, c.xEnd, true, &c.x);
-    if (c.failure == nullptr)
-        c.failure = readColumn(c.yBegin, c.yEnd, false, &c.y);
-    return c;
+    p = skipBlanks(p, end);
+    for (int i = 0; p < end; ++i) {
+        const char *e = tokenEnd(p, end);
+        if (i == k) {
+            *begin = p;
+            *tokenEnd_ = e;
+            return true;
+        }
+        p = skipBlanks(e, end);
+    }
+    return false;
 }
 
-// "x y rest"; convertLine reads plain decimals itself, this takes the rest.
-Columns blankColumns(const char *xBegin, const char *end)
+// Column k of a comma-separated line: the number's token inside the field,
+// blanks around it allowed.  Null and the bounds, or why not.
+const char *commaColumn(const char *p, const char *end, int k, bool isX, const char **begin, const char **e)
 {
-    Columns c{xBegin, tokenEnd(xBegin, end), nullptr, nullptr, 0, 0, nullptr};
-    c.yBegin = skipBlanks(c.xEnd, end);
-    if (c.yBegin == end) {
-        c.failure = commaIn(xBegin, end) ? "too few columns (columns separated by commas? try --csv)"
-                                         : "too few columns";
-        return c;
+    for (int i = 0; i < k; ++i) {
+        const char *comma = static_cast<const char *>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+        if (comma == nullptr)
+            return "too few columns";
+        p = comma + 1;
     }
-    c.yEnd = tokenEnd(c.yBegin, end);
-    return readBoth(c);
-}
-
-// "x,y,rest": blanks around a column are allowed and kept out of it.
-Columns commaColumns(const char *xBegin, const char *end)
-{
-    Columns c{xBegin, fieldEnd(xBegin, end), nullptr, nullptr, 0, 0, nullptr};
-    const char *comma = skipBlanks(c.xEnd, end);
-    if (comma == end || *comma != ',') {
-        c.failure = comma == end ? "too few columns" : "no comma after x";
-        return c;
-    }
-    c.yBegin = skipBlanks(comma + 1, end);
-    c.yEnd = fieldEnd(c.yBegin, end);
-    const char *after = skipBlanks(c.yEnd, end);
-    if (after != end && *after != ',') {
-        c.failure = "no comma after y";
-        return c;
-    }
-    if (c.yBegin == c.yEnd) {
-        c.failure = "too few columns";
-        return c;
-    }
-    return readBoth(c);
-}
-
-// Converts the point read from a line and writes it with the rest of the
-// line, yEnd to end.  Returns null, or the reason the line is put out
-// marked.
-inline const char *putPoint(const ConvertSettings &settings, bool commas, double x, double y, const char *yEnd,
-                            const char *end, BlockResult *result, std::uint64_t lineNumber)
-{
-    const Converted p = convertPoint(settings, x, y);
-    if (p.failure != nullptr)
-        return p.failure;
-    ++result->points;
-    if (p.outside) {
-        if (result->outside++ == 0)
-            result->firstOutside = lineNumber;
-    }
-    const std::size_t rest = static_cast<std::size_t>(end - yEnd);
-    char *q = result->out.reserve(2 * kNumberRoom + 1 + rest);
-    q = formatNumber(q, p.point.x, settings.decimals);
-    *q++ = commas ? ',' : ' ';
-    q = formatNumber(q, p.point.y, settings.decimals);
-    std::memcpy(q, yEnd, rest);
-    result->out.advanceTo(q + rest);
+    *begin = skipBlanks(p, end);
+    *e = fieldEnd(*begin, end);
+    const char *after = skipBlanks(*e, end);
+    if (after != end && *after != ',')
+        return isX ? "no comma after x" : "no comma after y";
+    if (*begin == *e)
+        return "too few columns";
     return nullptr;
 }
 
-// Converts one line without its line end.  Returns null, or the reason the
-// line is put out marked.
-const char *convertLine(const ConvertSettings &settings, bool commas, const char *line, const char *end,
-                        BlockResult *result, std::uint64_t lineNumber)
+Columns findColumns(const ConvertSettings &s, bool commas, const char *line, const char *end)
 {
-    const char *xBegin = skipBlanks(line, end);
-    if (xBegin == end || *xBegin == '#') {
-        result->out.append(line, static_cast<std::size_t>(end - line));
-        return nullptr;
+    Columns c;
+    const char *why[2] = {nullptr, nullptr};
+    const char **b[2] = {&c.xBegin, &c.yBegin}, **e[2] = {&c.xEnd, &c.yEnd};
+    const int column[2] = {s.xColumn, s.yColumn};
+    for (int i = 0; i < 2; ++i) {
+        if (commas)
+            why[i] = commaColumn(line, end, column[i], i == 0, b[i], e[i]);
+        else if (!blankColumn(line, end, column[i], b[i], e[i]))
+            why[i] = commaIn(line, end) ? "too few columns (columns separated by commas? try --csv)"
+                                        : "too few columns";
     }
-    // The common line, two plain decimals and blanks, read in one pass.
-    if (!commas) {
-        double x, y;
-        if (const char *xEnd = parseDecimalAt(xBegin, end, &x)) {
-            const char *yBegin = skipBlanks(xEnd, end);
-            if (yBegin != end)
-                if (const char *yEnd = parseDecimalAt(yBegin, end, &y))
-                    return putPoint(settings, commas, x, y, yEnd, end, result, lineNumber);
-        }
-    }
-    const Columns c = commas ? commaColumns(xBegin, end) : blankColumns(xBegin, end);
-    if (c.failure != nullptr && lineNumber == settings.skipLines + 1 &&
-        std::strcmp(c.failure, "x is not a number") == 0)
-        return "x is not a number (a header line? -s 1 passes it through)";
-    if (c.failure != nullptr)
-        return c.failure;
-    return putPoint(settings, commas, c.x, c.y, c.yEnd, end, result, lineNumber);
+    double v;
+    const bool xNumber = why[0] == nullptr && readNumber({c.xBegin, static_cast<std::size_t>(c.xEnd - c.xBegin)},
+                                                         &v) != NumberRead::notNumber;
+    const bool yNumber = why[1] == nullptr && readNumber({c.yBegin, static_cast<std::size_t>(c.yEnd - c.yBegin)},
+                                                         &v) != NumberRead::notNumber;
+    // A header names the columns: both there, no digit in either.
+    c.header = why[0] == nullptr && why[1] == nullptr && !xNumber && !yNumber && !hasDigit(c.xBegin, c.xEnd) &&
+               !hasDigit(c.yBegin, c.yEnd);
+    c.failure = why[0] != nullptr ? why[0] : why[1];
+    if (c.failure == nullptr)
+        c.failure = readColumn(c.xBegin, c.xEnd, true, commas, &c.x);
+    if (c.failure == nullptr)
+        c.failure = readColumn(c.yBegin, c.yEnd, false, commas, &c.y);
+    return c;
 }
 
 // Calls f(begin, end, lineNumber, hasEnd) for each line of input.
@@ -238,33 +151,153 @@ void forEachLine(char lineEnd, std::string_view input, std::uint64_t firstLine, 
     }
 }
 
+bool isCommentOrBlank(const char *p, const char *end)
+{
+    const char *first = skipBlanks(p, end);
+    return first == end || *first == '#';
+}
+
+// Reads one line into an entry, its point (if any) appended to the arrays.
+void readLine(const ConvertSettings &s, bool commas, bool headerAllowed, const char *p, const char *end,
+              bool ended, BlockResult *r, bool *headerSeen)
+{
+    LineEntry e = {p, end, ended, nullptr, nullptr, nullptr, nullptr, nullptr, true, -1};
+    if (isCommentOrBlank(p, end)) {
+        r->entries.push_back(e);
+        return;
+    }
+    const bool firstContent = headerAllowed && !*headerSeen;
+    *headerSeen = true;
+    Columns c;
+    bool found = false;
+    // The common line, two plain decimals and blanks, read in one pass.
+    if (!commas && s.xColumn == 0 && s.yColumn == 1) {
+        const char *xBegin = skipBlanks(p, end);
+        if (const char *xEnd = parseDecimalAt(xBegin, end, &c.x)) {
+            const char *yBegin = skipBlanks(xEnd, end);
+            if (yBegin != end)
+                if (const char *yEnd = parseDecimalAt(yBegin, end, &c.y)) {
+                    c.xBegin = xBegin;
+                    c.xEnd = xEnd;
+                    c.yBegin = yBegin;
+                    c.yEnd = yEnd;
+                    found = true;
+                }
+        }
+    }
+    if (!found)
+        c = findColumns(s, commas, p, end);
+    if (c.failure != nullptr) {
+        // A file's first line with no number where x and y go: a header.
+        if (!(firstContent && c.header))
+            e.failure = c.failure;
+        r->entries.push_back(e);
+        return;
+    }
+    e.xFirst = c.xBegin < c.yBegin;
+    e.firstBegin = e.xFirst ? c.xBegin : c.yBegin;
+    e.firstEnd = e.xFirst ? c.xEnd : c.yEnd;
+    e.secondBegin = e.xFirst ? c.yBegin : c.xBegin;
+    e.secondEnd = e.xFirst ? c.yEnd : c.xEnd;
+    e.point = static_cast<std::int64_t>(r->x.size());
+    r->x.push_back(c.x);
+    r->y.push_back(c.y);
+    r->entries.push_back(e);
+}
+
+void appendSpan(OutputBuffer *out, const char *begin, const char *end)
+{
+    out->append(begin, static_cast<std::size_t>(end - begin));
+}
+
+void putFailed(const ConvertSettings &s, const LineEntry &e, std::uint64_t n, const char *why, BlockResult *r)
+{
+    // In place of the converted line: the marker, then the line as read.
+    r->out.append(s.marker.data(), s.marker.size());
+    r->out.append(" ", 1);
+    appendSpan(&r->out, e.begin, e.end);
+    r->failures.push_back(LineFailure{n, why});
+}
+
+// The line with its two columns replaced by the converted numbers.
+void putPoint(const ConvertSettings &s, const LineEntry &e, double x, double y, BlockResult *r)
+{
+    const std::size_t before = static_cast<std::size_t>(e.firstBegin - e.begin);
+    const std::size_t between = static_cast<std::size_t>(e.secondBegin - e.firstEnd);
+    const std::size_t after = static_cast<std::size_t>(e.end - e.secondEnd);
+    char *q = r->out.reserve(before + between + after + 2 * kNumberRoom);
+    std::memcpy(q, e.begin, before);
+    q = formatNumber(q + before, e.xFirst ? x : y, s.decimals);
+    std::memcpy(q, e.firstEnd, between);
+    q = formatNumber(q + between, e.xFirst ? y : x, s.decimals);
+    std::memcpy(q, e.secondEnd, after);
+    r->out.advanceTo(q + after);
+}
+
 }  // namespace
 
 void convertBlock(const ConvertSettings &settings, LineFormat format, std::string_view input,
                   std::uint64_t firstLine, BlockResult *result)
 {
-    result->out.used = 0;
-    result->failures.clear();
-    result->lines = 0;
-    result->points = 0;
-    result->outside = 0;
-    result->firstOutside = 0;
-    forEachLine(format.lineEnd, input, firstLine, [&](const char *p, const char *lineEnd, std::uint64_t n, bool ended) {
-        if (n <= settings.skipLines) {
-            result->out.append(p, static_cast<std::size_t>(lineEnd - p));
-        } else if (const char *why = convertLine(settings, format.commas, p, lineEnd, result, n)) {
-            // In place of the converted line: the marker, then the line as read.
-            const std::size_t length = static_cast<std::size_t>(lineEnd - p);
-            result->out.append(settings.marker.data(), settings.marker.size());
-            result->out.append(" ", 1);
-            result->out.append(p, length);
-            result->failures.push_back(LineFailure{n, why});
-        }
-        if (ended)
-            result->out.append(&format.lineEnd, 1);
-        ++result->lines;
+    BlockResult &r = *result;
+    r.out.used = 0;
+    r.failures.clear();
+    r.lines = 0;
+    r.points = 0;
+    r.outside = 0;
+    r.firstOutside = 0;
+    r.entries.clear();
+    r.x.clear();
+    r.y.clear();
+    const bool headerAllowed = firstLine == 1 && settings.skipLines == 0;
+    bool headerSeen = false;
+    forEachLine(format.lineEnd, input, firstLine, [&](const char *p, const char *end, std::uint64_t n, bool ended) {
+        if (n <= settings.skipLines)
+            r.entries.push_back(LineEntry{p, end, ended, nullptr, nullptr, nullptr, nullptr, nullptr, true, -1});
+        else
+            readLine(settings, format.commas, headerAllowed, p, end, ended, &r, &headerSeen);
         return true;
     });
+
+    // Every point of the block in one call.
+    const std::size_t n = r.x.size();
+    r.outX.resize(n);
+    r.outY.resize(n);
+    r.status.resize(n);
+    if (n > 0)
+        dravin_grid_convert(settings.grid, settings.direction, 0, n, r.x.data(), 8, r.y.data(), 8, r.outX.data(), 8,
+                            r.outY.data(), 8, r.status.data(), 1, 1);
+
+    std::uint64_t lineNumber = firstLine;
+    for (const LineEntry &e : r.entries) {
+        const std::uint64_t line = lineNumber++;
+        ++r.lines;
+        if (e.failure != nullptr) {
+            putFailed(settings, e, line, e.failure, &r);
+        } else if (e.point < 0) {
+            appendSpan(&r.out, e.begin, e.end);
+        } else {
+            const std::size_t i = static_cast<std::size_t>(e.point);
+            const signed char status = r.status[i];
+            if (status == DRAVIN_POINT_NOT_CONVERGED) {
+                putFailed(settings, e, line,
+                          "exact inverse did not converge: no point maps to it within 1e-9 degrees in 20 steps",
+                          &r);
+            } else if (status == DRAVIN_POINT_OUTSIDE && settings.markOutside) {
+                putFailed(settings, e, line, settings.outsideReason, &r);
+            } else {
+                ++r.points;
+                if (status == DRAVIN_POINT_OUTSIDE && r.outside++ == 0) {
+                    r.firstOutside = line;
+                    r.firstOutsideX = r.x[i];
+                    r.firstOutsideY = r.y[i];
+                }
+                putPoint(settings, e, r.outX[i], r.outY[i], &r);
+            }
+        }
+        if (e.ended)
+            r.out.append(&format.lineEnd, 1);
+    }
 }
 
 bool detectCommas(const ConvertSettings &settings, char lineEnd, std::string_view input,
@@ -272,16 +305,13 @@ bool detectCommas(const ConvertSettings &settings, char lineEnd, std::string_vie
 {
     bool decided = false;
     forEachLine(lineEnd, input, firstLine, [&](const char *p, const char *end, std::uint64_t n, bool) {
-        const char *first = skipBlanks(p, end);
-        if (n <= settings.skipLines || first == end || *first == '#')
+        if (n <= settings.skipLines || isCommentOrBlank(p, end))
             return true;
-        const Columns byComma = commaColumns(first, end);
-        if (byComma.failure == nullptr) {
+        if (findColumns(settings, true, p, end).failure == nullptr) {
             *commas = decided = true;
             return false;
         }
-        const Columns byBlank = blankColumns(first, end);
-        if (byBlank.failure == nullptr || !commaIn(first, end)) {
+        if (findColumns(settings, false, p, end).failure == nullptr || !commaIn(p, end)) {
             *commas = false;
             decided = true;
             return false;

@@ -1,6 +1,7 @@
-// The work of `dravin convert` on one block of input lines: each line's
-// first two columns converted, the rest kept.  It only reads the grid, so
-// blocks can be converted on several threads at once.
+// The work of `dravin convert` on one block of input lines: each line's x
+// and y columns read, converted through the grid API in one call, and
+// written back in place, every other byte of the line kept.  It only reads
+// the grid, so blocks can be converted on several threads at once.
 #ifndef DRAVIN_TOOL_POINT_CONVERSION_H
 #define DRAVIN_TOOL_POINT_CONVERSION_H
 
@@ -8,29 +9,21 @@
 #include <string_view>
 #include <vector>
 
-#include "grid_tag.h"
+#include "dravin_grid.h"
 #include "line_blocks.h"
-#include "offset_grid.h"
 
 namespace tool {
 
-enum class Direction {
-    toMas,         // getMas
-    toGps,         // getGPS: one lookup at the Mas point
-    toGpsExact,    // the iterative inverse
-};
-
 struct ConvertSettings {
-    const dravin::OffsetGrid *grid = nullptr;  // the grid to convert on
-    Direction direction = Direction::toMas;
+    const DravinGrid *grid = nullptr;  // the grid to convert on
+    int direction = DRAVIN_TO_MAS;     // DRAVIN_TO_MAS, _TO_GPS, _TO_GPS_EXACT
     int decimals = -1;          // < 0: shortest text that reads back exactly
     std::string_view marker = "*";
-    bool markOutside = false;   // treat points outside the grid as failures
-    // With a defined area (an imported grid's tag), a GPS point outside it
-    // counts as outside the grid too.
-    bool hasDefinedArea = false;
-    dravin::GridTag definedArea = {};
+    bool markOutside = false;   // treat points outside as failures
+    const char *outsideReason = "outside the grid";
     std::uint64_t skipLines = 0;  // a file's first lines, passed through
+    int xColumn = 0;            // the columns of x and y, from 0
+    int yColumn = 1;
 };
 
 // How one input file is written.
@@ -45,6 +38,18 @@ struct LineFailure {
     const char *reason;
 };
 
+// A line as read: what it is, and where its columns lie.
+struct LineEntry {
+    const char *begin, *end;  // the line's text, without its line end
+    bool ended;               // a line end follows
+    const char *failure;      // null unless the line failed
+    // For a point: the two columns in the order they stand in the line,
+    // and the index of its point in the block's arrays; -1 otherwise.
+    const char *firstBegin, *firstEnd, *secondBegin, *secondEnd;
+    bool xFirst;
+    std::int64_t point;
+};
+
 struct BlockResult {
     OutputBuffer out;
     std::vector<LineFailure> failures;
@@ -52,12 +57,20 @@ struct BlockResult {
     std::uint64_t points = 0;        // lines that held a point
     std::uint64_t outside = 0;       // of them outside the grid, passed through
     std::uint64_t firstOutside = 0;  // the first such line; 0: none
+    double firstOutsideX = 0, firstOutsideY = 0;  // and its point
+    // Reused from block to block.
+    std::vector<LineEntry> entries;
+    std::vector<double> x, y, outX, outY;
+    std::vector<signed char> status;
 };
 
 // Converts the whole lines of input (each ending in format.lineEnd, the
 // last perhaps not), the first of them line number firstLine, into result
 // (emptied first).  Comment lines (first non-blank character '#'), blank
-// lines and the first settings.skipLines lines pass through unchanged.
+// lines, the first settings.skipLines lines and a header pass through
+// unchanged.  A header is a file's first line that is neither blank nor a
+// comment and holds no number where x and y go; without -s it is looked
+// for in the block that starts the file.
 void convertBlock(const ConvertSettings &settings, LineFormat format, std::string_view input,
                   std::uint64_t firstLine, BlockResult *result);
 

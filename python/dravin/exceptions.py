@@ -34,8 +34,9 @@ class GridError(DravinError):
     Attributes
     ----------
     code : int
-        The grid library's failure code: one of the ``DRAVIN_LOAD_*`` codes
-        of ``dravin_grid.h``.
+        The failure code of the grid library, one of its DravinLoadFailure
+        codes (no file name, cannot open, not a regular file, header
+        truncated, ...; docs/grid-format.md tables them all).
     message : str
         The library's text for the code, e.g. ``"file shorter than its records"``.
     path : str or None

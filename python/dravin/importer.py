@@ -71,7 +71,7 @@ def import_grid(
     """
     options = []
     if subdivisions is not None:
-        options += ["-s", str(int(subdivisions))]
+        options += ["--subdivisions", str(int(subdivisions))]
     if margin is not None:
         options += ["--margin", str(int(margin))]
     if max_records is not None:

@@ -23,7 +23,7 @@ def build_dir() -> Path:
         return Path(os.environ["DRAVIN_BUILD"]).resolve()
     library = os.environ.get("DRAVIN_LIBRARY")
     if not library:
-        pytest.fail("set DRAVIN_LIBRARY to a built libDravin.so (bash cmake/run-tests.sh does)")
+        pytest.fail("set DRAVIN_LIBRARY to a built libDravin.so (bash .ci/run-tests.sh python does)")
     return Path(library).resolve().parents[1]
 
 
@@ -70,7 +70,7 @@ class ExportsLibrary:
 def exports() -> ExportsLibrary:
     path = os.environ.get("DRAVIN_LIBRARY")
     if not path:
-        pytest.fail("set DRAVIN_LIBRARY to a built libDravin.so (bash cmake/run-tests.sh does)")
+        pytest.fail("set DRAVIN_LIBRARY to a built libDravin.so (bash .ci/run-tests.sh python does)")
     return ExportsLibrary(path)
 
 

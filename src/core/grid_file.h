@@ -15,7 +15,7 @@ namespace dravin {
 // why (cannotOpen or notRegularFile), when the path can't be opened or names
 // no regular file (a directory, a device or a pipe, which could block or
 // never end).
-std::FILE *openGridFile(const char *path, std::int64_t *size, LoadFailure *failure);
+std::FILE *openGridFile(const char *path, std::int64_t *size, DravinLoadFailure *failure);
 
 // A GridSource's read over an open file (the context).
 inline std::size_t readGridFile(void *context, unsigned char *buffer, std::size_t bytes)

@@ -214,11 +214,11 @@ constexpr int kMaxHeaderProblems = 8;
 // in the order the checks run; returns how many.  A check that needs values
 // an earlier one refused is left out.
 int listHeaderProblems(const GridHeader &header, std::int64_t fileSize,
-                       LoadFailure problems[kMaxHeaderProblems]);
+                       DravinLoadFailure problems[kMaxHeaderProblems]);
 
-// LoadFailure::none when the header is accepted; otherwise the first of
+// DRAVIN_LOAD_OK when the header is accepted; otherwise the first of
 // listHeaderProblems, the one a load reports.
-LoadFailure checkHeader(const GridHeader &header, std::int64_t fileSize);
+DravinLoadFailure checkHeader(const GridHeader &header, std::int64_t fileSize);
 
 }  // namespace dravin
 

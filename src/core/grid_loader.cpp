@@ -1,9 +1,11 @@
-// The loader's decoding steps, the ones LoadFile runs.
 #include "grid_loader.h"
 
+#include "grid_file.h"
 #include "lookup_builder.h"
 
 namespace dravin {
+
+static_assert(sizeof(OffsetGrid::header) == kHeaderSize, "a grid keeps its whole header");
 namespace {
 
 // Records decoded per read: large blocks, one pass front to back.
@@ -17,7 +19,7 @@ LoadResult decodeGridHeader(const GridSource &source, GridHeader *header, unsign
     if (bytes == nullptr)
         bytes = local;
     if (source.read(source.context, bytes, kHeaderSize) != kHeaderSize)
-        return LoadResult{LoadFailure::headerTruncated, -1};
+        return LoadResult{DRAVIN_LOAD_HEADER_TRUNCATED, -1};
     *header = decodeHeader(bytes);
     return LoadResult{checkHeader(*header, source.size), -1};
 }
@@ -32,7 +34,7 @@ LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, Offs
     grid->yMax = h.yMax;
     grid->rowStride = static_cast<std::int32_t>(gridShape(h).rowStride);  // fits: checked
     if (!allocateGridArrays(grid))
-        return LoadResult{LoadFailure::outOfMemory, -1};
+        return LoadResult{DRAVIN_LOAD_OUT_OF_MEMORY, -1};
 
     unsigned char block[kRecordsPerBlock * kRecordSize];
     const std::int64_t count = grid->recordCount;
@@ -41,7 +43,7 @@ LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, Offs
         const int n = left < kRecordsPerBlock ? static_cast<int>(left) : kRecordsPerBlock;
         const std::size_t bytes = static_cast<std::size_t>(n) * kRecordSize;
         if (source.read(source.context, block, bytes) != bytes)
-            return LoadResult{LoadFailure::readError, -1};  // the file shrank or the device failed
+            return LoadResult{DRAVIN_LOAD_READ_ERROR, -1};  // the file shrank or the device failed
 
         for (int k = 0; k < n; ++k) {
             const GridRecord r = decodeRecord(block + k * kRecordSize);
@@ -49,12 +51,12 @@ LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, Offs
             if (!recordFinite(r)) {
                 // A fault in the starts before it comes first.
                 const LoadResult starts = first < grid->subdivisions ? fillStarts(grid, first, i) : kLoaded;
-                return succeeded(starts) ? LoadResult{LoadFailure::recordNotFinite, i} : starts;
+                return succeeded(starts) ? LoadResult{DRAVIN_LOAD_RECORD_NOT_FINITE, i} : starts;
             }
             grid->positions[i] = StoredPosition{r.x, r.y};
             grid->offsets[i] = GeoPoint{r.shiftedX - r.x, r.shiftedY - r.y};
         }
-        // The starts are checked as soon as their records are in, so that
+        // The starts are filled as soon as their records are in, so that
         // the faults come in the order of the records, before a later read
         // fails.
         if (first < grid->subdivisions) {
@@ -66,10 +68,37 @@ LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, Offs
     return kLoaded;
 }
 
-LoadResult decodeAndBuild(const GridSource &source, const GridHeader &header, OffsetGrid *grid)
+LoadResult loadGrid(const GridSource &source, OffsetGrid *grid, HeaderAccepted onHeader)
 {
-    const LoadResult r = decodeGridRecords(source, header, grid);
-    return succeeded(r) ? buildLookup(grid) : r;
+    *grid = OffsetGrid{};
+    GridHeader header;
+    LoadResult r = decodeGridHeader(source, &header, grid->header);
+    if (succeeded(r)) {
+        if (onHeader != nullptr)
+            onHeader();
+        r = decodeGridRecords(source, header, grid);
+    }
+    if (succeeded(r))
+        r = buildLookup(grid);
+    if (!succeeded(r))
+        releaseGrid(grid);
+    return r;
+}
+
+LoadResult loadGridFromFile(const char *path, OffsetGrid *grid, HeaderAccepted onHeader)
+{
+    *grid = OffsetGrid{};
+    if (path == nullptr || path[0] == '\0')
+        return LoadResult{DRAVIN_LOAD_NO_FILE_NAME, -1};
+    std::int64_t size = 0;
+    DravinLoadFailure why = DRAVIN_LOAD_OK;
+    std::FILE *file = openGridFile(path, &size, &why);
+    if (file == nullptr)
+        return LoadResult{why, -1};
+    const GridSource source = {readGridFile, file, size};
+    const LoadResult r = loadGrid(source, grid, onHeader);
+    std::fclose(file);
+    return r;
 }
 
 }  // namespace dravin

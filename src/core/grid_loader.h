@@ -1,5 +1,7 @@
-// Loading a grid in steps: the header, then the records, then the lookup
-// (lookup_builder.h).  No step keeps state or writes a trace.
+// Loading a grid: the header, then the records, then the lookup
+// (lookup_builder.h), from a file or from memory.  LoadFile, the grid API
+// and the tool all load through loadGrid; no step keeps state or writes a
+// trace.
 #ifndef DRAVIN_GRID_LOADER_H
 #define DRAVIN_GRID_LOADER_H
 
@@ -19,20 +21,23 @@ LoadResult decodeGridHeader(const GridSource &source, GridHeader *header, unsign
 
 // Takes the accepted header's fields into grid, allocates its arrays at
 // their final sizes and decodes the records that follow the header, in one
-// pass of block reads.  The subdivision starts are checked (fillStarts) as
+// pass of block reads.  The subdivision starts are filled and checked as
 // their records come in, so that a file's first fault is the one named.
 // The grid is not released on failure.
 LoadResult decodeGridRecords(const GridSource &source, const GridHeader &header, OffsetGrid *grid);
 
-// decodeGridRecords, then buildLookup.
-LoadResult decodeAndBuild(const GridSource &source, const GridHeader &header, OffsetGrid *grid);
+// Called between the steps of a load, for a caller that reports them
+// (LoadFile's trace): once the header is accepted, before the arrays are
+// allocated.
+using HeaderAccepted = void (*)();
 
-// The three steps on an empty grid: on success *grid holds the loaded grid,
-// on failure it is left empty.
-LoadResult loadGrid(const GridSource &source, OffsetGrid *grid);
+// The steps on an empty grid: on success *grid holds the loaded grid, on
+// failure it is left empty.
+LoadResult loadGrid(const GridSource &source, OffsetGrid *grid, HeaderAccepted onHeader = nullptr);
 
-// The grid file at path, opened through the platform's file layer.
-LoadResult loadGridFromFile(const char *path, OffsetGrid *grid);
+// The grid file at path, opened through the platform's file layer (no
+// path, or an empty one, is noFileName).
+LoadResult loadGridFromFile(const char *path, OffsetGrid *grid, HeaderAccepted onHeader = nullptr);
 
 // A grid file held in memory; the bytes are not kept.
 LoadResult loadGridFromMemory(const void *bytes, std::size_t size, OffsetGrid *grid);

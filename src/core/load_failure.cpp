@@ -4,28 +4,28 @@
 
 namespace dravin {
 
-const char *loadFailureText(LoadFailure failure)
+const char *loadFailureText(DravinLoadFailure failure)
 {
     switch (failure) {
-    case LoadFailure::none: return "";
-    case LoadFailure::noFileName: return "no file name given";
-    case LoadFailure::cannotOpen: return "cannot open the file";
-    case LoadFailure::notRegularFile: return "not a regular file";
-    case LoadFailure::headerTruncated: return "file ends inside the header";
-    case LoadFailure::subdivisionsNotPositive: return "subdivisions per degree not positive";
-    case LoadFailure::recordCountBelowSubdivisions:
+    case DRAVIN_LOAD_OK: return "";
+    case DRAVIN_LOAD_NO_FILE_NAME: return "no file name given";
+    case DRAVIN_LOAD_CANNOT_OPEN: return "cannot open the file";
+    case DRAVIN_LOAD_NOT_REGULAR_FILE: return "not a regular file";
+    case DRAVIN_LOAD_HEADER_TRUNCATED: return "file ends inside the header";
+    case DRAVIN_LOAD_SUBDIVISIONS_NOT_POSITIVE: return "subdivisions per degree not positive";
+    case DRAVIN_LOAD_RECORD_COUNT_TOO_SMALL:
         return "record count negative or below the subdivisions per degree";
-    case LoadFailure::xBoundsEmpty: return "x bounds empty (xMax <= xMin)";
-    case LoadFailure::yBoundsEmpty: return "y bounds empty (yMax <= yMin)";
-    case LoadFailure::tooLargeForIndices: return "grid too large for 32-bit sample indices";
-    case LoadFailure::recordsBelowBounds: return "record count below the samples the bounds declare";
-    case LoadFailure::fileShorterThanRecords: return "file shorter than its records";
-    case LoadFailure::outOfMemory: return "out of memory";
-    case LoadFailure::readError: return "read error";
-    case LoadFailure::recordNotFinite: return "is not finite in grid units";
-    case LoadFailure::startOutOfRange: return "x outside the range of subdivision starts";
-    case LoadFailure::startsNotIncreasing: return "subdivision starts do not increase";
-    case LoadFailure::offsetTooLarge: return "offset too large to interpolate";
+    case DRAVIN_LOAD_X_BOUNDS_EMPTY: return "x bounds empty (xMax <= xMin)";
+    case DRAVIN_LOAD_Y_BOUNDS_EMPTY: return "y bounds empty (yMax <= yMin)";
+    case DRAVIN_LOAD_GRID_TOO_LARGE: return "grid too large for 32-bit sample indices";
+    case DRAVIN_LOAD_RECORDS_BELOW_BOUNDS: return "record count below the samples the bounds declare";
+    case DRAVIN_LOAD_FILE_SHORTER_THAN_RECORDS: return "file shorter than its records";
+    case DRAVIN_LOAD_OUT_OF_MEMORY: return "out of memory";
+    case DRAVIN_LOAD_READ_ERROR: return "read error";
+    case DRAVIN_LOAD_RECORD_NOT_FINITE: return "is not finite in grid units";
+    case DRAVIN_LOAD_START_OUT_OF_RANGE: return "x outside the range of subdivision starts";
+    case DRAVIN_LOAD_STARTS_NOT_INCREASING: return "subdivision starts do not increase";
+    case DRAVIN_LOAD_OFFSET_TOO_LARGE: return "offset too large to interpolate";
     }
     return "unknown failure";
 }
@@ -37,12 +37,12 @@ void describeLoadFailure(const LoadResult &r, char *out, std::size_t size)
     const char *text = loadFailureText(r.failure);
     const long long record = static_cast<long long>(r.record);
     switch (r.failure) {
-    case LoadFailure::recordNotFinite:
+    case DRAVIN_LOAD_RECORD_NOT_FINITE:
         std::snprintf(out, size, "record %lld %s", record, text);
         break;
-    case LoadFailure::startOutOfRange:
-    case LoadFailure::startsNotIncreasing:
-    case LoadFailure::offsetTooLarge:
+    case DRAVIN_LOAD_START_OUT_OF_RANGE:
+    case DRAVIN_LOAD_STARTS_NOT_INCREASING:
+    case DRAVIN_LOAD_OFFSET_TOO_LARGE:
         std::snprintf(out, size, "record %lld: %s", record, text);
         break;
     default:

@@ -34,12 +34,12 @@ LoadResult fillStarts(OffsetGrid *g, std::int64_t begin, std::int64_t end)
     for (std::int64_t i = begin; i < n; ++i) {
         const float x = g->positions[i].x;
         if (!startInRange(x))
-            return LoadResult{LoadFailure::startOutOfRange, i};
+            return LoadResult{DRAVIN_LOAD_START_OUT_OF_RANGE, i};
         const float start = subdivisionStart(x);
         // Starts must rise: a zero or negative width would divide by zero
         // or fold the cell over.
         if (i > 0 && !(start > g->subdivisionStarts[i - 1]))
-            return LoadResult{LoadFailure::startsNotIncreasing, i};
+            return LoadResult{DRAVIN_LOAD_STARTS_NOT_INCREASING, i};
         g->subdivisionStarts[i] = start;
     }
     return kLoaded;
@@ -47,11 +47,8 @@ LoadResult fillStarts(OffsetGrid *g, std::int64_t begin, std::int64_t end)
 
 LoadResult buildLookup(OffsetGrid *g)
 {
-    const LoadResult starts = fillStarts(g, 0, g->subdivisions);
-    if (!succeeded(starts))
-        return starts;
     if (const std::int64_t huge = firstHugeOffset(*g); huge >= 0)
-        return LoadResult{LoadFailure::offsetTooLarge, huge};
+        return LoadResult{DRAVIN_LOAD_OFFSET_TOO_LARGE, huge};
     const std::int32_t s = g->subdivisions;
     const float *first = g->subdivisionStarts;
 
@@ -71,12 +68,10 @@ LoadResult buildLookup(OffsetGrid *g)
     // The width of subdivision j of a degree.  The last one reaches to the
     // next degree's first sample, so the offset runs on continuously across
     // whole degrees; with one subdivision that is K.
-    double *widths = reinterpret_cast<double *>(reinterpret_cast<unsigned char *>(g->subdivisionStarts) +
-                                                subdivisionTableBytes(s) - s * sizeof(double));
+    double *widths = g->cellWidths;
     for (std::int32_t j = 0; j + 1 < s; ++j)
         widths[j] = static_cast<double>(first[j + 1]) - first[j];
     widths[s - 1] = (K - first[s - 1]) + first[0];
-    g->cellWidths = widths;
 
     const GridShape shape = gridShape(s, g->xMin, g->xMax, g->yMin, g->yMax);
     g->cornersPresent = g->recordCount >= samplesWithCorners(shape);

@@ -8,16 +8,16 @@
 
 namespace dravin {
 
-// Fills in, from the header fields and the records of grid (arrays as
-// allocateGridArrays makes them), the subdivision starts taken from the
-// first S records and their checks, the widths, the range limits and
-// whether every corner is present.  The grid is not released on failure.
-LoadResult buildLookup(OffsetGrid *grid);
-
 // The subdivision starts of records begin to end (not included; those of
-// the first S) with their checks, the ones before begin filled already: what
-// buildLookup does first, for a decoder that checks them as they come in.
+// the first S) with their checks, the ones before begin filled already: the
+// decoder fills them as their records come in.
 LoadResult fillStarts(OffsetGrid *grid, std::int64_t begin, std::int64_t end);
+
+// Fills in, from the header fields, the records and the starts of grid
+// (arrays as allocateGridArrays makes them, every start filled), the
+// widths, the range limits and whether every corner is present, after
+// checking the offsets.  The grid is not released on failure.
+LoadResult buildLookup(OffsetGrid *grid);
 
 }  // namespace dravin
 

@@ -29,14 +29,14 @@ void preferLargePages(void *array, std::size_t bytes)
 #endif
 }
 
-}  // namespace
-
-std::size_t subdivisionTableBytes(std::int32_t s)
+// The table of subdivision starts: the S float starts, then the S double
+// widths at the next multiple of 8 bytes, in one allocation.
+std::size_t widthsOffset(std::int32_t s)
 {
-    // The widths follow the starts at the next multiple of 8 bytes.
-    const std::size_t starts = (static_cast<std::size_t>(s) * sizeof(float) + 7) / 8 * 8;
-    return starts + static_cast<std::size_t>(s) * sizeof(double);
+    return (static_cast<std::size_t>(s) * sizeof(float) + 7) / 8 * 8;
 }
+
+}  // namespace
 
 bool allocateGridArrays(OffsetGrid *grid)
 {
@@ -45,7 +45,11 @@ bool allocateGridArrays(OffsetGrid *grid)
         return false;  // more than a 32-bit address space can hold
     const std::size_t positionBytes = static_cast<std::size_t>(count) * sizeof(StoredPosition);
     const std::size_t offsetBytes = static_cast<std::size_t>(count) * sizeof(GeoPoint);
-    grid->subdivisionStarts = static_cast<float *>(allocateGridArray(subdivisionTableBytes(grid->subdivisions)));
+    const std::size_t widthsAt = widthsOffset(grid->subdivisions);
+    const std::size_t tableBytes = widthsAt + static_cast<std::size_t>(grid->subdivisions) * sizeof(double);
+    unsigned char *table = static_cast<unsigned char *>(allocateGridArray(tableBytes));
+    grid->subdivisionStarts = reinterpret_cast<float *>(table);
+    grid->cellWidths = table != nullptr ? reinterpret_cast<double *>(table + widthsAt) : nullptr;
     grid->positions = static_cast<StoredPosition *>(allocateGridArray(positionBytes));
     grid->offsets = static_cast<GeoPoint *>(allocateGridArray(offsetBytes));
     preferLargePages(grid->positions, positionBytes);

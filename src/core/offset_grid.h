@@ -40,7 +40,7 @@ struct OffsetGrid {
     double rangeLow[2];             // a coordinate v is inside when v >= low
     double rangeHigh[2];            // and v + 1 <= high
     double lowUnits[2];             // xMin and yMin in grid units, exactly
-    double *cellWidths;             // S widths in grid units; shares the
+    double *cellWidths;             // S widths in grid units, in the
                                     // allocation of subdivisionStarts
     bool xLowNonNegative;           // xMin >= 0
     bool yLowNonNegative;           // yMin >= 0
@@ -48,19 +48,14 @@ struct OffsetGrid {
 
     // The file's 128 header bytes as a load into a caller's grid read them,
     // for what bytes 28 to 127 may carry (an imported grid's defined area,
-    // grid_tag.h); the lookup never reads them, and LoadFile leaves them
-    // zero.
+    // grid_tag.h); the lookup never reads them.
     unsigned char header[128];
 };
 
-// Bytes the table of subdivision starts takes for s subdivisions: the S
-// float starts, then room for the S double widths the lookup builder puts
-// behind them.
-std::size_t subdivisionTableBytes(std::int32_t s);
-
 // Allocates the three arrays at their final sizes for the grid's
-// subdivisions and recordCount.  False when any is refused; the caller
-// releases the grid either way.
+// subdivisions and recordCount: the table of subdivision starts with room
+// for the widths (cellWidths points there), the positions and the offsets.
+// False when any is refused; the caller releases the grid either way.
 bool allocateGridArrays(OffsetGrid *grid);
 
 // Releases the grid's arrays and leaves it empty.

@@ -1,10 +1,9 @@
-// LoadFile: the load steps with their trace.  The new grid is built aside
-// and only put in place of the old one once all of it was read and
-// accepted; a failed load leaves the old grid untouched and usable.
+// LoadFile: the loader (grid_loader.h) with its trace.  The new grid is
+// built aside and only put in place of the old one once all of it was read
+// and accepted; a failed load leaves the old grid untouched and usable.
 #include <cstdio>
 
 #include "dravin.h"
-#include "grid_file.h"
 #include "grid_loader.h"
 #include "process_grid.h"
 #include "trace.h"
@@ -24,14 +23,9 @@ int refuse(const LoadResult &r)
     return 0;
 }
 
-LoadResult readGrid(const GridSource &source, OffsetGrid *grid)
+void traceAllocation()
 {
-    GridHeader header;
-    const LoadResult h = decodeGridHeader(source, &header);
-    if (!succeeded(h))
-        return h;
     trace("\nKorvel: 2 - malloc");
-    return decodeAndBuild(source, header, grid);
 }
 
 int loadFile(const char *path)
@@ -43,23 +37,10 @@ int loadFile(const char *path)
     if (gLoadedGrid.positions != nullptr)
         trace("\nKorvel: 1 - free");
     trace("\nKorvel: 2 - fopen_s");
-    if (path == nullptr || path[0] == '\0')
-        return refuse(LoadResult{LoadFailure::noFileName, -1});
-
-    LoadFailure why = LoadFailure::none;
-    std::int64_t fileSize = 0;
-    std::FILE *file = openGridFile(path, &fileSize, &why);
-    if (file == nullptr)
-        return refuse(LoadResult{why, -1});
-
-    const GridSource source = {readGridFile, file, fileSize};
-    OffsetGrid grid = {};
-    const LoadResult r = readGrid(source, &grid);
-    std::fclose(file);
-    if (!succeeded(r)) {
-        releaseGrid(&grid);
+    OffsetGrid grid;
+    const LoadResult r = loadGridFromFile(path, &grid, traceAllocation);
+    if (!succeeded(r))
         return refuse(r);
-    }
     OffsetGrid old = gLoadedGrid;
     gLoadedGrid = grid;
     releaseGrid(&old);

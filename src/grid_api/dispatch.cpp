@@ -1,3 +1,7 @@
+#include <cstdlib>
+#include <initializer_list>
+#include <cstring>
+
 #include "batch.h"
 
 namespace dravin::grid_api {
@@ -6,7 +10,6 @@ bool kernelAvailable(Kernel kernel)
 {
     switch (kernel) {
     case Kernel::scalar:
-    case Kernel::sse2:
         return true;
     case Kernel::avx2:
 #if defined(__x86_64__) || defined(__i386__)
@@ -17,31 +20,99 @@ bool kernelAvailable(Kernel kernel)
 #else
         return false;
 #endif
+    case Kernel::avx512:
+#if defined(__x86_64__)
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+#else
+        return false;
+#endif
+    case Kernel::wasm:
+#if defined(__wasm_simd128__)
+        return true;
+#else
+        return false;
+#endif
     }
     return false;
 }
 
 Kernel bestKernel()
 {
-    return kernelAvailable(Kernel::avx2) ? Kernel::avx2 : Kernel::sse2;
+    for (Kernel k : {Kernel::avx512, Kernel::avx2, Kernel::wasm})
+        if (kernelAvailable(k))
+            return k;
+    return Kernel::scalar;
+}
+
+const char *kernelName(Kernel kernel)
+{
+    switch (kernel) {
+    case Kernel::scalar:
+        return "scalar";
+    case Kernel::avx2:
+        return "avx2";
+    case Kernel::avx512:
+        return "avx512";
+    case Kernel::wasm:
+        return "wasm";
+    }
+    return "";
+}
+
+bool kernelNamed(const char *name, Kernel *kernel)
+{
+    for (Kernel k : {Kernel::scalar, Kernel::avx2, Kernel::avx512, Kernel::wasm})
+        if (std::strcmp(name, kernelName(k)) == 0) {
+            *kernel = k;
+            return true;
+        }
+    return false;
+}
+
+Kernel kernelForSetting(const char *setting)
+{
+    if (setting == nullptr || *setting == '\0')
+        return bestKernel();
+    Kernel k;
+    return kernelNamed(setting, &k) && kernelAvailable(k) ? k : Kernel::scalar;
+}
+
+Kernel processKernel()
+{
+    static const Kernel chosen = kernelForSetting(std::getenv("DRAVIN_GRID_KERNEL"));
+    return chosen;
 }
 
 void convertPoints(const OffsetGrid &grid, Direction direction, Kernel kernel, const PointArrays &arrays,
                    std::size_t first, std::size_t count)
 {
-    switch (kernel) {
+    switch (kernelAvailable(kernel) ? kernel : Kernel::scalar) {
     case Kernel::scalar:
-        convertScalar(grid, direction, arrays, first, count);
-        return;
-    case Kernel::sse2:
-        convertSse2(grid, direction, arrays, first, count);
-        return;
+        break;
     case Kernel::avx2:
 #if defined(__x86_64__) || defined(__i386__)
         convertAvx2(grid, direction, arrays, first, count);
-#endif
         return;
+#else
+        break;
+#endif
+    case Kernel::avx512:
+#if defined(__x86_64__)
+        convertAvx512(grid, direction, arrays, first, count);
+        return;
+#else
+        break;
+#endif
+    case Kernel::wasm:
+#if defined(__wasm_simd128__)
+        convertWasm(grid, direction, arrays, first, count);
+        return;
+#else
+        break;
+#endif
     }
+    convertScalar(grid, direction, arrays, first, count);
 }
 
 }  // namespace dravin::grid_api

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "batch.h"
+#include "defined_area.h"
 #include "dravin_grid.h"
 #include "exact_inverse.h"
 #include "grid_object.h"
@@ -140,8 +141,8 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_contains(const DravinGrid *grid
     dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) {
         for (std::size_t i = first; i < first + count; ++i) {
             const double px = at(x, x_stride, i), py = at(y, y_stride, i);
-            const bool in = dravin::insideGrid(grid->grid, py, px) &&
-                            (!grid->hasArea || dravin::insideTagExtent(grid->area, py, px));
+            const bool in =
+                dravin::toMasInArea(grid->definedArea, py, px).outcome == dravin::PointOutcome::converted;
             *element(inside, inside_stride, i) = in ? 1 : 0;
         }
     });

@@ -4,6 +4,7 @@
 #define DRAVIN_GRID_API_GRID_OBJECT_H
 
 #include "batch.h"
+#include "defined_area.h"
 #include "dravin_grid.h"
 #include "grid_tag.h"
 #include "offset_grid.h"
@@ -14,6 +15,7 @@ struct DravinGrid {
     dravin::grid_api::Kernel kernel;
     bool hasArea;           // the header carries a defined area
     dravin::GridTag area;   // the source's extent of an imported grid
+    dravin::DefinedArea definedArea;  // the rule's view of the two above
 };
 
 #endif

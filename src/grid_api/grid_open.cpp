@@ -11,29 +11,6 @@
 
 namespace {
 
-using dravin::LoadFailure;
-
-// The header's numbers are the core's.
-static_assert(DRAVIN_LOAD_NO_FILE_NAME == static_cast<int>(LoadFailure::noFileName));
-static_assert(DRAVIN_LOAD_CANNOT_OPEN == static_cast<int>(LoadFailure::cannotOpen));
-static_assert(DRAVIN_LOAD_NOT_REGULAR_FILE == static_cast<int>(LoadFailure::notRegularFile));
-static_assert(DRAVIN_LOAD_HEADER_TRUNCATED == static_cast<int>(LoadFailure::headerTruncated));
-static_assert(DRAVIN_LOAD_SUBDIVISIONS_NOT_POSITIVE == static_cast<int>(LoadFailure::subdivisionsNotPositive));
-static_assert(DRAVIN_LOAD_RECORD_COUNT_TOO_SMALL ==
-              static_cast<int>(LoadFailure::recordCountBelowSubdivisions));
-static_assert(DRAVIN_LOAD_X_BOUNDS_EMPTY == static_cast<int>(LoadFailure::xBoundsEmpty));
-static_assert(DRAVIN_LOAD_Y_BOUNDS_EMPTY == static_cast<int>(LoadFailure::yBoundsEmpty));
-static_assert(DRAVIN_LOAD_GRID_TOO_LARGE == static_cast<int>(LoadFailure::tooLargeForIndices));
-static_assert(DRAVIN_LOAD_RECORDS_BELOW_BOUNDS == static_cast<int>(LoadFailure::recordsBelowBounds));
-static_assert(DRAVIN_LOAD_FILE_SHORTER_THAN_RECORDS == static_cast<int>(LoadFailure::fileShorterThanRecords));
-static_assert(DRAVIN_LOAD_OUT_OF_MEMORY == static_cast<int>(LoadFailure::outOfMemory));
-static_assert(DRAVIN_LOAD_READ_ERROR == static_cast<int>(LoadFailure::readError));
-static_assert(DRAVIN_LOAD_RECORD_NOT_FINITE == static_cast<int>(LoadFailure::recordNotFinite));
-static_assert(DRAVIN_LOAD_START_OUT_OF_RANGE == static_cast<int>(LoadFailure::startOutOfRange));
-static_assert(DRAVIN_LOAD_STARTS_NOT_INCREASING == static_cast<int>(LoadFailure::startsNotIncreasing));
-static_assert(DRAVIN_LOAD_OFFSET_TOO_LARGE == static_cast<int>(LoadFailure::offsetTooLarge));
-constexpr int kLastFailure = DRAVIN_LOAD_OFFSET_TOO_LARGE;
-
 // The handle for a grid the core loaded, or null with *failure set.
 template <class Load>
 DravinGrid *openWith(const Load &load, int *failure)
@@ -57,9 +34,10 @@ DravinGrid *openWith(const Load &load, int *failure)
     const dravin::GridRange range = dravin::acceptedRange(g);
     handle->info = DravinGridInfo{g.subdivisions, g.recordCount, g.xMin,       g.xMax,      g.yMin,
                                   g.yMax,         range.xFirst,  range.xLast, range.yFirst, range.yLast};
-    handle->kernel = dravin::grid_api::bestKernel();
+    handle->kernel = dravin::grid_api::processKernel();
     // The defined area an imported grid carries in its header, if any.
     handle->hasArea = dravin::decodeGridTag(g.header, &handle->area);
+    handle->definedArea = dravin::definedArea(handle->grid, handle->hasArea ? &handle->area : nullptr);
     why = DRAVIN_LOAD_OK;
     return handle;
 }
@@ -70,9 +48,9 @@ extern "C" {
 
 DRAVIN_GRID_API const char *DRAVIN_GRID_CALL dravin_failure_text(int failure)
 {
-    if (failure <= DRAVIN_LOAD_OK || failure > kLastFailure)
+    if (failure <= DRAVIN_LOAD_OK || failure > dravin::kLastLoadFailure)
         return "";
-    return dravin::loadFailureText(static_cast<LoadFailure>(failure));
+    return dravin::loadFailureText(static_cast<DravinLoadFailure>(failure));
 }
 
 DRAVIN_GRID_API DravinGrid *DRAVIN_GRID_CALL dravin_grid_open(const char *path, int *failure)

@@ -81,6 +81,11 @@ LANE_FN void twoPairsAt(const GeoPoint *base, const std::int32_t i[4], std::ptrd
     out[3] = _mm256_permute2f128_pd(ys01, ys23, 0x31);
 }
 
+LANE_FN const double *widthsOf(const OffsetGrid &g)
+{
+    return g.cellWidths;
+}
+
 LANE_FN Lanes widthsAt(const double *widths, Lanes j)
 {
     std::int32_t i[4];
@@ -93,6 +98,9 @@ LANE_FN Lanes floorAvx(Lanes v)
 {
     return _mm256_round_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
+// Asking for the corner rows of a large grid early saves a few percent here.
+constexpr bool kPrefetchLargeGrids = true;
+
 #define LANE_FLOOR floorAvx
 
 #include "kernel_lanes.h"

@@ -7,9 +7,11 @@
 // (quotientByK): the same integers, and the rest of the arithmetic only
 // sees those.
 //
-// Included by kernel_sse2.cpp and kernel_avx2.cpp inside a namespace of
-// their own, so that each instruction set gets its own copy.  Defined
-// before: LANES and LANE_FN (the attributes of every function here),
+// Included by kernel_avx2.cpp, kernel_avx512.cpp and kernel_wasm.cpp inside
+// a namespace of their own, so that each instruction set gets its own copy.
+// Defined before: LANES and LANE_FN (the attributes of every function here),
+// kPrefetchLargeGrids (whether locate asks for the corner rows of grids
+// larger than the caches: it pays with some kernels and not with others);
 // optionally LANE_FLOOR (an exact floor instruction); <cmath>, <cstdint>,
 // <cstring>, batch.h and interpolation.h included; the types Lanes and Mask
 // and these moves into, between and out of lanes:
@@ -20,7 +22,8 @@
 //                Lanes *x, Lanes *y);                   // base[i[l]]
 //   void positionsAt(const StoredPosition *base, const std::int32_t i[LANES],
 //                    Lanes *x, Lanes *y);               // base[i[l]], widened
-//   Lanes widthsAt(const double *widths, Lanes j);      // widths[j[l]]
+//   W widthsOf(const OffsetGrid &g);                    // the cell widths,
+//   Lanes widthsAt(const W &widths, Lanes j);           // and widths[j[l]]
 //   void twoPairsAt(const GeoPoint *base, const std::int32_t i[LANES],
 //                   std::ptrdiff_t step, Lanes out[4]);
 //       // base[i[l] + step] and the one after it: x, y, next x, next y
@@ -116,12 +119,15 @@ LANE_FN void storeAt(char *base, std::ptrdiff_t stride, std::ptrdiff_t i, Lanes 
     }
 }
 
-// Points go in tiles, each in two passes: first where every point lies
-// (range test, cell, subdivision), then the corners and the blend.  Each
-// pass is a short chain of operations per block of lanes, so the processor
-// overlaps many blocks; one pass over the whole lookup would be one long
-// chain of divisions.
+// Points go in tiles, each in four passes: where every point lies (range
+// test, cell, subdivision), its fractions in the cell, the corners weighed,
+// the scaling back to degrees.  Each pass is a short chain of operations
+// per block of lanes, so the processor overlaps many blocks; one pass over
+// the whole lookup would be one long chain of divisions and loads.
 constexpr int kTileBlocks = 16;
+// Grids of more records than this (24 bytes each, 12 MiB) are read from
+// memory rather than from the caches.
+constexpr std::uint64_t kPrefetchRecordsAbove = std::uint64_t{1} << 19;
 constexpr int kTilePoints = kTileBlocks * LANES;
 
 struct Tile {
@@ -129,6 +135,8 @@ struct Tile {
     Lanes ux[kTileBlocks], uy[kTileBlocks];  // the point worked on, grid units
     Lanes wx[kTileBlocks], wy[kTileBlocks];  // the widths of its cell
     Mask in[kTileBlocks];                    // the range test's answer
+    Lanes u[kTileBlocks], v[kTileBlocks];    // the fractions, K one width
+    Lanes sumX[kTileBlocks], sumY[kTileBlocks];  // the weighted corners
     // The sample indices of the cell's corners: lower, right, above, both.
     // Where every corner is a record the three after the lower one are not
     // kept: they lie 1, a row and a row and 1 further on.
@@ -138,8 +146,12 @@ struct Tile {
 // Pass one over blocks 0 .. blocks - 1 of the tile starting at point i.
 // All inputs of the tile are read here, before any output is written, so an
 // output may be its input.
-template <bool contiguous, bool corners>
-LANE_FN void locate(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, int blocks, Tile *t)
+// Where the grid is far larger than the caches, the corner rows of the
+// tile's points are asked for at the end, so that they arrive while the
+// fractions are worked out.
+template <bool contiguous, bool corners, class W>
+LANE_FN void locate(const OffsetGrid &g, const W &widths, bool prefetch, const PointArrays &a, std::ptrdiff_t i,
+                    int blocks, Tile *t)
 {
     const Lanes one = splat(1.0);
     const Lanes k = splat(kK);
@@ -174,27 +186,45 @@ LANE_FN void locate(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i,
             toIndices(select(i10 < count, i10, i00), t->i10 + b * LANES);
             toIndices(select(i11 < count, i11, i00), t->i11 + b * LANES);
         }
-        t->wx[b] = widthsAt(g.cellWidths, jx);
-        t->wy[b] = widthsAt(g.cellWidths, jy);
+        t->wx[b] = widthsAt(widths, jx);
+        t->wy[b] = widthsAt(widths, jy);
         t->x[b] = x;
         t->y[b] = y;
         t->ux[b] = ux;
         t->uy[b] = uy;
         t->in[b] = in;
     }
+    if (prefetch)
+        for (int p = 0; p < blocks * LANES; ++p) {
+            const std::int32_t at = t->i00[p];
+            __builtin_prefetch(g.offsets + at);
+            __builtin_prefetch(g.offsets + at + g.rowStride);
+            __builtin_prefetch(g.positions + at);
+        }
 }
 
-// Pass two: the lookup's arithmetic from the corners on, in its order.
-template <bool subtract, bool contiguous, bool corners>
-LANE_FN void blend(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, int blocks, const Tile &t)
+// Pass two: the fractions u and v of each point in its cell, scaled so
+// that K stands for one width.
+LANE_FN void fractions(const OffsetGrid &g, int blocks, Tile *t)
 {
     const Lanes k = splat(kK);
-    const Lanes zero = splat(0.0);
+    for (int b = 0; b < blocks; ++b) {
+        Lanes px, py;
+        positionsAt(g.positions, t->i00 + b * LANES, &px, &py);
+        t->u[b] = (t->ux[b] - px) * k / t->wx[b];
+        t->v[b] = (t->uy[b] - py) * k / t->wy[b];
+    }
+}
+
+// Pass three: the corners weighted and summed, in the lookup's order.
+template <bool corners>
+LANE_FN void weigh(const OffsetGrid &g, int blocks, Tile *t)
+{
+    const Lanes k = splat(kK);
     const std::ptrdiff_t stride = g.rowStride;
     for (int b = 0; b < blocks; ++b) {
-        const std::int32_t *i00 = t.i00 + b * LANES;
-        Lanes px, py, o00x, o00y, o01x, o01y, o10x, o10y, o11x, o11y;
-        positionsAt(g.positions, i00, &px, &py);
+        const std::int32_t *i00 = t->i00 + b * LANES;
+        Lanes o00x, o00y, o01x, o01y, o10x, o10y, o11x, o11y;
         if (corners) {
             Lanes lower[4], upper[4];
             twoPairsAt(g.offsets, i00, 0, lower);
@@ -203,19 +233,30 @@ LANE_FN void blend(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, 
             o10x = upper[0], o10y = upper[1], o11x = upper[2], o11y = upper[3];
         } else {
             pairsAt(g.offsets, i00, &o00x, &o00y);
-            pairsAt(g.offsets, t.i01 + b * LANES, &o01x, &o01y);
-            pairsAt(g.offsets, t.i10 + b * LANES, &o10x, &o10y);
-            pairsAt(g.offsets, t.i11 + b * LANES, &o11x, &o11y);
+            pairsAt(g.offsets, t->i01 + b * LANES, &o01x, &o01y);
+            pairsAt(g.offsets, t->i10 + b * LANES, &o10x, &o10y);
+            pairsAt(g.offsets, t->i11 + b * LANES, &o11x, &o11y);
         }
-
-        const Lanes u = (t.ux[b] - px) * k / t.wx[b];
-        const Lanes v = (t.uy[b] - py) * k / t.wy[b];
+        const Lanes u = t->u[b], v = t->v[b];
         const Lanes w00 = (k - u) * (k - v);
         const Lanes w10 = (k - u) * v;
         const Lanes w01 = (k - v) * u;
         const Lanes w11 = u * v;
-        const Lanes dx = (w00 * o00x + w10 * o10x + w01 * o01x + w11 * o11x) / k / k / k;
-        const Lanes dy = (w00 * o00y + w10 * o10y + w01 * o01y + w11 * o11y) / k / k / k;
+        t->sumX[b] = w00 * o00x + w10 * o10x + w01 * o01x + w11 * o11x;
+        t->sumY[b] = w00 * o00y + w10 * o10y + w01 * o01y + w11 * o11y;
+    }
+}
+
+// Pass four: the sums scaled back to degrees, the offsets applied, the
+// results written.
+template <bool subtract, bool contiguous>
+LANE_FN void finish(const PointArrays &a, std::ptrdiff_t i, int blocks, const Tile &t)
+{
+    const Lanes k = splat(kK);
+    const Lanes zero = splat(0.0);
+    for (int b = 0; b < blocks; ++b) {
+        const Lanes dx = t.sumX[b] / k / k / k;
+        const Lanes dy = t.sumY[b] / k / k / k;
         // Outside, the zero offset: x + 0 turns -0 into +0, x - 0 keeps it.
         const Lanes x = t.x[b], y = t.y[b];
         const Mask in = t.in[b];
@@ -236,11 +277,15 @@ template <bool subtract, bool contiguous, bool corners>
 LANE_FN void convertTiles(const OffsetGrid &g, const PointArrays &a, std::size_t first, std::size_t end)
 {
     Tile tile;
+    const auto widths = widthsOf(g);
+    const bool prefetch = kPrefetchLargeGrids && static_cast<std::uint64_t>(g.recordCount) > kPrefetchRecordsAbove;
     for (std::size_t i = first; end - i >= LANES;) {
         const std::size_t left = (end - i) / LANES;
         const int blocks = left < kTileBlocks ? static_cast<int>(left) : kTileBlocks;
-        locate<contiguous, corners>(g, a, static_cast<std::ptrdiff_t>(i), blocks, &tile);
-        blend<subtract, contiguous, corners>(g, a, static_cast<std::ptrdiff_t>(i), blocks, tile);
+        locate<contiguous, corners>(g, widths, prefetch, a, static_cast<std::ptrdiff_t>(i), blocks, &tile);
+        fractions(g, blocks, &tile);
+        weigh<corners>(g, blocks, &tile);
+        finish<subtract, contiguous>(a, static_cast<std::ptrdiff_t>(i), blocks, tile);
         i += static_cast<std::size_t>(blocks) * LANES;
     }
 }

@@ -6,8 +6,27 @@ int partCount(std::size_t n, int threads)
 {
     const std::size_t wanted = static_cast<std::size_t>(threads > 0 ? threads : processorCount());
     const std::size_t most = (n + kPointsPerPartAtLeast - 1) / kPointsPerPartAtLeast;
-    const std::size_t parts = wanted < most ? wanted : most;
+    std::size_t parts = wanted < most ? wanted : most;
+    if (parts > static_cast<std::size_t>(kMostParts))
+        parts = kMostParts;
     return parts > 0 ? static_cast<int>(parts) : 1;
+}
+
+std::size_t chunkSize(std::size_t n, int parts)
+{
+    std::size_t chunk = n / (static_cast<std::size_t>(parts) * 8);
+    chunk = chunk < 2048 ? 2048 : chunk > 65536 ? 65536 : chunk;
+    return (chunk + 63) / 64 * 64;
+}
+
+void claimChunks(Chunks *c)
+{
+    for (;;) {
+        const std::size_t first = c->next.fetch_add(c->chunk, std::memory_order_relaxed);
+        if (first >= c->n)
+            return;
+        c->work(c->context, first, c->n - first < c->chunk ? c->n - first : c->chunk);
+    }
 }
 
 }  // namespace dravin::grid_api

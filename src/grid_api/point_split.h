@@ -14,9 +14,13 @@ constexpr std::size_t kPointsPerPartAtLeast = 16384;
 // How many parts n points go in for a thread count (0: every processor).
 int partCount(std::size_t n, int threads);
 
+// The points of one chunk for n points in that many parts: about eight
+// chunks a part, from 2048 to 65536 points, a multiple of 64.
+std::size_t chunkSize(std::size_t n, int parts);
+
 // Calls work(first, count) over consecutive runs that together cover
-// 0 .. n - 1, in parts run at once.  The runs start at multiples of 4, so
-// each kernel's blocks fall where they fall in one run.
+// 0 .. n - 1, in chunks worked at once.  The chunks start at multiples of
+// 64, so each kernel's blocks fall where they fall in one run.
 template <class Work>
 void splitPoints(std::size_t n, int threads, const Work &work)
 {
@@ -25,21 +29,11 @@ void splitPoints(std::size_t n, int threads, const Work &work)
         work(std::size_t{0}, n);
         return;
     }
-    struct Context {
-        const Work *work;
-        std::size_t n, run;
-    };
-    const std::size_t perPart = (n + static_cast<std::size_t>(parts) - 1) / static_cast<std::size_t>(parts);
-    Context context = {&work, n, (perPart + 3) / 4 * 4};
-    runParts(
-        parts,
-        [](void *c, int part) {
-            const Context *ctx = static_cast<const Context *>(c);
-            const std::size_t first = ctx->run * static_cast<std::size_t>(part);
-            if (first < ctx->n)
-                (*ctx->work)(first, ctx->n - first < ctx->run ? ctx->n - first : ctx->run);
-        },
-        &context);
+    Chunks chunks{[](const void *context, std::size_t first, std::size_t count) {
+                      (*static_cast<const Work *>(context))(first, count);
+                  },
+                  &work, n, chunkSize(n, parts), {0}};
+    runChunks(parts, &chunks);
 }
 
 }  // namespace dravin::grid_api

@@ -3,26 +3,39 @@
 #ifndef DRAVIN_GRID_API_THREADS_H
 #define DRAVIN_GRID_API_THREADS_H
 
+#include <atomic>
+#include <cstddef>
+
 namespace dravin::grid_api {
 
-// The most threads one call starts.
+// The most threads one call runs on.
 constexpr int kMostParts = 256;
 
-// One part of a call, as a started thread receives it.
-struct PartTask {
-    void (*work)(void *context, int part);
-    void *context;
-    int part;
+// Calls of fewer points than this go to threads kept between calls; the
+// start of a thread would cost them a good part of their time.  Larger
+// calls start threads of their own.
+constexpr std::size_t kPooledBelow = 1000000;
+
+// The points of a call in chunks, each claimed by whichever thread is free
+// next, so that a thread slowed down by the rest of the machine takes fewer.
+struct Chunks {
+    void (*work)(const void *context, std::size_t first, std::size_t count);
+    const void *context;
+    std::size_t n;
+    std::size_t chunk;
+    std::atomic<std::size_t> next;
 };
+
+// Works chunks until none is left.
+void claimChunks(Chunks *chunks);
 
 // The processors this process may run on, at least 1.
 int processorCount();
 
-// Runs work(context, part) for every part from 0 to parts - 1 and returns
-// when all have ended.  Part 0 runs on the calling thread, the others on
-// threads started for them; a part whose thread cannot be started runs on
-// the calling thread too.
-void runParts(int parts, void (*work)(void *context, int part), void *context);
+// Works all the chunks on up to `parts` threads, the calling one among
+// them, and returns when every chunk is done.  Where no other thread can
+// be had the calling thread works them all.
+void runChunks(int parts, Chunks *chunks);
 
 }  // namespace dravin::grid_api
 

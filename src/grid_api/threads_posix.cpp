@@ -1,5 +1,7 @@
+#include <errno.h>
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "threads.h"
@@ -7,11 +9,118 @@
 namespace dravin::grid_api {
 namespace {
 
-void *runTask(void *argument)
+// A call that wants helpers from the pool, on its caller's stack.
+struct PooledCall {
+    Chunks *chunks;
+    int wanted;           // helpers it may still take
+    int working;          // helpers on it now
+    PooledCall *next;     // in the list of calls that want helpers
+};
+
+// Threads kept between calls: each waits for a call that wants a helper,
+// works its chunks with it, and ends after a while with none.  All of it
+// initialised before the program runs any code, so the library runs
+// nothing when it is loaded.
+struct Pool {
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t wanted = PTHREAD_COND_INITIALIZER;  // a call wants helpers
+    pthread_cond_t left = PTHREAD_COND_INITIALIZER;    // a helper left a call
+    PooledCall *calls = nullptr;
+    int threads = 0;
+    int idle = 0;
+};
+constinit Pool pool;
+
+constexpr int kIdleSeconds = 2;
+
+void *poolThread(void *)
 {
-    const PartTask *task = static_cast<const PartTask *>(argument);
-    task->work(task->context, task->part);
+    pthread_mutex_lock(&pool.lock);
+    for (;;) {
+        while (pool.calls == nullptr) {
+            timespec until;
+            clock_gettime(CLOCK_REALTIME, &until);
+            until.tv_sec += kIdleSeconds;
+            ++pool.idle;
+            const int waited = pthread_cond_timedwait(&pool.wanted, &pool.lock, &until);
+            --pool.idle;
+            if (waited == ETIMEDOUT && pool.calls == nullptr) {
+                --pool.threads;
+                pthread_mutex_unlock(&pool.lock);
+                return nullptr;
+            }
+        }
+        PooledCall *call = pool.calls;
+        ++call->working;
+        if (--call->wanted == 0)
+            pool.calls = call->next;
+        pthread_mutex_unlock(&pool.lock);
+        claimChunks(call->chunks);
+        pthread_mutex_lock(&pool.lock);
+        if (--call->working == 0)
+            pthread_cond_broadcast(&pool.left);
+    }
+}
+
+// Starts a pool thread, detached; false where none can be started.
+bool startPoolThread()
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, poolThread, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
+void runPooled(int parts, Chunks *chunks)
+{
+    PooledCall call = {chunks, parts - 1, 0, nullptr};
+    pthread_mutex_lock(&pool.lock);
+    call.next = pool.calls;
+    pool.calls = &call;
+    // Threads for the helpers the idle ones don't cover.
+    for (int missing = call.wanted - pool.idle; missing > 0 && pool.threads < kMostParts; --missing) {
+        if (!startPoolThread())
+            break;
+        ++pool.threads;
+    }
+    pthread_cond_broadcast(&pool.wanted);
+    pthread_mutex_unlock(&pool.lock);
+
+    claimChunks(chunks);
+
+    pthread_mutex_lock(&pool.lock);
+    // No helper joins the call once its chunks are all taken.
+    for (PooledCall **p = &pool.calls; *p != nullptr; p = &(*p)->next)
+        if (*p == &call) {
+            *p = call.next;
+            break;
+        }
+    while (call.working > 0)
+        pthread_cond_wait(&pool.left, &pool.lock);
+    pthread_mutex_unlock(&pool.lock);
+}
+
+void *runStarted(void *chunks)
+{
+    claimChunks(static_cast<Chunks *>(chunks));
     return nullptr;
+}
+
+// Threads of the call's own, joined at its end.
+void runStartedThreads(int parts, Chunks *chunks)
+{
+    pthread_t threads[kMostParts];
+    bool started[kMostParts] = {};
+    for (int p = 1; p < parts; ++p)
+        started[p] = pthread_create(&threads[p], nullptr, runStarted, chunks) == 0;
+    claimChunks(chunks);
+    for (int p = 1; p < parts; ++p)
+        if (started[p])
+            pthread_join(threads[p], nullptr);
 }
 
 }  // namespace
@@ -29,24 +138,14 @@ int processorCount()
     return n > 0 ? static_cast<int>(n < kMostParts ? n : kMostParts) : 1;
 }
 
-void runParts(int parts, void (*work)(void *, int), void *context)
+void runChunks(int parts, Chunks *chunks)
 {
     if (parts > kMostParts)
         parts = kMostParts;
-    PartTask tasks[kMostParts];
-    pthread_t threads[kMostParts];
-    bool started[kMostParts] = {};
-    for (int p = 1; p < parts; ++p) {
-        tasks[p] = PartTask{work, context, p};
-        started[p] = pthread_create(&threads[p], nullptr, runTask, &tasks[p]) == 0;
-    }
-    work(context, 0);
-    for (int p = 1; p < parts; ++p) {
-        if (started[p])
-            pthread_join(threads[p], nullptr);
-        else
-            work(context, p);
-    }
+    if (chunks->n < kPooledBelow)
+        runPooled(parts, chunks);
+    else
+        runStartedThreads(parts, chunks);
 }
 
 }  // namespace dravin::grid_api

@@ -5,10 +5,9 @@
 namespace dravin::grid_api {
 namespace {
 
-DWORD WINAPI runTask(LPVOID argument)
+DWORD WINAPI runStarted(LPVOID chunks)
 {
-    const PartTask *task = static_cast<const PartTask *>(argument);
-    task->work(task->context, task->part);
+    claimChunks(static_cast<Chunks *>(chunks));
     return 0;
 }
 
@@ -29,25 +28,20 @@ int processorCount()
     return n > 0 ? (n < kMostParts ? n : kMostParts) : 1;
 }
 
-void runParts(int parts, void (*work)(void *, int), void *context)
+// Threads started for the call, on every call: Windows keeps no pool.
+void runChunks(int parts, Chunks *chunks)
 {
     if (parts > kMostParts)
         parts = kMostParts;
-    PartTask tasks[kMostParts];
     HANDLE threads[kMostParts] = {};
-    for (int p = 1; p < parts; ++p) {
-        tasks[p] = PartTask{work, context, p};
-        threads[p] = CreateThread(nullptr, 0, runTask, &tasks[p], 0, nullptr);
-    }
-    work(context, 0);
-    for (int p = 1; p < parts; ++p) {
+    for (int p = 1; p < parts; ++p)
+        threads[p] = CreateThread(nullptr, 0, runStarted, chunks, 0, nullptr);
+    claimChunks(chunks);
+    for (int p = 1; p < parts; ++p)
         if (threads[p] != nullptr) {
             WaitForSingleObject(threads[p], INFINITE);
             CloseHandle(threads[p]);
-        } else {
-            work(context, p);
         }
-    }
 }
 
 }  // namespace dravin::grid_api

@@ -29,7 +29,7 @@ struct Subgrid {
     double north() const { return south + (rows - 1) * latStep; }
 };
 
-enum class SourceFormat { ntv2, geotiff };
+enum class SourceFormat { ntv2, geotiff, nadcon };
 
 struct SourceGrid {
     SourceFormat format;
@@ -45,7 +45,8 @@ struct ReadLimits {
 };
 
 // Reads an NTv2 file (either byte order) or a GeoTIFF offset grid from its
-// bytes, telling them apart by content.  Returns "" or why not.
+// bytes, telling them apart by content; a NADCON pair (.las and .los) by
+// the path of either file.  Returns "" or why not.
 std::string readSourceBytes(const unsigned char *bytes, std::size_t size, SourceGrid *out,
                             const ReadLimits &limits = ReadLimits());
 std::string readSourceFile(const std::string &path, SourceGrid *out,

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             reinterpret_cast<const char *>(x.data()), 8, reinterpret_cast<const char *>(y.data()), 8,
             reinterpret_cast<char *>(wantX.data()),   8, reinterpret_cast<char *>(wantY.data()),   8};
         dravin::grid_api::convertPoints(grid->grid, d, Kernel::scalar, scalar, 0, n);
-        for (Kernel k : {Kernel::sse2, Kernel::avx2}) {
+        for (Kernel k : {Kernel::avx2, Kernel::avx512}) {
             if (!dravin::grid_api::kernelAvailable(k))
                 continue;
             std::vector<double> gotX(n), gotY(n);
@@ -112,12 +112,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         dravin_grid_to_gps_exact(grid, n, x.data(), 8, y.data(), 8, ex.data(), 8, ey.data(), 8, status.data(), 1,
                                  1) != DRAVIN_OK)
         fail("an array call refused good arguments", 0, 0);
+    std::vector<double> ax(n), ay(n);
+    std::vector<signed char> areaStatus(n);
+    if (dravin_grid_convert(grid, DRAVIN_TO_MAS, 0, n, x.data(), 8, y.data(), 8, ax.data(), 8, ay.data(), 8,
+                            areaStatus.data(), 1, 1) != DRAVIN_OK)
+        fail("convert refused good arguments", 0, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const bool inRange =
             x[i] >= info.x_first && x[i] <= info.x_last && y[i] >= info.y_first && y[i] <= info.y_last;
-        const bool in = inRange && (!grid->hasArea || dravin::insideTagExtent(grid->area, y[i], x[i]));
+        // The defined area: the accepted range and the tag's extent, edges
+        // widened by 1e-7 degrees, at the longitude or 360 degrees away.
+        bool in = false;
+        for (double shift : {0.0, 360.0, -360.0}) {
+            const double xs = x[i] + shift;
+            const bool range = xs >= info.x_first && xs <= info.x_last && y[i] >= info.y_first && y[i] <= info.y_last;
+            const dravin::GridTag &t = grid->area;
+            in = in || (range && (!grid->hasArea || (xs >= t.west - 1e-7 && xs <= t.east + 1e-7 &&
+                                                    y[i] >= t.south - 1e-7 && y[i] <= t.north + 1e-7)));
+        }
         if ((inside[i] == 1) != in || inside[i] > 1)
             fail("contains disagrees with the accepted range and the defined area", x[i], y[i]);
+        if ((areaStatus[i] == DRAVIN_POINT_CONVERTED) != (inside[i] == 1))
+            fail("convert and contains disagree", x[i], y[i]);
+        if (areaStatus[i] == DRAVIN_POINT_OUTSIDE && std::memcmp(&ax[i], &x[i], 8) + std::memcmp(&ay[i], &y[i], 8) != 0)
+            fail("convert changed a point outside", x[i], y[i]);
         if (status[i] < DRAVIN_EXACT_CONVERGED || status[i] > DRAVIN_EXACT_NOT_CONVERGED)
             fail("the exact inverse gave a status outside the list", x[i], y[i]);
         if (!inRange && status[i] == DRAVIN_EXACT_OUTSIDE && !(sameAnswer(ex[i], x[i]) && sameAnswer(ey[i], y[i])))

@@ -101,30 +101,36 @@ TEST(GridApi, every_grid_of_the_suite_converts_with_the_bits_of_the_exports)
 }
 
 // Large enough to be split: every thread count gives the one-thread bits,
-// from interleaved pairs converted in place as from separate arrays.
+// from interleaved pairs converted in place as from separate arrays; on
+// the threads kept between calls and, past a million points, on threads
+// of the call's own.
 TEST(GridApi, any_thread_count_gives_the_bits_of_one_thread)
 {
     Opened g;
     g.grid = openBoth("threads.grid", fixture::makeGrid(10, -8, -5, 40, 43, true));
     ASSERT_NE(g.grid, nullptr);
-    std::vector<double> x, y;
-    pointsFor(infoOf(g.grid), 400003, &x, &y);
-    const std::size_t n = x.size();
-    std::vector<double> oneX(n), oneY(n);
-    ASSERT_EQ(dravin_grid_to_mas(g.grid, n, x.data(), 8, y.data(), 8, oneX.data(), 8, oneY.data(), 8, 1), DRAVIN_OK);
-    for (int threads : {8, 0, 3}) {
-        SCOPED_TRACE("threads " + std::to_string(threads));
-        std::vector<double> pairs(2 * n);
-        for (std::size_t i = 0; i < n; ++i) {
-            pairs[2 * i] = x[i];
-            pairs[2 * i + 1] = y[i];
+    for (std::size_t count : {std::size_t{400003}, std::size_t{1000003}}) {
+        SCOPED_TRACE(std::to_string(count) + " points");
+        std::vector<double> x, y;
+        pointsFor(infoOf(g.grid), count, &x, &y);
+        const std::size_t n = x.size();
+        std::vector<double> oneX(n), oneY(n);
+        ASSERT_EQ(dravin_grid_to_mas(g.grid, n, x.data(), 8, y.data(), 8, oneX.data(), 8, oneY.data(), 8, 1),
+                  DRAVIN_OK);
+        for (int threads : {8, 0, 3}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            std::vector<double> pairs(2 * n);
+            for (std::size_t i = 0; i < n; ++i) {
+                pairs[2 * i] = x[i];
+                pairs[2 * i + 1] = y[i];
+            }
+            double *p = pairs.data();
+            ASSERT_EQ(dravin_grid_to_mas(g.grid, n, p, 16, p + 1, 16, p, 16, p + 1, 16, threads), DRAVIN_OK);
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                differing += !sameBits(pairs[2 * i], oneX[i]) || !sameBits(pairs[2 * i + 1], oneY[i]);
+            EXPECT_EQ(differing, 0u);
         }
-        double *p = pairs.data();
-        ASSERT_EQ(dravin_grid_to_mas(g.grid, n, p, 16, p + 1, 16, p, 16, p + 1, 16, threads), DRAVIN_OK);
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            differing += !sameBits(pairs[2 * i], oneX[i]) || !sameBits(pairs[2 * i + 1], oneY[i]);
-        EXPECT_EQ(differing, 0u);
     }
 }
 

@@ -158,18 +158,29 @@ TEST_P(Kernels, strided_and_in_place_arrays_give_the_same_bits)
     }
 }
 
+// DRAVIN_GRID_KERNEL: valgrind, which cannot run AVX-512, is given avx2.
+TEST(KernelSetting, names_a_kernel_and_falls_back_to_scalar_where_it_cannot)
+{
+    using dravin::grid_api::kernelAvailable;
+    using dravin::grid_api::kernelForSetting;
+    EXPECT_EQ(kernelForSetting(nullptr), dravin::grid_api::bestKernel());
+    EXPECT_EQ(kernelForSetting(""), dravin::grid_api::bestKernel());
+    EXPECT_EQ(kernelForSetting("scalar"), Kernel::scalar);
+    for (Kernel k : {Kernel::avx2, Kernel::avx512})
+        EXPECT_EQ(kernelForSetting(dravin::grid_api::kernelName(k)), kernelAvailable(k) ? k : Kernel::scalar);
+    EXPECT_EQ(kernelForSetting("sse2"), Kernel::scalar);
+    EXPECT_EQ(kernelForSetting("AVX2 "), Kernel::scalar);
+    const Kernel best = dravin::grid_api::bestKernel();
+    EXPECT_TRUE(kernelAvailable(best));
+    if (kernelAvailable(Kernel::avx512)) {
+        EXPECT_EQ(best, Kernel::avx512);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachInstructionSet, Kernels,
-                         ::testing::Values(Kernel::scalar, Kernel::sse2, Kernel::avx2),
+                         ::testing::Values(Kernel::scalar, Kernel::avx2, Kernel::avx512),
                          [](const ::testing::TestParamInfo<Kernel> &info) {
-                             switch (info.param) {
-                             case Kernel::scalar:
-                                 return std::string("scalar");
-                             case Kernel::sse2:
-                                 return std::string("sse2");
-                             case Kernel::avx2:
-                                 return std::string("avx2");
-                             }
-                             return std::string("unknown");
+                             return std::string(dravin::grid_api::kernelName(info.param));
                          });
 
 }  // namespace

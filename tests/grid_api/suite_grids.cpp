@@ -13,6 +13,8 @@ const std::vector<GridCase> &gridCases()
         {3, 18, 21, 19, 21, true, false},     {3, -2, 0, -3, -1, false, true},
         {4, -3, 1, -2, 1, true, true},        {4, 116, 118, 39, 41, false, false},
         {10, 5, 8, 7, 9, true, true},         {10, -8, -5, -9, -7, false, false},
+        // The most widths the AVX-512 kernel keeps in registers, and more.
+        {16, 1, 3, -1, 1, true, true},        {24, -1, 1, 30, 32, false, true},
     };
     return cases;
 }

@@ -137,7 +137,7 @@ TEST_P(ImportedAgainstProj, forward_and_exact_inverse_match_hgridshift_on_the_so
     const GridCase c = GetParam();
     imp::SourceGrid source;
     ASSERT_EQ(imp::readSourceFile(c.path, &source), "")
-        << "the grids come from Debian's proj-data and GDAL (bash cmake/run-tests.sh installs them)";
+        << "the grids come from Debian's proj-data and GDAL (bash .ci/install installs them)";
     if (!c.madeFrom.empty()) {
         double worst;
         ASSERT_TRUE(sameThroughProj(ctx_, c.path, c.madeFrom, source, &worst))

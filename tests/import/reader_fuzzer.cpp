@@ -1,6 +1,8 @@
 // Fuzz target for the importer's readers: the input is a source file, NTv2
-// or GeoTIFF, told apart by content as the importer tells them; one
-// binary per format is built so that each runs from its own corpus.  A refused file leaves no subgrid; an
+// or GeoTIFF, told apart by content as the importer tells them, or (built
+// with DRAVIN_FUZZ_NADCON) a NADCON pair, the .las then the .los, split in
+// half; one binary per format is built so that each runs from its own
+// corpus.  A refused file leaves no subgrid; an
 // accepted one has consistent subgrids whose surface is finite at their
 // nodes, and imports into a grid the library loads or refuses cleanly.
 // The limits keep every allocation small, as a forged header may not make
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "grid_import.h"
+#include "nadcon_reader.h"
 #include "offset_grid.h"
 
 namespace {
@@ -32,7 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     limits.maxNodes = 1 << 18;
     limits.maxSubgrids = 16;
     imp::SourceGrid g;
+#ifdef DRAVIN_FUZZ_NADCON
+    const std::size_t half = size / 2;
+    const std::string why = imp::readNadconPair(data, half, data + half, size - half, "pair", &g, limits);
+#else
     const std::string why = imp::readSourceBytes(data, size, &g, limits);
+#endif
     if (!why.empty()) {
         require(g.subgrids.empty());
         return 0;

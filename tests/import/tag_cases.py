@@ -46,8 +46,10 @@ def main():
     lines = out.splitlines()
     check("outside the source extent", status == 1 and lines[0] == "* 9.9 51 a" and not lines[1].startswith("*"),
           (status, out, err))
+    # Without --outside it passes through unchanged, and is counted so.
     status, out, err = run([dravin, "convert", "-g", grid], b"9.9 51 a\n")
-    check("without --outside it converts", status == 0 and not out.startswith("9.9 51"), out)
+    check("without --outside it passes through", status == 0 and out == "9.9 51 a\n"
+          and "1 point outside the grid's defined area" in err and "passed through unchanged" in err, (out, err))
 
     gsb = os.path.join(work, "tagged.gsb")
     status, out, err = run([dravin, "export", "--ntv2", grid, gsb])

@@ -55,8 +55,9 @@ def as_double(raw):
     return struct.unpack("<d", raw)[0]
 
 
-# The demo grid: S = 4, x 10..14, y 50..53, with the extra row: 16 columns,
-# 13 rows.
+# The demo grid: S = 4, x 10..14, y 50..53; the export covers the accepted
+# range, 10..13.75 and 50..52.75 (the extra row only serves the upper
+# corners on 52.75): 16 columns, 12 rows.
 out = os.path.join(WORK_DIR, "demo.gsb")
 p = run(TOOL + ["export", "--ntv2", DEMO_GRID, out])
 check("export exits 0", p.returncode == 0, p.stderr.decode())
@@ -65,13 +66,13 @@ check("NUM_OREC", struct.unpack("<i", overview["NUM_OREC"][:4])[0] == 11)
 check("NUM_FILE", struct.unpack("<i", overview["NUM_FILE"][:4])[0] == 1)
 check("GS_TYPE", overview["GS_TYPE"] == b"SECONDS ", overview["GS_TYPE"])
 check("PARENT", sub["PARENT"] == b"NONE    ", sub["PARENT"])
-expected = {"S_LAT": 50 * 3600.0, "N_LAT": 53 * 3600.0, "W_LONG": -10 * 3600.0,
+expected = {"S_LAT": 50 * 3600.0, "N_LAT": 52.75 * 3600.0, "W_LONG": -10 * 3600.0,
             "E_LONG": -13.75 * 3600.0, "LAT_INC": 900.0, "LONG_INC": 900.0}
 for name, value in expected.items():
     check(name, as_double(sub[name]) == value, f"{as_double(sub[name])} != {value}")
-check("GS_COUNT", len(records) == 16 * 13, len(records))
+check("GS_COUNT", len(records) == 16 * 12, len(records))
 check("END record", end == "END     ", repr(end))
-check("file size", size == 352 + 16 * 16 * 13 + 16, size)
+check("file size", size == 352 + 16 * 16 * 12 + 16, size)
 
 # Each record against the table: rows south to north, inside a row east to
 # west; latitude shift, then longitude shift positive west, arc-seconds.
@@ -97,6 +98,7 @@ for name, args in [
         ("no format", ["export", DEMO_GRID, out]),
         ("one operand", ["export", "--ntv2", DEMO_GRID]),
         ("unknown option", ["export", "--gtx", DEMO_GRID, out]),
+        ("two formats", ["export", "--ntv2", "--geotiff", DEMO_GRID, out]),
         ("missing grid", ["export", "--ntv2", os.path.join(WORK_DIR, "none.grid"), out]),
         ("unwritable output", ["export", "--ntv2", DEMO_GRID, os.path.join(WORK_DIR, "no", "dir.gsb")])]:
     p = run(TOOL + args)

@@ -50,7 +50,7 @@ inline int loadFromSource(const dravin::GridSource &source)
     return install(r, &grid);
 }
 
-inline dravin::LoadFailure lastFailure()
+inline DravinLoadFailure lastFailure()
 {
     return gLastLoad.failure;
 }

@@ -37,7 +37,7 @@ def fresh_dir(name):
 
 
 def commands(out):
-    return {"make": [DRAVIN, "make", "-s", "4", DEMO_TABLE, out],
+    return {"make": [DRAVIN, "make", "-S", "4", DEMO_TABLE, out],
             "export": [DRAVIN, "export", "--ntv2", DEMO_GRID, out],
             # The demo table's points, some 12 kB converted.
             "convert": [DRAVIN, "convert", "-g", DEMO_GRID, "-s", "1", "-o", out, DEMO_TABLE]}
@@ -136,7 +136,7 @@ def stalled_make(sig):
     if os.path.exists(fifo):
         os.remove(fifo)
     os.mkfifo(fifo)
-    p = subprocess.Popen([DRAVIN, "make", "-s", "4", fifo, out], stdout=subprocess.PIPE,
+    p = subprocess.Popen([DRAVIN, "make", "-S", "4", fifo, out], stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
     with open(fifo, "wb") as w:
         table = open(DEMO_TABLE, "rb").read()

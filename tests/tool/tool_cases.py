@@ -93,9 +93,9 @@ def convert_cases():
     x, y, rest = numbers(lines[3])
     check("passthrough first point", close((x, y), ma, 1e-9) and rest == b" id7\tmore  cols",
           lines[3])
-    x, y, rest = numbers(lines[4])
-    check("passthrough upper corner of the range", close((x, y), mb, 1e-9) and rest == b"\r",
-          lines[4])
+    m = re.fullmatch(rb"  (\S+)\t(\S+)\r", lines[4])
+    check("passthrough upper corner of the range, its blanks and tab kept",
+          m and close((float(m[1]), float(m[2])), mb, 1e-9), lines[4])
 
     # Bad lines in place, a message each with its line number, the run goes
     # on, exit status 1; the marker can be chosen.
@@ -209,7 +209,7 @@ def convert_cases():
     # Loading the grid fails with the file and the library's reason, and the
     # system's when the file can't be opened.
     short = write("short.grid", open(DEMO_GRID, "rb").read()[:5000])
-    for grid, reason in ((work("missing.grid"), r"cannot open the file \(No such file or directory\)"),
+    for grid, reason in ((work("missing.grid"), r": No such file or directory"),
                          (short, "file shorter than its records")):
         status, out, err = run(["convert", "-g", grid], b"10 50\n")
         check(f"grid refused: {reason}", status == 2 and out == b""
@@ -262,7 +262,8 @@ def outside_cases():
     g = ["convert", "-g", DEMO_GRID]
     inside, outside = b"10.5 50.5 a\n", b"51.2 11.3 b\n"
     note = re.compile(r"dravin convert: (\d+) points? outside the grid passed through unchanged, "
-                      r"the first at (.+?)(; no point was inside: are the columns swapped\?.*)?\n$")
+                      r"the first at (.+?)(; no point was inside, and the first would be with x and y swapped: "
+                      r"is the latitude first\? \(--latlon reads it so\))?\n$")
     f = write("mixed.txt", b"# head\n" + inside + outside + inside + outside)
     cases = [
         # args, stdin, count, place, swapped hint
@@ -335,10 +336,18 @@ def format_cases():
     status, out, err = run(g + ["-s", "1"], text)
     check("-s 1 keeps the header", status == 0 and out.startswith(b"lon,lat,name\n")
           and close(points(out.split(b"\n")[1], b",")[0][0], ma, 1e-9), (status, out, err))
-    status, out, err = run(g, text)
-    check("a header without -s", status == 1 and out.startswith(b"* lon,lat,name\n")
-          and "standard input:1: x is not a number (a header line? -s 1 passes it through)" in err
-          and close(points(out.split(b"\n")[1], b",")[0][0], ma, 1e-9), (status, out, err))
+    # Without -s a file's first line with no number where x and y go is a
+    # header, passed through; one with digits there is a failed line.
+    for stdin in (text, b"# names\n" + text, b"\n lon , lat\n10.25,50.5,a\n"):
+        status, out, err = run(g, stdin)
+        lines = out.split(b"\n")
+        check(f"a header without -s {stdin[:12]}", status == 0 and err == ""
+              and out.startswith(stdin[:stdin.index(b"10.25")])
+              and close(points(lines[-2], b",")[0][0], ma, 1e-9), (status, out, err))
+    for stdin in (b"lon,lat\nx,y\n10.25,50.5\n", b"10.25N,50.5E\n10.25,50.5\n"):
+        status, out, err = run(g, stdin)
+        check(f"not a header {stdin[:12]}", status == 1 and "standard input:" in err
+              and out.count(b"* ") == 1, (status, out, err))
     status, out, err = run(g + ["-s", "2"], b"10.25 50.5\n10.25 50.5\n10.25 50.5\n")
     check("-s passes points through too", out.startswith(b"10.25 50.5\n10.25 50.5\n")
           and close(numbers(out.split(b"\n")[2])[:2], ma, 1e-9), out)
@@ -379,7 +388,7 @@ def format_cases():
         p = subprocess.run(TOOL + ["convert", "-g", locked, "10", "50"], capture_output=True,
                            preexec_fn=as_nobody, timeout=60)
         check("grid permission denied", p.returncode == 2
-              and b"cannot open the file (Permission denied)" in p.stderr, (p.returncode, p.stderr))
+              and b"cannot open " + locked.encode() + b": Permission denied" in p.stderr, (p.returncode, p.stderr))
     os.chmod(locked, 0o644)
 
 
@@ -569,7 +578,6 @@ def info_cases():
     os.makedirs(work("a_directory"), exist_ok=True)
     nan = edit_record_x(demo, 5, float("nan"))
     refused = [
-        (work("a_directory"), None, ["not a regular file"]),
         ("header_cut.grid", demo[:100], ["file ends inside the header"]),
         ("s_zero.grid", edit_header(demo, s=0), ["subdivisions per degree not positive"]),
         ("s_zero_x_empty.grid", edit_header(demo, s=0, x1=10),
@@ -597,9 +605,34 @@ def info_cases():
         check(f"info refuses {os.path.basename(name)}", status == 1 and got == reasons
               and not out.endswith(b"ok\n"), (status, got, err))
         # The tool's reasons are the library's: convert fails to load it
-        # with the first of them.
+        # with the first of them (the grid API names no record).
         status, out, err = run(["convert", "-g", path, "10", "50"])
-        check(f"convert refuses {os.path.basename(name)}", status == 2 and reasons[0] in err, err)
+        check(f"convert refuses {os.path.basename(name)}", status == 2
+              and re.sub(r"record \d+:? ", "", reasons[0]) in err, err)
+
+    # One rule for a file that can't be read, in every command: a
+    # directory or a missing file, exit status 2 and the system's reason.
+    os.makedirs(work("a_directory"), exist_ok=True)
+    table = write("table.csv", open(DEMO_TABLE).read())
+    for bad, reason in ((work("a_directory"), "cannot read {}: Is a directory"),
+                        (work("missing.grid"), "cannot open {}: No such file or directory")):
+        for args in (["convert", "-g", bad, "10", "50"], ["convert", "-g", DEMO_GRID, bad], ["info", bad],
+                     ["make", "-S", "4", bad, work("made.grid")], ["import", bad, work("imported.grid")],
+                     ["export", "--ntv2", bad, work("exported.gsb")]):
+            status, out, err = run(args)
+            check(f"unreadable {os.path.basename(bad)}: {args[0]}", status == 2 and out == b""
+                  and err == f"dravin {args[0]}: {reason.format(bad)}\n", (args, status, err))
+
+    # An NTv2 or GeoTIFF file given where a grid goes is named as one.
+    for name, head, kind in (("source.gsb", b"NUM_OREC" + b"\0" * 200, "an NTv2 file"),
+                             ("source.tif", b"II*\0" + b"\0" * 200, "a GeoTIFF file"),
+                             ("big.tif", b"MM\0+" + b"\0" * 200, "a GeoTIFF file")):
+        path = write(name, head)
+        for args in (["convert", "-g", path, "10", "50"], ["info", path], ["export", "--ntv2", path, work("x.gsb")]):
+            status, out, err = run(args)
+            check(f"{name} given to {args[0]}", status == 2 and out == b""
+                  and err == f"dravin {args[0]}: {path} is {kind}: make a grid of it with dravin import\n",
+                  (status, out, err))
 
     for args in (["info"], ["info", DEMO_GRID, DEMO_GRID], ["info", "-x", DEMO_GRID]):
         status, out, err = run(args)
@@ -618,7 +651,7 @@ def make_cases():
     shuffled = rows[:]
     random.Random(1).shuffle(shuffled)
     src = write("shuffled.csv", "\n".join([head, "# comment", ""] + shuffled) + "\n")
-    status, out, err = run(["make", "-s", "4", src, work("shuffled.grid")])
+    status, out, err = run(["make", "-S", "4", src, work("shuffled.grid")])
     made = open(work("shuffled.grid"), "rb").read() if status == 0 else b""
     check("make shuffled demo table", status == 0 and made == demo, (status, err))
 
@@ -633,7 +666,7 @@ def make_cases():
             samples.append((x, y, x + 1e-4 * (1 + x * x) - 2e-5 * y, y - 3e-4 + 1e-5 * x * y))
     random.Random(2).shuffle(samples)
     src = write("small.csv", "".join("%r,%r,%r,%r\n" % p for p in samples))
-    status, out, err = run(["make", "-s", "2", src, work("small.grid")])
+    status, out, err = run(["make", "-S", "2", src, work("small.grid")])
     check("make small table", status == 0 and b"with the extra row" in out, (status, out, err))
     status, out, err = run(["info", work("small.grid")])
     check("made grid passes info", status == 0 and b"record count: 31\n" in out
@@ -664,7 +697,7 @@ def make_cases():
         out_path = work(name + ".grid")
         if os.path.exists(out_path):
             os.remove(out_path)
-        status, out, err = run(["make", "-s", "4", src, out_path])
+        status, out, err = run(["make", "-S", "4", src, out_path])
         check(f"make refuses {name}", status == 1 and re.search(message, err)
               and not os.path.exists(out_path), (status, err))
 
@@ -690,7 +723,7 @@ def make_cases():
         out_path = work(name + ".grid")
         if os.path.exists(out_path):
             os.remove(out_path)
-        status, out, err = run(["make", "-s", s_arg] + args + [src, out_path])
+        status, out, err = run(["make", "-S", s_arg] + args + [src, out_path])
         if message is None:
             check(f"make takes {name} {args}", status == 0 and os.path.exists(out_path), (status, err))
         else:
@@ -699,13 +732,13 @@ def make_cases():
 
     # Lone CR line ends, a byte order mark: the demo grid's bytes again.
     for name, text in (("cr.csv", "\r".join(table) + "\r"), ("bom.csv", "\ufeff" + "\r\n".join(table))):
-        status, out, err = run(["make", "-s", "4", write(name, text), work(name + ".grid")])
+        status, out, err = run(["make", "-S", "4", write(name, text), work(name + ".grid")])
         made = open(work(name + ".grid"), "rb").read() if status == 0 else b""
         check(f"make reads {name}", status == 0 and made == demo, (status, err))
 
     # '-' is standard input for the table and standard output for the grid;
     # what was made is then noted on standard error.
-    status, out, err = run(["make", "-s", "4", "-", "-"], stdin=open(DEMO_TABLE, "rb").read())
+    status, out, err = run(["make", "-S", "4", "-", "-"], stdin=open(DEMO_TABLE, "rb").read())
     check("make - -", status == 0 and out == demo
           and err == "standard output: S=4, x 10..14, y 50..53, 209 records with the extra row\n", (status, err))
     status, out, err = run(["export", "--ntv2", DEMO_GRID, "-"])
@@ -716,7 +749,7 @@ def make_cases():
     # The same file as input and output is refused and left as it was.
     table_copy = write("own.csv", open(DEMO_TABLE).read())
     grid_copy = write("own.grid", demo)
-    for args, path, before in ((["make", "-s", "4", table_copy, table_copy], table_copy, open(DEMO_TABLE, "rb").read()),
+    for args, path, before in ((["make", "-S", "4", table_copy, table_copy], table_copy, open(DEMO_TABLE, "rb").read()),
                                (["export", "--ntv2", grid_copy, grid_copy], grid_copy, demo),
                                (["convert", "-g", DEMO_GRID, "-o", table_copy, table_copy], table_copy,
                                 open(DEMO_TABLE, "rb").read())):
@@ -724,12 +757,12 @@ def make_cases():
         check(f"{args[0]} refuses its input as output", status == 2 and "is both" in err
               and open(path, "rb").read() == before, (status, err))
 
-    for args in (["make", DEMO_TABLE, work("x.grid")], ["make", "-s", "0", DEMO_TABLE, work("x.grid")],
-                 ["make", "-s", "4", DEMO_TABLE], ["make", "-s", "4", work("none.csv"), work("x.grid")]):
+    for args in (["make", DEMO_TABLE, work("x.grid")], ["make", "-S", "0", DEMO_TABLE, work("x.grid")],
+                 ["make", "-S", "4", DEMO_TABLE], ["make", "-S", "4", work("none.csv"), work("x.grid")]):
         status, out, err = run(args)
         check(f"make usage {args[1:3]}", status == 2 and err != "", (status, err))
     if os.path.exists("/dev/full"):
-        status, out, err = run(["make", "-s", "4", DEMO_TABLE, "/dev/full"])
+        status, out, err = run(["make", "-S", "4", DEMO_TABLE, "/dev/full"])
         check("make write error", status == 2 and "cannot write /dev/full" in err
               and os.path.exists("/dev/full"), (status, err))
 
@@ -764,15 +797,16 @@ def help_cases():
     status, out, err = run(["help", "frobnicate"])
     check("help of no such command", status == 2 and "unknown command" in err, (status, err))
 
-    # The README's set-up command, from its first conversion on, with this
-    # tool: each block says what it is, and the point outside the grid is
-    # noted on standard error.
+    # The README's set-up command (examples/demo.sh), its conversions with
+    # this tool: each block says what it is, and the point outside the grid
+    # is noted on standard error.
     if not NATIVE:
         return
-    readme = open(os.path.join(DATA_DIR, os.pardir, "README.md")).read()
-    setup = next(line.strip() for line in readme.splitlines() if "dravin convert" in line and "cmake" in line)
-    tail = setup[setup.index("echo"):].replace("./build/tools/dravin", shlex.quote(DRAVIN)) if "echo" in setup else "false"
-    p = subprocess.run(["sh", "-c", tail], cwd=os.path.join(DATA_DIR, os.pardir), capture_output=True, timeout=60)
+    root = os.path.join(DATA_DIR, os.pardir)
+    readme = open(os.path.join(root, "README.md")).read()
+    check("README runs examples/demo.sh", "\n    bash examples/demo.sh" in readme, "")
+    p = subprocess.run(["sh", "examples/demo.sh"], cwd=root, env=dict(os.environ, DRAVIN=DRAVIN),
+                       capture_output=True, timeout=60)
     out = p.stdout.decode()
     check("set-up command labels", p.returncode == 0 and re.search(r"GPS -> Mas.*\n#.*\n10\.5", out)
           and re.search(r"\n.*GPS -> Mas -> GPS.*\n#.*\n10\.5", out), out)
@@ -781,8 +815,114 @@ def help_cases():
           and "sample_points.txt:5" in p.stderr.decode(), p.stderr)
 
 
+# ---- the edges: defined area, separators, columns, signs -------------------------
+
+def tag_bytes(west, south, east, north, source=b"OLD", target=b"NEW", gps_is_target=False):
+    """The defined-area tag of an imported grid, header bytes 28 to 127."""
+    return (b"DRVA" + bytes([1, 1 if gps_is_target else 0, 0, 0])
+            + struct.pack(">4d", west, south, east, north)
+            + source.ljust(30, b"\0") + target.ljust(30, b"\0"))
+
+
+def edges_cases():
+    demo = demo_samples()
+    grid = open(DEMO_GRID, "rb").read()
+    # The demo grid (frame 10..14 x 50..53) with a source extent of
+    # 11..13 x 50.5..52 in its header, as dravin import writes it.
+    tagged = write("tagged.grid", grid[:28] + tag_bytes(11, 50.5, 13, 52) + grid[128:])
+    t = ["convert", "-g", tagged]
+    ma = demo[(11.5, 51.0)]
+    margin = b"10.5 51 a\n"      # in the frame, outside the source
+    mas_of_margin = b"%r %r b\n" % demo[(10.5, 51.0)]
+
+    # Outside the defined area a point passes through unchanged in every
+    # direction, and the closing line says so; --outside marks it.
+    for args in ([], ["-I"], ["-I", "--exact"]):
+        stdin = margin if not args else mas_of_margin
+        status, out, err = run(t + args, stdin)
+        check(f"margin passes through {args}", status == 0 and out == stdin
+              and re.fullmatch(r"dravin convert: 1 point outside the grid's defined area \(its source's extent, "
+                               r"lon 11\.\.13, lat 50\.5\.\.52\) passed through unchanged, the first at "
+                               r"standard input:1\n", err), (status, out, err))
+        status, out, err = run(t + args + ["--outside"], stdin)
+        check(f"margin marked {args}", status == 1 and out == b"* " + stdin
+              and "standard input:1: outside the grid's defined area" in err, (status, out, err))
+    # Inside it converts; on an edge too, and within 1e-7 degrees of one.
+    for point in (b"11.5 51", b"13 52", b"11 50.5", b"13.00000005 51", b"10.99999995 50.49999995"):
+        status, out, err = run(t + ["--outside"], point + b"\n")
+        check(f"inside the area {point}", status == 0 and err == "" and out != point + b"\n", (status, out, err))
+    status, out, err = run(t + ["--outside", "13.0000002", "51"])
+    check("beyond the edge tolerance", status == 1 and out == b"* 13.0000002 51\n", (status, out, err))
+    status, out, err = run(t, b"11.5 51\n")
+    check("inside the area, the value", status == 0 and close(numbers(out.rstrip(b"\n"))[:2], ma, 1e-9), out)
+
+    # The closing line hints at swapped columns only when swapping would
+    # put the first point inside.
+    for stdin, hint in ((b"51.2 11.3\n", True), (b"60 60\n", False), (b"51.2 11.3\n11.3 51.2\n", False)):
+        status, out, err = run(["convert", "-g", DEMO_GRID], stdin)
+        check(f"swapped hint {stdin!r}", status == 0 and ("--latlon" in err) == hint, err)
+
+    # A negative zero passing through keeps its sign, as text and with -d.
+    for args, want in (([], b"-0 -0 z\n"), (["-d", "2"], b"-0.00 -0.00 z\n")):
+        status, out, err = run(["convert", "-g", DEMO_GRID] + args, b"-0 -0 z\n")
+        check(f"-0 keeps its sign {args}", status == 0 and out == want, out)
+
+    # Every byte but the two numbers is kept: tabs, runs of blanks, blanks
+    # around commas.
+    for line, pattern in ((b"10.25\t50.5\tid\n", rb"(\S+)\t(\S+)\tid\n"),
+                          (b"  10.25   50.5  id\n", rb"  (\S+)   (\S+)  id\n"),
+                          (b"10.25 ,\t50.5 ,id\n", rb"([^ ,]+) ,\t([^ ,]+) ,id\n")):
+        status, out, err = run(["convert", "-g", DEMO_GRID], line)
+        m = re.fullmatch(pattern, out)
+        check(f"separators kept {line!r}", status == 0 and m
+              and close((float(m[1]), float(m[2])), demo[(10.25, 50.5)], 1e-9), out)
+
+    # Columns: -c X,Y from 1, --latlon for latitude first; the converted
+    # values go back into their own columns.
+    mx, my = demo[(10.25, 50.5)]
+    for args, stdin, pattern in ((["-c", "2,3"], b"id,lon,lat\n7,10.25,50.5\n", rb"id,lon,lat\n7,(\S+),(\S+)\n"),
+                                 (["-c", "3,2"], b"a 50.5 10.25 b\n", rb"a (\S+) (\S+) b\n"),
+                                 (["--latlon"], b"50.5 10.25\n", rb"(\S+) (\S+)\n"),
+                                 (["--latlon"], b"50.5,10.25,x\n", rb"(\S+),(\S+),x\n")):
+        status, out, err = run(["convert", "-g", DEMO_GRID] + args, stdin)
+        m = re.fullmatch(pattern, out)
+        got = None
+        if m:
+            a, b = float(m[1]), float(m[2])
+            got = (a, b) if args == ["-c", "2,3"] else (b, a)
+        check(f"columns {args} {stdin!r}", status == 0 and got and close(got, (mx, my), 1e-9), (status, out, err))
+    for args in (["-c", "1"], ["-c", "1,1"], ["-c", "0,2"], ["-c", "2,x"], ["-c", "1,2", "--latlon"]):
+        status, out, err = run(["convert", "-g", DEMO_GRID] + args, b"10.25 50.5\n")
+        check(f"columns refused {args}", status == 2 and out == b"" and err.count("\n") == 1, (status, err))
+    status, out, err = run(["convert", "-g", DEMO_GRID, "-c", "2,3"], b"7 10.25\n")
+    check("columns: too few", status == 1 and "too few columns" in err, err)
+
+    # A grid whose frame crosses the antimeridian (the demo moved to
+    # 178..182): -179.5 stands for 180.5, and comes back west of 180.
+    rows = ["x,y,shifted_x,shifted_y"] + [f"{x + 168!r},{y!r},{sx + 168!r},{sy!r}"
+                                          for (x, y), (sx, sy) in sorted(demo.items())]
+    table = write("wrapped.csv", "\n".join(rows) + "\n")
+    wrapped = work("wrapped.grid")
+    status, out, err = run(["make", "-S", "4", table, wrapped])
+    check("wrapped grid made", status == 0, err)
+    sx, sy = demo[(12.5, 51.0)]
+    for args, stdin in (([], b"-179.5 51\n"), (["-I", "--exact"], b"%r %r\n" % (sx + 168 - 360, sy))):
+        status, out, err = run(["convert", "-g", wrapped, "--outside"] + args, stdin)
+        want = (sx + 168 - 360, sy) if not args else (12.5 + 168 - 360, 51.0)
+        check(f"antimeridian {args}", status == 0 and close(numbers(out.rstrip(b"\n"))[:2], want, 1e-9),
+              (status, out, err))
+
+    # -s means skip in convert only; where it meant subdivisions it is
+    # refused with a message, never read as something else.
+    for args in (["make", "-s", "4", DEMO_TABLE, work("s.grid")], ["import", "-s", "4", "x.gsb", work("s.grid")]):
+        status, out, err = run(args)
+        check(f"old -s in {args[0]}", status == 2 and "-s is no longer the subdivisions: write -S S" in err
+              and not os.path.exists(work("s.grid")), (status, err))
+
+
 GROUPS = {"convert": convert_cases, "outside": outside_cases, "format": format_cases, "stream": stream_cases,
-          "info": info_cases, "make": make_cases, "help": help_cases}
+          "info": info_cases, "make": make_cases, "help": help_cases,
+          "edges": edges_cases}
 
 os.makedirs(WORK_DIR, exist_ok=True)
 GROUPS[GROUP]()

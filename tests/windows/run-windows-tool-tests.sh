@@ -73,7 +73,7 @@ run_table() {
     fail "$name"
   fi
 }
-for group in help convert outside format stream info make; do
+for group in help convert outside format stream info make edges; do
   run_table "tool_cases.py $group" "$src/tests/tool/tool_cases.py" "$exe" "$src/data" "$work/$group" "$group"
 done
 run_table "export_cases.py" "$src/tests/proj/export_cases.py" "$exe" "$src/data" "$work/export"

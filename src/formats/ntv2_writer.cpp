@@ -72,31 +72,22 @@ constexpr double kMinorAxis = 6356752.314245;
 
 }  // namespace
 
-Ntv2Extent ntv2Extent(const OffsetGrid &g)
-{
-    if (g.positions == nullptr || g.rowStride <= 0)
-        return Ntv2Extent{0, 0};
-    const long long declared = (static_cast<long long>(g.yMax) - g.yMin) * g.subdivisions;
-    const long long complete = g.recordCount / g.rowStride;
-    return Ntv2Extent{complete > declared ? declared + 1 : complete, g.rowStride};
-}
-
-std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g, const Ntv2Window &window)
+std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g, const ExportWindow &window)
 {
     std::vector<unsigned char> out;
-    const Ntv2Extent all = ntv2Extent(g);
+    const ExportWindow all = latticeWindow(g);
     if (all.rows == 0)
         return out;
-    Ntv2Extent e = all;
-    long long row0 = 0, column0 = 0;
+    ExportWindow e = all;
     if (window.rows > 0) {
         if (window.firstRow < 0 || window.firstColumn < 0 || window.columns < 2 || window.rows < 2 ||
             window.firstRow + window.rows > all.rows || window.firstColumn + window.columns > all.columns)
             return out;
-        e = Ntv2Extent{window.rows, window.columns};
-        row0 = window.firstRow;
-        column0 = window.firstColumn;
+        e = window;
     }
+    const long long row0 = e.firstRow, column0 = e.firstColumn;
+    const std::string from = window.gps.empty() ? "GPS" : window.gps;
+    const std::string to = window.mas.empty() ? "MAS" : window.mas;
     out.reserve(static_cast<std::size_t>(11 + 11 + 1) * 16 + static_cast<std::size_t>(e.rows * e.columns) * 16);
     Writer w(&out);
 
@@ -105,8 +96,8 @@ std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g, const Ntv2Window &wind
     w.recordInt("NUM_FILE", 1);
     w.recordText("GS_TYPE", "SECONDS");
     w.recordText("VERSION", "NTv2.0");
-    w.recordText("SYSTEM_F", window.from.substr(0, 8).c_str());
-    w.recordText("SYSTEM_T", window.to.substr(0, 8).c_str());
+    w.recordText("SYSTEM_F", from.substr(0, 8).c_str());
+    w.recordText("SYSTEM_T", to.substr(0, 8).c_str());
     w.recordDouble("MAJOR_F", kMajorAxis);
     w.recordDouble("MINOR_F", kMinorAxis);
     w.recordDouble("MAJOR_T", kMajorAxis);
@@ -146,7 +137,7 @@ std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g, const Ntv2Window &wind
     return out;
 }
 
-std::string writeNtv2File(const OffsetGrid &g, const std::string &path, const Ntv2Window &window)
+std::string writeNtv2File(const OffsetGrid &g, const std::string &path, const ExportWindow &window)
 {
     const std::vector<unsigned char> bytes = ntv2Bytes(g, window);
     if (bytes.empty())

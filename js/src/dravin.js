@@ -1,0 +1,347 @@
+// Dravin in JavaScript: the grid API compiled to WebAssembly (dist/dravin.wasm),
+// the same bits as the native library.  Grids come as bytes; nothing here
+// reads files or the network except the module itself.
+
+const kBadArgument = -1; // DRAVIN_BAD_ARGUMENT
+const kInfoSlots = 18; // wasm/grid_info.cpp
+const kNameBytes = 32;
+const kToMas = 0, kToGps = 1, kToGpsExact = 2; // DRAVIN_TO_*
+// Points per call into the module: its scratch arrays stay small whatever
+// the caller passes.
+const kChunk = 32768;
+
+/**
+ * A failure of the library, with the C API's code and text: `api` 'grid'
+ * for a grid that does not open (DRAVIN_LOAD_*), 'import' for a source that
+ * does not import (DRAVIN_IMPORT_*).
+ */
+export class DravinError extends Error {
+  constructor(code, text, context, api = 'grid') {
+    super(context ? `${context}: ${text}` : text);
+    this.name = 'DravinError';
+    this.code = code;
+    this.text = text;
+    this.api = api;
+  }
+}
+
+// The NUL-terminated text at p, at most size bytes.
+function readText(lib, p, size) {
+  const bytes = lib.heapU8().subarray(p, p + size);
+  const end = bytes.indexOf(0);
+  return new TextDecoder().decode(bytes.subarray(0, end < 0 ? size : end));
+}
+
+let modulePromise = null;
+let importPromise = null;
+
+async function wasmBytes(source, name) {
+  if (source instanceof WebAssembly.Module || source instanceof ArrayBuffer || ArrayBuffer.isView(source))
+    return source;
+  const url = source ?? new URL(`../dist/${name}`, import.meta.url);
+  // Node's fetch() takes no file: URLs; read the file there.
+  if (String(url).startsWith('file:')) {
+    const { readFile } = await import('node:fs/promises');
+    return readFile(url);
+  }
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`cannot fetch ${url}: ${response.status}`);
+  return response.arrayBuffer();
+}
+
+async function instantiate(source, name) {
+  const bytes = await wasmBytes(source, name);
+  let memory = null;
+  const imports = {
+    env: { emscripten_notify_memory_growth() {} },
+    // An empty environment: the grid API reads its kernel setting there.
+    wasi_snapshot_preview1: {
+      environ_sizes_get(count, size) {
+        new DataView(memory.buffer).setUint32(count, 0, true);
+        new DataView(memory.buffer).setUint32(size, 0, true);
+        return 0;
+      },
+      environ_get() { return 0; },
+    },
+  };
+  const instance = bytes instanceof WebAssembly.Module
+    ? await WebAssembly.instantiate(bytes, imports)
+    : (await WebAssembly.instantiate(bytes, imports)).instance;
+  const e = instance.exports;
+  memory = e.memory;
+  e._initialize();
+  return new Library(e);
+}
+
+/**
+ * Loads the WebAssembly module once; later calls return the same one.
+ * `wasm`: its bytes, a compiled WebAssembly.Module, or its URL (default:
+ * dist/dravin.wasm beside this file).  openGrid calls this itself.
+ */
+export function init(options = {}) {
+  if (!modulePromise) {
+    modulePromise = instantiate(options.wasm, 'dravin.wasm');
+    modulePromise.catch(() => { modulePromise = null; });
+  }
+  return modulePromise;
+}
+
+class Library {
+  constructor(e) {
+    this.e = e;
+    this.scratch = 0; // kChunk points: x, y, out x, out y, bytes
+  }
+
+  heapF64() { return new Float64Array(this.e.memory.buffer); }
+  heapU8() { return new Uint8Array(this.e.memory.buffer); }
+  heapI32() { return new Int32Array(this.e.memory.buffer); }
+
+  alloc(size) {
+    const p = this.e.malloc(Math.max(size, 1));
+    if (p === 0) {
+      if (this.e.dravin_failure_text) throw new DravinError(12, this.failureText(12)); // DRAVIN_LOAD_OUT_OF_MEMORY
+      throw new DravinError(7, readText(this, this.e.dravin_import_status_text(7), 256), null, 'import');
+    }
+    return p;
+  }
+
+  failureText(code) {
+    return readText(this, this.e.dravin_failure_text(code), 256);
+  }
+
+  scratchArea() {
+    if (this.scratch === 0) this.scratch = this.alloc(kChunk * (4 * 8 + 1));
+    return this.scratch;
+  }
+}
+
+function asFloat64(values, name) {
+  if (values instanceof Float64Array) return values;
+  if (values == null || typeof values.length !== 'number')
+    throw new TypeError(`${name} must be a Float64Array or an array of numbers`);
+  return Float64Array.from(values);
+}
+
+function pointArrays(x, y) {
+  const xs = asFloat64(x, 'x');
+  const ys = asFloat64(y, 'y');
+  if (xs.length !== ys.length)
+    throw new RangeError(`x and y differ in length (${xs.length} and ${ys.length})`);
+  return [xs, ys];
+}
+
+const registry = typeof FinalizationRegistry === 'function'
+  ? new FinalizationRegistry(({ lib, handle }) => lib.e.dravin_grid_close(handle))
+  : null;
+
+/** An open grid: conversions on arrays of points, x (longitude) first. */
+export class Grid {
+  constructor(lib, handle) {
+    this._lib = lib;
+    this._handle = handle;
+    this.info = readInfo(lib, handle);
+    registry?.register(this, { lib, handle }, this);
+  }
+
+  _open() {
+    if (this._handle === 0) throw new Error('the grid is closed');
+    return this._handle;
+  }
+
+  // Runs kernel(handle, n, x, y, outX, outY, extra) over the points in
+  // chunks through the scratch arrays; extra is the chunk's byte array.
+  _convert(x, y, kernel, byteOut) {
+    const handle = this._open();
+    const [xs, ys] = pointArrays(x, y);
+    const n = xs.length;
+    const lib = this._lib;
+    const base = lib.scratchArea();
+    const px = base, py = base + 8 * kChunk, pox = base + 16 * kChunk, poy = base + 24 * kChunk;
+    const pb = base + 32 * kChunk;
+    const outX = new Float64Array(n), outY = new Float64Array(n);
+    for (let first = 0; first < n; first += kChunk) {
+      const count = Math.min(kChunk, n - first);
+      let heap = lib.heapF64();
+      heap.set(xs.subarray(first, first + count), px / 8);
+      heap.set(ys.subarray(first, first + count), py / 8);
+      const status = kernel(handle, count, px, py, pox, poy, pb);
+      if (status !== 0) throw new DravinError(status, status === kBadArgument ? 'bad argument' : 'failed');
+      heap = lib.heapF64();
+      outX.set(heap.subarray(pox / 8, pox / 8 + count), first);
+      outY.set(heap.subarray(poy / 8, poy / 8 + count), first);
+      if (byteOut) byteOut.set(lib.heapU8().subarray(pb, pb + count), first);
+    }
+    return [outX, outY];
+  }
+
+  // dravin_grid_convert in one direction; status, when given, an Int8Array
+  // of the points' length, receives each point's DRAVIN_POINT_* value.
+  _convertIn(direction, x, y, status) {
+    const e = this._lib.e;
+    if (status != null && !(status instanceof Int8Array && status.length === (x?.length ?? -1)))
+      throw new TypeError('status must be an Int8Array as long as x');
+    const bytes = status == null ? null : new Uint8Array(status.buffer, status.byteOffset, status.length);
+    return this._convert(x, y, (g, n, px, py, ox, oy, pb) =>
+      e.dravin_grid_convert(g, direction, 0, n, px, 8, py, 8, ox, 8, oy, 8, pb, 1, 1), bytes);
+  }
+
+  /**
+   * GPS to Mas: getMas's bits for each point in the defined area; any
+   * other passes through unchanged.  `status`: see toGps.
+   */
+  toMas(x, y, options = {}) {
+    return this._convertIn(kToMas, x, y, options.status);
+  }
+
+  /**
+   * Mas to GPS: one lookup at the Mas point (getGPS), or with
+   * `{exact: true}` the iterated inverse; a point that leads outside the
+   * defined area passes through unchanged.  `status` (an Int8Array of the
+   * points' length) receives each point's outcome: 0 converted, 1 outside,
+   * 2 not converged (exact only).
+   */
+  toGps(x, y, options = {}) {
+    return this._convertIn(options.exact ? kToGpsExact : kToGps, x, y, options.status);
+  }
+
+  /** 1 where a GPS point lies in the defined area (toMas converts it), else 0. */
+  contains(x, y) {
+    const e = this._lib.e;
+    const [xs] = pointArrays(x, y);
+    const inside = new Uint8Array(xs.length);
+    this._convert(x, y, (g, n, px, py, ox, oy, pb) => e.dravin_grid_contains(g, n, px, 8, py, 8, pb, 1, 1), inside);
+    return inside;
+  }
+
+  /** Releases the grid; later calls on it throw.  Closing twice is harmless. */
+  close() {
+    if (this._handle === 0) return;
+    registry?.unregister(this);
+    this._lib.e.dravin_grid_close(this._handle);
+    this._handle = 0;
+  }
+}
+
+function readInfo(lib, handle) {
+  const p = lib.alloc(8 * kInfoSlots + 2 * kNameBytes);
+  try {
+    const names = p + 8 * kInfoSlots;
+    lib.e.dravin_js_info(handle, p, names);
+    const v = lib.heapF64().slice(p / 8, p / 8 + kInfoSlots);
+    const text = (at) => readText(lib, at, kNameBytes);
+    const fromSource = v[15] === 1;
+    return Object.freeze({
+      subdivisions: v[0],
+      recordCount: v[1],
+      bounds: Object.freeze({ xMin: v[2], xMax: v[3], yMin: v[4], yMax: v[5] }),
+      // The accepted range of the lookup: xFirst <= x <= xLast and
+      // yFirst <= y <= yLast.
+      range: Object.freeze({ xFirst: v[6], xLast: v[7], yFirst: v[8], yLast: v[9] }),
+      // Where the grid converts: an imported grid's source extent (edges
+      // widened by the tolerance), else the accepted range.
+      definedArea: Object.freeze({
+        west: v[10], south: v[11], east: v[12], north: v[13], tolerance: v[14], fromSource,
+        wrapsLongitude: v[16] === 1,
+      }),
+      // The systems of an imported grid; null for others.
+      names: fromSource ? Object.freeze({ gps: text(names), mas: text(names + kNameBytes), gpsIsSourceTarget: v[17] === 1 })
+        : null,
+    });
+  } finally {
+    lib.e.free(p);
+  }
+}
+
+function asBytes(bytes) {
+  if (bytes instanceof Uint8Array) return bytes;
+  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
+  if (ArrayBuffer.isView(bytes)) return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  throw new TypeError('a grid comes as a Uint8Array (or an ArrayBuffer) of its file\'s bytes');
+}
+
+/**
+ * Opens a grid from the bytes of a grid file.  Throws a DravinError with
+ * the loader's code and text when they are not a grid.
+ */
+export async function openGrid(bytes, options = {}) {
+  const data = asBytes(bytes);
+  const lib = await init(options);
+  const e = lib.e;
+  const failure = lib.alloc(4);
+  const p = lib.alloc(data.length);
+  try {
+    lib.heapU8().set(data, p);
+    const handle = e.dravin_grid_open_memory(p, data.length, failure);
+    if (handle === 0) {
+      const code = lib.heapI32()[failure / 4];
+      throw new DravinError(code, lib.failureText(code), 'cannot open grid');
+    }
+    return new Grid(lib, handle);
+  } finally {
+    e.free(p);
+    e.free(failure);
+  }
+}
+
+const kImportOk = 0;
+const kImportOutOfMemory = 7; // DRAVIN_IMPORT_OUT_OF_MEMORY
+const kMessageBytes = 1024;
+const kFill = { edge: 0, zero: 1 };
+const kGps = { source: 0, target: 1 };
+
+function importModule(options) {
+  if (!importPromise) {
+    importPromise = instantiate(options.importWasm, 'dravin-import.wasm');
+    importPromise.catch(() => { importPromise = null; });
+  }
+  return importPromise;
+}
+
+
+/**
+ * An NTv2 source (the bytes of a .gsb file) as the bytes of a Dravin grid
+ * file, as `dravin import` writes it; open them with openGrid.  Options as
+ * the tool's: subdivisions (0: the source's own lattice), marginCells (-1:
+ * automatic), fill ('edge' or 'zero'), gps ('source' or 'target'),
+ * maxRecords (0: automatic), maxErrorMetres (default 0.001).  `importWasm`:
+ * the module's bytes or URL (default dist/dravin-import.wasm).  Throws a
+ * DravinError with the DRAVIN_IMPORT_* code and the importer's message.
+ * GeoTIFF sources are not read in this build (no libtiff for WebAssembly).
+ */
+export async function importGrid(bytes, options = {}) {
+  const data = asBytes(bytes);
+  const fill = kFill[options.fill ?? 'edge'], gps = kGps[options.gps ?? 'source'];
+  if (fill === undefined) throw new TypeError(`fill must be 'edge' or 'zero', not ${options.fill}`);
+  if (gps === undefined) throw new TypeError(`gps must be 'source' or 'target', not ${options.gps}`);
+  const lib = await importModule(options);
+  const e = lib.e;
+  let source = 0, out = 0, trapped = false;
+  try {
+    source = lib.alloc(data.length);
+    out = lib.alloc(8 + kMessageBytes); // grid pointer, size, message
+    lib.heapU8().set(data, source);
+    const status = e.dravin_js_import(source, data.length, options.subdivisions ?? 0, options.marginCells ?? -1, fill,
+      gps, options.maxRecords ?? 0, options.maxErrorMetres ?? -1, out, out + 4, out + 8, kMessageBytes);
+    const message = readText(lib, out + 8, kMessageBytes);
+    if (status !== kImportOk)
+      throw new DravinError(status, message, 'cannot import grid', 'import');
+    const [grid, size] = new Uint32Array(lib.e.memory.buffer, out, 2);
+    const result = lib.heapU8().slice(grid, grid + size);
+    e.dravin_import_free(grid);
+    return result;
+  } catch (error) {
+    // The module traps when an allocation fails where the importer has no
+    // way to report it: it is dropped, and the next import starts afresh.
+    if (error instanceof WebAssembly.RuntimeError) {
+      trapped = true;
+      importPromise = null;
+      throw new DravinError(kImportOutOfMemory, `the importer stopped: ${error.message}`, 'cannot import grid', 'import');
+    }
+    throw error;
+  } finally {
+    if (!trapped) {
+      if (source) e.free(source);
+      if (out) e.free(out);
+    }
+  }
+}

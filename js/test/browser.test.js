@@ -1,0 +1,164 @@
+// The demo page in headless Chromium, served from 127.0.0.1: the package's
+// answers there against the native library's bits, the page's own
+// conversion of a known file against the tool's, and its drawing.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { basename, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { openGrid } from '../src/dravin.js';
+import { firstDifference, pointBytes, probePoints } from './points.js';
+import { serve } from './static_server.js';
+
+const here = (path) => fileURLToPath(new URL(path, import.meta.url));
+const native = process.env.DRAVIN_NATIVE_POINTS;
+const tool = process.env.DRAVIN_TOOL;
+const importedDir = process.env.DRAVIN_IMPORTED_GRIDS;
+const chromiumPath = process.env.DRAVIN_CHROMIUM ?? '/usr/bin/chromium';
+const screenshotPath = process.env.DRAVIN_SCREENSHOT;
+const demoGrid = here('../../data/demo.grid');
+const samplePoints = here('../../data/sample_points.txt');
+const kPoints = 120000;
+const skip = (!native || !tool) && 'DRAVIN_NATIVE_POINTS and DRAVIN_TOOL not set';
+
+let work, server, context, page;
+
+before(async () => {
+  if (skip) return;
+  const { chromium } = await import('playwright-core');
+  work = mkdtempSync(join(tmpdir(), 'dravin-browser-'));
+  const fixtures = join(work, 'fixtures');
+  mkdirSync(fixtures);
+  copyFileSync(demoGrid, join(fixtures, 'demo.grid'));
+  for (const f of importedDir ? readdirSync(importedDir).filter((f) => f.endsWith('.grid')) : [])
+    copyFileSync(join(importedDir, f), join(fixtures, f));
+  server = await serve({ '/': here('..'), '/fixtures/': fixtures });
+  context = await chromium.launchPersistentContext(join(work, 'profile'), {
+    executablePath: chromiumPath,
+    headless: true,
+    acceptDownloads: true,
+    // Chromium's sandbox refuses to start as root.
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+    viewport: { width: 1200, height: 1400 },
+  });
+  page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e));
+  await page.goto(`${server.url}/demo/index.html`);
+  assert.deepEqual(errors, []);
+});
+
+after(async () => {
+  await context?.close();
+  await server?.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+function nativeAnswers(path, points) {
+  const dir = mkdtempSync(join(tmpdir(), 'dravin-bits-'));
+  try {
+    writeFileSync(join(dir, 'points'), pointBytes(points));
+    execFileSync(native, [path, join(dir, 'points'), join(dir, 'expected')]);
+    return new Uint8Array(readFileSync(join(dir, 'expected')));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const grids = [demoGrid, ...(importedDir ? readdirSync(importedDir).filter((f) => f.endsWith('.grid')).sort()
+  .map((f) => join(importedDir, f)) : [])];
+
+for (const path of grids) {
+  test(`in Chromium, same bits as the native library on ${basename(path)}`, { skip }, async () => {
+    const base64 = await page.evaluate(async ({ name, count }) => {
+      const { openGrid } = await import('/src/dravin.js');
+      const { answers, probePoints } = await import('/test/points.js');
+      const bytes = new Uint8Array(await (await fetch(`/fixtures/${name}`)).arrayBuffer());
+      const grid = await openGrid(bytes);
+      const out = answers(grid, probePoints(grid.info, count));
+      grid.close();
+      let text = '';
+      for (let i = 0; i < out.length; i += 32768) text += String.fromCharCode(...out.subarray(i, i + 32768));
+      return btoa(text);
+    }, { name: basename(path), count: kPoints });
+    const got = new Uint8Array(Buffer.from(base64, 'base64'));
+    const grid = await openGrid(readFileSync(path));
+    const points = probePoints(grid.info, kPoints);
+    grid.close();
+    assert.equal(firstDifference(got, nativeAnswers(path, points), points), null);
+  });
+}
+
+function toolOutput(args, input) {
+  return execFileSync(tool, ['convert', '-g', demoGrid, '-q', ...args, input]).toString();
+}
+
+async function convertOnPage(direction) {
+  await page.check(`input[name=direction][value=${direction}]`);
+  await page.fill('#decimals', '9');
+  await page.click('#convert');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  return readFileSync(await download.path()).toString();
+}
+
+test('the page converts a known file both ways to the tool\'s bytes, and draws the field', { skip }, async () => {
+  await page.setInputFiles('#grid-file', demoGrid);
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'demo.grid open');
+  assert.match(await page.textContent('#grid-info'), /S = 4 subdivisions a degree, 209 records/);
+  await page.setInputFiles('#points-file', samplePoints);
+  await page.waitForFunction(() => document.getElementById('points').value.includes('south-west'));
+
+  const mas = await convertOnPage('toMas');
+  assert.equal(mas, toolOutput(['-d', '9'], samplePoints));
+  assert.match(await page.textContent('#status'), /converted 4 points \(1 outside/);
+
+  // Back: the Mas points pasted in, the exact inverse.
+  const masFile = join(work, 'sample_points.mas.txt');
+  writeFileSync(masFile, mas);
+  await page.fill('#points', mas);
+  const gps = await convertOnPage('toGps');
+  assert.equal(gps, toolOutput(['-I', '--exact', '-d', '9'], masFile));
+
+  // The drawing, as the screenshot shows it: the colour map, the outline
+  // of the defined area (red) and the points (orange) all there.
+  const png = await page.locator('#field').screenshot();
+  if (screenshotPath) writeFileSync(screenshotPath, png);
+  const counts = await page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const ctx = canvas.getContext('2d');
+    ctx.drawImage(image, 0, 0);
+    const d = ctx.getImageData(0, 0, image.width, image.height).data;
+    const colours = new Set();
+    let white = 0, outline = 0, points = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      const [r, g, b] = [d[i], d[i + 1], d[i + 2]];
+      colours.add((r << 16) | (g << 8) | b);
+      if (r > 250 && g > 250 && b > 250) white++;
+      if (Math.abs(r - 0xd6) < 8 && Math.abs(g - 0x27) < 8 && Math.abs(b - 0x28) < 8) outline++;
+      if (Math.abs(r - 0xff) < 8 && Math.abs(g - 0x7f) < 8 && Math.abs(b - 0x0e) < 8) points++;
+    }
+    return { pixels: d.length / 4, colours: colours.size, white, outline, points };
+  }, png.toString('base64'));
+  assert.ok(counts.colours > 100, `${counts.colours} colours`);
+  assert.ok(counts.white < counts.pixels / 2, `${counts.white} of ${counts.pixels} pixels white`);
+  assert.ok(counts.outline > 500, `${counts.outline} outline pixels`);
+  assert.ok(counts.points > 40, `${counts.points} point pixels`);
+});
+
+test('a grid dropped on the page opens', { skip }, async () => {
+  await page.evaluate(async () => {
+    const bytes = await (await fetch('/fixtures/demo.grid')).arrayBuffer();
+    const data = new DataTransfer();
+    data.items.add(new File([bytes], 'dropped.grid'));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'dropped.grid open');
+  assert.match(await page.textContent('#grid-info'), /^dropped\.grid\n/);
+});

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The extension's tests, on a server this script starts and stops itself:
+# builds and installs the extension (into PostgreSQL's own directories, so
+# as root or a user who may write them), starts a server in a temporary
+# directory (as nobody when run as root; a unix socket only), then
+#   - pg_regress (make installcheck);
+#   - the grid API's bits on 10^6 points of an imported NTv2 grid, through
+#     the geometry and the float8 functions, in a serial plan, a plan
+#     forced into a parallel worker and a parallel scan over 4 workers;
+#   - bad input, and the server still serving without a restart.
+set -euo pipefail
+cd "$(dirname "$0")"
+jobs=${DRAVIN_JOBS:-4}
+rows=${DRAVIN_PG_ROWS:-1000000}
+
+echo "== build and install"
+DRAVIN_JOBS=$jobs make -s install >/dev/null
+cmake -S grid -B build/tools -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_PG_TOOLS=ON >/dev/null
+cmake --build build/tools -j"$jobs" >/dev/null
+
+. test/server.sh
+start_server
+psql_run() { psql -X -q -v ON_ERROR_STOP=1 "$@"; }
+
+echo "== pg_regress"
+if ! make -s installcheck; then
+  cat test/regression.diffs
+  exit 1
+fi
+
+echo "== the grid API's bits on $rows points"
+grids=$SERVER_DIR/grids
+mkdir -p "$grids"
+build/tools/dravin/tools/dravin import /usr/share/proj/ntf_r93.gsb "$grids/ntf.grid" >/dev/null
+build/tools/grid_reference "$grids/ntf.grid" "$rows" 1 >"$SERVER_DIR/reference.csv"
+psql_run <<SQL
+CREATE EXTENSION dravin CASCADE;
+CREATE TABLE reference (x float8, y float8, mas_x float8, mas_y float8, gps_x float8, gps_y float8,
+                        exact_x float8, exact_y float8, exact_status int, inside boolean);
+\copy reference FROM '$SERVER_DIR/reference.csv' WITH (FORMAT csv)
+ALTER TABLE reference ADD COLUMN geom geometry;
+UPDATE reference SET geom = ST_SetSRID(ST_MakePoint(x, y), 4275);
+-- The same points as lines of 100 vertices.
+CREATE TABLE lines AS
+SELECT i / 100 AS id, ST_MakeLine(geom ORDER BY i) AS geom, array_agg(mas_x ORDER BY i) AS mas_x,
+       array_agg(mas_y ORDER BY i) AS mas_y
+FROM (SELECT row_number() OVER () - 1 AS i, geom, mas_x, mas_y FROM reference) r GROUP BY i / 100;
+VACUUM ANALYZE reference;
+VACUUM ANALYZE lines;
+SQL
+
+# Rows whose answer is not the reference's, bit for bit, under the plan
+# settings given.
+mismatches() {
+  psql_run -At <<SQL
+SET dravin.grid_directory = '$grids';
+SET dravin.grid = 'ntf.grid';
+$1
+SELECT count(*) FILTER (WHERE float8send(ST_X(mas)) <> float8send(mas_x) OR float8send(ST_Y(mas)) <> float8send(mas_y)
+                           OR ST_SRID(mas) <> 4275) || ' ' ||
+       count(*) FILTER (WHERE float8send(ST_X(gps)) <> float8send(gps_x) OR float8send(ST_Y(gps)) <> float8send(gps_y)) || ' ' ||
+       count(*) FILTER (WHERE float8send(ST_X(exact)) <> float8send(exact_x) OR float8send(ST_Y(exact)) <> float8send(exact_y)) || ' ' ||
+       count(*) FILTER (WHERE float8send(m[1]) <> float8send(mas_x) OR float8send(m[2]) <> float8send(mas_y)) || ' ' ||
+       count(*) FILTER (WHERE inside IS DISTINCT FROM contained) || ' ' ||
+       (SELECT count(*) FROM lines l, LATERAL ST_DumpPoints(dravin_to_mas(l.geom)) d
+        WHERE float8send(ST_X(d.geom)) <> float8send(l.mas_x[d.path[1]])
+           OR float8send(ST_Y(d.geom)) <> float8send(l.mas_y[d.path[1]])) || ' ' || count(*)
+FROM (SELECT *, dravin_to_mas(geom) AS mas, dravin_to_gps(geom) AS gps,
+             CASE WHEN exact_status <> 2 THEN dravin_to_gps(geom, exact => true) ELSE ST_Point(exact_x, exact_y) END AS exact,
+             dravin_to_mas(x, y) AS m, dravin_contains(geom) AS contained
+      FROM reference) t;
+SQL
+}
+failed=0
+check_plan() {
+  local name=$1 settings=$2 expect=$3 plan counts
+  plan=$(psql_run -At -c "SET dravin.grid_directory = '$grids'; SET dravin.grid = 'ntf.grid'; $settings
+    EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF) SELECT count(dravin_to_mas(geom)) FROM reference;")
+  if ! grep -q "$expect" <<<"$plan"; then
+    echo "$name: the plan is not the one wanted ($expect):"
+    echo "$plan"
+    failed=1
+  fi
+  counts=$(mismatches "$settings")
+  echo "$name: mismatches (to Mas, to GPS, exact, float8 to Mas, contains, line vertices to Mas) of all rows: $counts"
+  [[ $counts =~ ^0\ 0\ 0\ 0\ 0\ 0\ $rows$ ]] || failed=1
+}
+check_plan serial "SET max_parallel_workers_per_gather = 0;" "^Aggregate"
+# No plan of its own would be parallel at that setup cost: the whole plan
+# runs in one worker.
+check_plan "forced into a worker" "SET force_parallel_mode = on; SET parallel_setup_cost = 1e10;" "Single Copy: true"
+check_plan "4 parallel workers" "SET parallel_setup_cost = 0; SET parallel_tuple_cost = 0;
+  SET min_parallel_table_scan_size = 0; SET max_parallel_workers_per_gather = 4;" "Workers Launched: 4"
+psql_run -At -c "SELECT 'points the exact inverse did not converge for (left out above): ' || count(*) FROM reference WHERE exact_status = 2"
+
+echo "== bad input"
+started=$(psql_run -At -c "SELECT pg_postmaster_start_time()")
+printf 'not a grid\n' >"$grids/text.grid"
+head -c 1000 "$grids/ntf.grid" >"$grids/short.grid"
+bad=(
+  "SELECT dravin_to_mas('POINT(2 47)'::geometry, '../ntf.grid')"
+  "SELECT dravin_to_mas('POINT(2 47)'::geometry, '$grids/ntf.grid')"
+  "SELECT dravin_to_mas('POINT(2 47)'::geometry, 'missing.grid')"
+  "SELECT dravin_to_mas('POINT(2 47)'::geometry, 'text.grid')"
+  "SELECT dravin_to_mas('POINT(2 47)'::geometry, 'short.grid')"
+  "SELECT dravin_to_mas(ST_MakePoint('NaN', 47), 'ntf.grid')"
+  "SELECT dravin_to_gps(2, 'NaN', 'ntf.grid', true)"
+  "SELECT dravin_to_mas('POLYGON((2 47, 3 48))'::geometry, 'ntf.grid')"
+  "SELECT dravin_to_mas(raw_geometry('\\x0000000002000000ffffffff'), 'ntf.grid')"
+  "SELECT dravin_contains(raw_geometry('\\x00000000070000000100000007000000'), 'ntf.grid')"
+)
+# Bytes taken as a geometry as they are: serialized geometry not well formed.
+psql_run -c "CREATE FUNCTION raw_geometry(bytea) RETURNS geometry AS 'byteasend' LANGUAGE internal IMMUTABLE STRICT"
+for statement in "${bad[@]}"; do
+  if out=$(psql -X -At -c "SET dravin.grid_directory = '$grids'" -c "$statement" 2>&1); then
+    echo "no error from: $statement"
+    failed=1
+  else
+    echo "refused: ${out##*ERROR:  }"
+  fi
+done
+if [ "$(psql_run -At -c "SELECT pg_postmaster_start_time()")" != "$started" ] ||
+   grep -q "terminated by signal" "$SERVER_DIR/server.log"; then
+  echo "the server restarted"
+  failed=1
+fi
+psql_run -At -c "SET dravin.grid_directory = '$grids'" \
+  -c "SELECT 'still serving: ' || ST_AsText(dravin_to_mas('POINT(2 47)'::geometry, 'ntf.grid'))"
+[ "$failed" -eq 0 ]
+echo "== postgres: passed"

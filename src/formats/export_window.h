@@ -1,0 +1,43 @@
+// What part of a loaded grid an export to another format covers, and the
+// names it carries: an imported grid's defined area (the source's extent,
+// without the filled margins) and its two systems; otherwise the accepted
+// range.
+#ifndef DRAVIN_FORMATS_EXPORT_WINDOW_H
+#define DRAVIN_FORMATS_EXPORT_WINDOW_H
+
+#include <string>
+
+#include "offset_grid.h"
+
+namespace dravin {
+
+// Nodes of the grid's nominal lattice (lower bounds plus whole multiples of
+// 1/S degree), counted from the lower bounds.
+struct ExportWindow {
+    long long firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
+    bool definedArea = false;     // the window is the tag's extent
+    std::string gps, mas;         // the systems' names; empty when not named
+};
+
+// The rows and columns the lookup reads: every column of a row, the rows
+// the bounds declare, and the row past the last where the grid carries it.
+// Zero rows for an empty grid.
+ExportWindow latticeWindow(const OffsetGrid &grid);
+
+// The nodes that span the accepted range (GridRange, grid_range.h): what
+// the lookup converts, without the row past the last, which only serves
+// the upper corners on the last accepted latitude.
+ExportWindow acceptedWindow(const OffsetGrid &grid);
+
+// The window an export covers: the lattice nodes that span the defined
+// area of a grid whose header carries the tag, else acceptedWindow(grid).
+ExportWindow exportWindow(const OffsetGrid &grid);
+
+// The longitude and latitude of the window's node (column, row), degrees,
+// counted from the window's first.
+double windowLongitude(const OffsetGrid &grid, const ExportWindow &w, long long column);
+double windowLatitude(const OffsetGrid &grid, const ExportWindow &w, long long row);
+
+}  // namespace dravin
+
+#endif

@@ -1,0 +1,356 @@
+// PROJ's GeoTIFF layout for horizontal offset grids, as written here (every
+// rule of it in this file):
+// - little-endian classic TIFF, one image (NewSubfileType 0);
+// - two float32 samples a pixel, planes separate: the latitude offset,
+//   then the longitude offset, both in arc-seconds, the longitude offset
+//   positive east; PhotometricInterpretation MinIsBlack, one extra sample;
+// - rows from the north, columns from the west; the nodes on the grid's
+//   nominal lattice, PixelIsPoint, ModelTiepoint at the north-west node and
+//   ModelPixelScale 1/S degree on both axes;
+// - DEFLATE with the floating-point predictor; one strip a plane when the
+//   image fits a 256 x 256 tile, 256 x 256 tiles otherwise;
+// - the GDAL metadata: grid_name, area_of_use, TYPE HORIZONTAL_OFFSET,
+//   each band's DESCRIPTION (latitude_offset, longitude_offset) and
+//   UNITTYPE (arc-second), positive_value east on the longitude band, and
+//   target_crs_epsg_code when the Mas system is named EPSG:n;
+// - GeoKeys: a geographic model, PixelIsPoint, and the GPS system as
+//   GeodeticCRSGeoKey when it is named EPSG:n, else as its citation, in
+//   degrees.
+// Without band descriptions PROJ takes latitude first and east-positive
+// longitudes, and proj4js reads nothing else and ignores PixelIsArea: the
+// order, the sign and PixelIsPoint are what keep all three agreeing.
+#include "geotiff_writer.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <tiffio.h>
+
+namespace dravin {
+namespace {
+
+constexpr ttag_t kPixelScaleTag = 33550;
+constexpr ttag_t kTiepointTag = 33922;
+constexpr ttag_t kGeoKeyDirectoryTag = 34735;
+constexpr ttag_t kGeoAsciiParamsTag = 34737;
+constexpr ttag_t kGdalMetadataTag = 42112;
+
+constexpr std::uint16_t kModelTypeKey = 1024;
+constexpr std::uint16_t kRasterTypeKey = 1025;
+constexpr std::uint16_t kGeodeticCrsKey = 2048;
+constexpr std::uint16_t kGeodeticCitationKey = 2049;
+constexpr std::uint16_t kAngularUnitsKey = 2054;
+constexpr std::uint16_t kDegree = 9102;
+constexpr std::uint16_t kModelTypeGeographic = 2;
+constexpr std::uint16_t kPixelIsPoint = 2;
+constexpr std::uint16_t kUserDefined = 32767;
+
+constexpr std::uint32_t kTileSize = 256;
+constexpr double kSecondsPerDegree = 3600.0;
+
+// The file grows in memory; the caller writes it out whole.
+struct Memory {
+    std::vector<unsigned char> bytes;
+    toff_t at = 0;
+    std::string error;  // libtiff's first complaint
+};
+
+tmsize_t readMemory(thandle_t h, void *buffer, tmsize_t n)
+{
+    Memory *m = static_cast<Memory *>(h);
+    if (n < 0)
+        return -1;
+    const toff_t size = m->bytes.size();
+    const toff_t left = m->at < size ? size - m->at : 0;
+    const toff_t take = static_cast<toff_t>(n) < left ? static_cast<toff_t>(n) : left;
+    if (take > 0)
+        std::memcpy(buffer, m->bytes.data() + m->at, static_cast<std::size_t>(take));
+    m->at += take;
+    return static_cast<tmsize_t>(take);
+}
+
+tmsize_t writeMemory(thandle_t h, void *buffer, tmsize_t n)
+{
+    Memory *m = static_cast<Memory *>(h);
+    if (n < 0)
+        return -1;
+    const toff_t end = m->at + static_cast<toff_t>(n);
+    try {
+        if (end > m->bytes.size())
+            m->bytes.resize(static_cast<std::size_t>(end));
+    } catch (const std::bad_alloc &) {
+        if (m->error.empty())
+            m->error = "out of memory";
+        return -1;
+    }
+    if (n > 0)
+        std::memcpy(m->bytes.data() + m->at, buffer, static_cast<std::size_t>(n));
+    m->at = end;
+    return n;
+}
+
+toff_t seekMemory(thandle_t h, toff_t offset, int whence)
+{
+    Memory *m = static_cast<Memory *>(h);
+    const toff_t base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? m->bytes.size() : 0;
+    m->at = base + offset;
+    return m->at;
+}
+
+int closeNothing(thandle_t)
+{
+    return 0;
+}
+
+toff_t sizeOfMemory(thandle_t h)
+{
+    return static_cast<Memory *>(h)->bytes.size();
+}
+
+int noteError(TIFF *, void *user, const char *module, const char *format, va_list args)
+{
+    Memory *m = static_cast<Memory *>(user);
+    if (m->error.empty()) {
+        char text[256];
+        std::vsnprintf(text, sizeof text, format, args);
+        m->error = std::string(module != nullptr ? module : "libtiff") + ": " + text;
+    }
+    return 1;
+}
+
+int ignoreWarning(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
+
+// The GeoTIFF and GDAL tags, which libtiff doesn't know by itself.
+bool registerTags(TIFF *tif)
+{
+    static const TIFFFieldInfo kFields[] = {
+        {kPixelScaleTag, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char *>("ModelPixelScaleTag")},
+        {kTiepointTag, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char *>("ModelTiepointTag")},
+        {kGeoKeyDirectoryTag, -1, -1, TIFF_SHORT, FIELD_CUSTOM, 1, 1, const_cast<char *>("GeoKeyDirectoryTag")},
+        {kGeoAsciiParamsTag, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char *>("GeoASCIIParamsTag")},
+        {kGdalMetadataTag, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char *>("GDALMetadata")},
+    };
+    for (const TIFFFieldInfo &f : kFields)
+        if (TIFFFindField(tif, f.field_tag, TIFF_ANY) == nullptr && TIFFMergeFieldInfo(tif, &f, 1) != 0)
+            return false;
+    return true;
+}
+
+// n when the name is "EPSG:n", else 0.
+unsigned epsgCode(const std::string &name)
+{
+    if (name.size() < 6 || name.size() > 10 || name.compare(0, 5, "EPSG:") != 0)
+        return 0;
+    unsigned code = 0;
+    for (std::size_t i = 5; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        code = code * 10 + static_cast<unsigned>(name[i] - '0');
+    }
+    return code < 65536 ? code : 0;
+}
+
+std::string escapeXml(const std::string &s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string degreesText(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+std::string gdalMetadata(const std::string &gridName, const std::string &areaOfUse, const std::string &mas)
+{
+    std::string x = "<GDALMetadata>\n";
+    auto item = [&x](const char *name, int sample, const char *role, const std::string &value) {
+        x += std::string("  <Item name=\"") + name + "\"";
+        if (sample >= 0)
+            x += " sample=\"" + std::to_string(sample) + "\"";
+        if (role != nullptr)
+            x += std::string(" role=\"") + role + "\"";
+        x += ">" + escapeXml(value) + "</Item>\n";
+    };
+    item("grid_name", -1, nullptr, gridName);
+    item("area_of_use", -1, nullptr, areaOfUse);
+    item("TYPE", -1, nullptr, "HORIZONTAL_OFFSET");
+    if (const unsigned code = epsgCode(mas))
+        item("target_crs_epsg_code", -1, nullptr, std::to_string(code));
+    item("UNITTYPE", 0, "unittype", "arc-second");
+    item("DESCRIPTION", 0, "description", "latitude_offset");
+    item("positive_value", 1, nullptr, "east");
+    item("UNITTYPE", 1, "unittype", "arc-second");
+    item("DESCRIPTION", 1, "description", "longitude_offset");
+    x += "</GDALMetadata>";
+    return x;
+}
+
+// The tags before the pixels.  False on libtiff's refusal.
+bool writeTags(TIFF *tif, const OffsetGrid &g, const ExportWindow &w, const std::string &gridName,
+               const std::string &areaOfUse, bool tiled)
+{
+    const std::uint32_t width = static_cast<std::uint32_t>(w.columns);
+    const std::uint32_t length = static_cast<std::uint32_t>(w.rows);
+    const std::uint16_t extra[1] = {EXTRASAMPLE_UNSPECIFIED};
+    bool ok = TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0) == 1 && TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width) == 1 &&
+              TIFFSetField(tif, TIFFTAG_IMAGELENGTH, length) == 1 &&
+              TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32) == 1 &&
+              TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP) == 1 &&
+              TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 2) == 1 &&
+              TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra) == 1 &&
+              TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) == 1 &&
+              TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE) == 1 &&
+              TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) == 1 &&
+              TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT) == 1;
+    if (tiled)
+        ok = ok && TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTileSize) == 1 &&
+             TIFFSetField(tif, TIFFTAG_TILELENGTH, kTileSize) == 1;
+    else
+        ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, length) == 1;
+
+    const std::string gps = w.gps.empty() ? "GPS" : w.gps;
+    const std::string mas = w.mas.empty() ? "Mas" : w.mas;
+    const std::string description = "Offsets from " + gps + " to " + mas + " of grid " + gridName +
+                                    ", arc-seconds; written by dravin export";
+    ok = ok && TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, description.c_str()) == 1 &&
+         TIFFSetField(tif, TIFFTAG_SOFTWARE, "dravin") == 1;
+
+    const double step = 1.0 / g.subdivisions;
+    const double scale[3] = {step, step, 0.0};
+    const double tie[6] = {0.0, 0.0, 0.0, windowLongitude(g, w, 0), windowLatitude(g, w, w.rows - 1), 0.0};
+    ok = ok && TIFFSetField(tif, kPixelScaleTag, 3, scale) == 1 && TIFFSetField(tif, kTiepointTag, 6, tie) == 1;
+
+    // The key directory: version 1, revision 1.1, then the keys in order.
+    std::vector<std::uint16_t> keys = {1, 1, 1, 0};
+    auto key = [&keys](std::uint16_t id, std::uint16_t location, std::uint16_t count, std::uint16_t value) {
+        keys.insert(keys.end(), {id, location, count, value});
+        ++keys[3];
+    };
+    key(kModelTypeKey, 0, 1, kModelTypeGeographic);
+    key(kRasterTypeKey, 0, 1, kPixelIsPoint);
+    const unsigned gpsCode = epsgCode(w.gps);
+    const std::string citation = gps + "|";
+    if (gpsCode != 0) {
+        key(kGeodeticCrsKey, 0, 1, static_cast<std::uint16_t>(gpsCode));
+    } else {
+        key(kGeodeticCrsKey, 0, 1, kUserDefined);
+        key(kGeodeticCitationKey, static_cast<std::uint16_t>(kGeoAsciiParamsTag),
+            static_cast<std::uint16_t>(citation.size()), 0);
+        key(kAngularUnitsKey, 0, 1, kDegree);
+        ok = ok && TIFFSetField(tif, kGeoAsciiParamsTag, citation.c_str()) == 1;
+    }
+    ok = ok && TIFFSetField(tif, kGeoKeyDirectoryTag, static_cast<int>(keys.size()), keys.data()) == 1;
+    const std::string metadata = gdalMetadata(gridName, areaOfUse, w.mas);
+    return ok && TIFFSetField(tif, kGdalMetadataTag, metadata.c_str()) == 1;
+}
+
+// One band's value at the window's node (column, row from the north).
+float bandValue(const OffsetGrid &g, const ExportWindow &w, int band, long long column, long long rowFromNorth)
+{
+    const long long row = w.firstRow + (w.rows - 1 - rowFromNorth);
+    const GeoPoint &o = g.offsets[row * g.rowStride + w.firstColumn + column];
+    const double toSeconds = kSecondsPerDegree / kUnitsPerDegreeF64;
+    return static_cast<float>((band == 0 ? o.y : o.x) * toSeconds);
+}
+
+// The two planes, block by block.  False on libtiff's refusal.
+bool writePixels(TIFF *tif, const OffsetGrid &g, const ExportWindow &w, bool tiled)
+{
+    const std::uint32_t width = static_cast<std::uint32_t>(w.columns);
+    const std::uint32_t length = static_cast<std::uint32_t>(w.rows);
+    const std::uint32_t blockWidth = tiled ? kTileSize : width;
+    const std::uint32_t blockLength = tiled ? kTileSize : length;
+    std::vector<float> block(static_cast<std::size_t>(blockWidth) * blockLength);
+    for (std::uint16_t band = 0; band < 2; ++band)
+        for (std::uint32_t y = 0; y < length; y += blockLength)
+            for (std::uint32_t x = 0; x < width; x += blockWidth) {
+                // Edge tiles are padded with the last node's value.
+                for (std::uint32_t r = 0; r < blockLength; ++r)
+                    for (std::uint32_t c = 0; c < blockWidth; ++c) {
+                        const std::uint32_t row = y + r < length ? y + r : length - 1;
+                        const std::uint32_t column = x + c < width ? x + c : width - 1;
+                        block[static_cast<std::size_t>(r) * blockWidth + c] = bandValue(g, w, band, column, row);
+                    }
+                const tmsize_t bytes = static_cast<tmsize_t>(block.size() * sizeof(float));
+                const tmsize_t written =
+                    tiled ? TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, band), block.data(), bytes)
+                          : TIFFWriteEncodedStrip(tif, band, block.data(), bytes);
+                if (written < 0)
+                    return false;
+            }
+    return true;
+}
+
+}  // namespace
+
+bool geotiffWriterAvailable()
+{
+    return true;
+}
+
+std::string geotiffBytes(const OffsetGrid &g, const ExportWindow &window, const std::string &gridName,
+                         std::vector<unsigned char> *out)
+{
+    const ExportWindow all = latticeWindow(g);
+    if (all.rows == 0)
+        return "no grid to write";
+    ExportWindow w = all;
+    if (window.rows > 0) {
+        if (window.firstRow < 0 || window.firstColumn < 0 || window.columns < 2 || window.rows < 2 ||
+            window.firstRow + window.rows > all.rows || window.firstColumn + window.columns > all.columns)
+            return "the window lies outside the grid's lattice";
+        w = window;
+    }
+    if (w.rows > UINT32_MAX || w.columns > UINT32_MAX)
+        return "the grid is too large for a TIFF image";
+    const bool tiled = w.columns > kTileSize || w.rows > kTileSize;
+    const std::string areaOfUse = "longitude " + degreesText(windowLongitude(g, w, 0)) + " to " +
+                                  degreesText(windowLongitude(g, w, w.columns - 1)) + ", latitude " +
+                                  degreesText(windowLatitude(g, w, 0)) + " to " +
+                                  degreesText(windowLatitude(g, w, w.rows - 1)) + " degrees" +
+                                  (w.definedArea ? "" : " (the grid's accepted range)");
+
+    Memory m;
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    if (options == nullptr)
+        return "out of memory";
+    TIFFOpenOptionsSetErrorHandlerExtR(options, noteError, &m);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, &m);
+    TIFF *tif = TIFFClientOpenExt("grid", "wl", &m, readMemory, writeMemory, seekMemory, closeNothing, sizeOfMemory,
+                                  nullptr, nullptr, options);
+    TIFFOpenOptionsFree(options);
+    if (tif == nullptr)
+        return "GeoTIFF: " + (m.error.empty() ? std::string("libtiff could not start the file") : m.error);
+    bool ok = false;
+    try {
+        ok = registerTags(tif) && writeTags(tif, g, w, gridName, areaOfUse, tiled) && writePixels(tif, g, w, tiled) &&
+             TIFFWriteDirectory(tif) == 1;
+    } catch (const std::bad_alloc &) {
+        m.error = "out of memory";
+    }
+    TIFFClose(tif);
+    if (!ok || !m.error.empty())
+        return "GeoTIFF: " + (m.error.empty() ? std::string("libtiff refused the file") : m.error);
+    *out = std::move(m.bytes);
+    return "";
+}
+
+}  // namespace dravin

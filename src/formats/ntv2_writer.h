@@ -1,0 +1,29 @@
+// Writes a loaded grid as an NTv2 grid shift file, the format that other
+// geodesy software reads for horizontal shifts: one subgrid on the grid's
+// lattice, every row the lookup can read, shifts in arc-seconds as float32.
+#ifndef DRAVIN_FORMATS_NTV2_WRITER_H
+#define DRAVIN_FORMATS_NTV2_WRITER_H
+
+#include <string>
+#include <vector>
+
+#include "export_window.h"
+#include "offset_grid.h"
+
+namespace dravin {
+
+// The file's bytes, little-endian, for the window's nodes (a window of
+// zero rows: latticeWindow(grid)); the systems' names are cut to 8
+// characters, GPS and MAS when the window names none.  Longitudes are
+// stored positive west, as the format has them; accuracies are zero.  An
+// empty grid, or a window outside the lattice, gives no bytes.
+std::vector<unsigned char> ntv2Bytes(const OffsetGrid &grid, const ExportWindow &window = ExportWindow());
+
+// Writes ntv2Bytes(grid, window) to path.  Returns an empty string, or why
+// not.
+std::string writeNtv2File(const OffsetGrid &grid, const std::string &path,
+                          const ExportWindow &window = ExportWindow());
+
+}  // namespace dravin
+
+#endif

@@ -1,0 +1,165 @@
+// The defined area through the grid API: what it is, and the conversion
+// that keeps to it.  The rule itself is the core's (defined_area.h); the
+// one-lookup directions run the kernel on a block of points and then put
+// back every point the rule leaves outside.
+#include <cmath>
+#include <cstring>
+
+#include "batch.h"
+#include "defined_area.h"
+#include "dravin_grid.h"
+#include "grid_object.h"
+#include "point_split.h"
+
+namespace {
+
+constexpr std::size_t kBlock = 256;
+
+double at(const double *base, std::ptrdiff_t stride, std::size_t i)
+{
+    double v;
+    std::memcpy(&v, reinterpret_cast<const char *>(base) + static_cast<std::ptrdiff_t>(i) * stride, sizeof v);
+    return v;
+}
+
+void put(double *base, std::ptrdiff_t stride, std::size_t i, double v)
+{
+    std::memcpy(reinterpret_cast<char *>(base) + static_cast<std::ptrdiff_t>(i) * stride, &v, sizeof v);
+}
+
+struct Call {
+    const DravinGrid *grid;
+    int direction;
+    bool nanOutside;
+    const double *x, *y;
+    std::ptrdiff_t xStride, yStride;
+    double *outX, *outY;
+    std::ptrdiff_t outXStride, outYStride;
+    signed char *status;
+    std::ptrdiff_t statusStride;
+};
+
+signed char statusOf(dravin::PointOutcome o)
+{
+    switch (o) {
+    case dravin::PointOutcome::converted:
+        return DRAVIN_POINT_CONVERTED;
+    case dravin::PointOutcome::outside:
+        return DRAVIN_POINT_OUTSIDE;
+    case dravin::PointOutcome::notConverged:
+        break;
+    }
+    return DRAVIN_POINT_NOT_CONVERGED;
+}
+
+// One point of the block: the kernel's answer k where the rule keeps it,
+// else the rule's own answer.
+dravin::AreaPoint decide(const Call &c, double x, double y, GeoPoint k)
+{
+    const dravin::DefinedArea &area = c.grid->definedArea;
+    switch (c.direction) {
+    case DRAVIN_TO_MAS:
+        if (dravin::inDefinedArea(area, y, x))
+            return {k, dravin::PointOutcome::converted, dravin::InverseOutcome::converged};
+        return dravin::toMasInArea(area, y, x);
+    case DRAVIN_TO_GPS:
+        if (dravin::insideGrid(*area.grid, y, x) && dravin::inDefinedArea(area, k.y, k.x))
+            return {k, dravin::PointOutcome::converted, dravin::InverseOutcome::converged};
+        return dravin::toGpsInArea(area, y, x);
+    default:
+        return dravin::toGpsExactInArea(area, y, x);
+    }
+}
+
+void convertRun(const Call &c, std::size_t first, std::size_t count)
+{
+    double inX[kBlock], inY[kBlock], kx[kBlock], ky[kBlock];
+    for (std::size_t b = first; b < first + count; b += kBlock) {
+        const std::size_t m = first + count - b < kBlock ? first + count - b : kBlock;
+        for (std::size_t j = 0; j < m; ++j) {
+            inX[j] = at(c.x, c.xStride, b + j);
+            inY[j] = at(c.y, c.yStride, b + j);
+        }
+        if (c.direction != DRAVIN_TO_GPS_EXACT) {
+            const dravin::grid_api::PointArrays local = {
+                reinterpret_cast<const char *>(inX), 8, reinterpret_cast<const char *>(inY), 8,
+                reinterpret_cast<char *>(kx),        8, reinterpret_cast<char *>(ky),        8};
+            dravin::grid_api::convertPoints(c.grid->grid,
+                                            c.direction == DRAVIN_TO_MAS ? dravin::grid_api::Direction::toMas
+                                                                         : dravin::grid_api::Direction::toGps,
+                                            c.grid->kernel, local, 0, m);
+        }
+        for (std::size_t j = 0; j < m; ++j) {
+            dravin::AreaPoint r = decide(c, inX[j], inY[j], GeoPoint{kx[j], ky[j]});
+            if (r.outcome == dravin::PointOutcome::outside && c.nanOutside)
+                r.point = GeoPoint{NAN, NAN};
+            put(c.outX, c.outXStride, b + j, r.point.x);
+            put(c.outY, c.outYStride, b + j, r.point.y);
+            if (c.status != nullptr)
+                *(reinterpret_cast<signed char *>(reinterpret_cast<char *>(c.status) +
+                                                  static_cast<std::ptrdiff_t>(b + j) * c.statusStride)) =
+                    statusOf(r.outcome);
+        }
+    }
+}
+
+void copyName(char (&to)[32], const char *from)
+{
+    std::memset(to, 0, sizeof to);
+    std::size_t n = std::strlen(from);
+    if (n > sizeof to - 1)
+        n = sizeof to - 1;
+    std::memcpy(to, from, n);
+}
+
+}  // namespace
+
+extern "C" {
+
+DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_area(const DravinGrid *grid, DravinGridArea *area,
+                                                      std::size_t area_size)
+{
+    if (grid == nullptr || area == nullptr || area_size == 0)
+        return DRAVIN_BAD_ARGUMENT;
+    const dravin::DefinedArea &a = grid->definedArea;
+    DravinGridArea r;
+    std::memset(&r, 0, sizeof r);
+    r.west = a.west;
+    r.south = a.south;
+    r.east = a.east;
+    r.north = a.north;
+    r.tolerance = a.tolerance;
+    r.from_source = a.tagged ? 1 : 0;
+    r.wraps_longitude = a.range.xFirst < -180.0 || a.range.xLast > 180.0 ? 1 : 0;
+    if (grid->hasArea) {
+        r.gps_is_source_target = grid->area.gpsIsSourceTarget ? 1 : 0;
+        copyName(r.gps_system, grid->area.gpsIsSourceTarget ? grid->area.targetName : grid->area.sourceName);
+        copyName(r.mas_system, grid->area.gpsIsSourceTarget ? grid->area.sourceName : grid->area.targetName);
+    }
+    std::memcpy(area, &r, area_size < sizeof r ? area_size : sizeof r);
+    return a.tagged ? 1 : 0;
+}
+
+DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_convert(
+    const DravinGrid *grid, int direction, unsigned flags, std::size_t n, const double *x,
+    std::ptrdiff_t x_stride, const double *y, std::ptrdiff_t y_stride, double *out_x, std::ptrdiff_t out_x_stride,
+    double *out_y, std::ptrdiff_t out_y_stride, signed char *status, std::ptrdiff_t status_stride, int threads)
+{
+    if (grid == nullptr || threads < 0 || (direction != DRAVIN_TO_MAS && direction != DRAVIN_TO_GPS &&
+                                           direction != DRAVIN_TO_GPS_EXACT) ||
+        (flags & ~static_cast<unsigned>(DRAVIN_OUTSIDE_NAN)) != 0)
+        return DRAVIN_BAD_ARGUMENT;
+    if (n > 0 && (x == nullptr || y == nullptr || out_x == nullptr || out_y == nullptr))
+        return DRAVIN_BAD_ARGUMENT;
+    if (n > 1 && (out_x_stride == 0 || out_y_stride == 0 || (status != nullptr && status_stride == 0)))
+        return DRAVIN_BAD_ARGUMENT;
+    const Call c = {grid,  direction, (flags & DRAVIN_OUTSIDE_NAN) != 0,
+                    x,     y,         x_stride,
+                    y_stride, out_x,  out_y,
+                    out_x_stride, out_y_stride, status,
+                    status_stride};
+    dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) { convertRun(c, first, count); });
+    return DRAVIN_OK;
+}
+
+}  // extern "C"

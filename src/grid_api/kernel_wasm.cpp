@@ -1,0 +1,107 @@
+// Two points a step on WebAssembly's 128-bit SIMD, for the browser build.
+// The lanes' arithmetic is kernel_lanes.h's; only the moves into and out
+// of lanes, and the floor (f64x2.floor, exact), are this instruction set's.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <wasm_simd128.h>
+
+#include "batch.h"
+#include "interpolation.h"
+
+namespace dravin::grid_api {
+namespace wasm {
+namespace {
+
+#define LANES 2
+#define LANE_FN inline __attribute__((always_inline))
+
+typedef double Lanes __attribute__((vector_size(16)));
+typedef std::int64_t Mask __attribute__((vector_size(16)));
+
+LANE_FN Lanes lanes(v128_t v)
+{
+    return reinterpret_cast<Lanes>(v);
+}
+
+LANE_FN Lanes splat(double c)
+{
+    return lanes(wasm_f64x2_splat(c));
+}
+
+LANE_FN Lanes lanesOf(const double v[2])
+{
+    return lanes(wasm_v128_load(v));
+}
+
+LANE_FN void toIndices(Lanes v, std::int32_t out[2])
+{
+    wasm_v128_store64_lane(out, wasm_i32x4_trunc_sat_f64x2_zero(reinterpret_cast<v128_t>(v)), 0);
+}
+
+// x of both points, then y of both.
+LANE_FN void unpack(v128_t a, v128_t b, Lanes *x, Lanes *y)
+{
+    *x = lanes(wasm_i64x2_shuffle(a, b, 0, 2));
+    *y = lanes(wasm_i64x2_shuffle(a, b, 1, 3));
+}
+
+LANE_FN void pairsAt(const GeoPoint *base, const std::int32_t i[2], Lanes *x, Lanes *y)
+{
+    unpack(wasm_v128_load(&base[i[0]].x), wasm_v128_load(&base[i[1]].x), x, y);
+}
+
+// Two float pairs widened, exactly.
+LANE_FN void positionsAt(const StoredPosition *base, const std::int32_t i[2], Lanes *x, Lanes *y)
+{
+    unpack(wasm_f64x2_promote_low_f32x4(wasm_v128_load64_zero(base + i[0])),
+           wasm_f64x2_promote_low_f32x4(wasm_v128_load64_zero(base + i[1])), x, y);
+}
+
+LANE_FN void twoPairsAt(const GeoPoint *base, const std::int32_t i[2], std::ptrdiff_t step, Lanes out[4])
+{
+    const GeoPoint *p0 = base + i[0] + step;
+    const GeoPoint *p1 = base + i[1] + step;
+    unpack(wasm_v128_load(&p0[0].x), wasm_v128_load(&p1[0].x), &out[0], &out[1]);
+    unpack(wasm_v128_load(&p0[1].x), wasm_v128_load(&p1[1].x), &out[2], &out[3]);
+}
+
+LANE_FN const double *widthsOf(const OffsetGrid &g)
+{
+    return g.cellWidths;
+}
+
+LANE_FN Lanes widthsAt(const double *widths, Lanes j)
+{
+    std::int32_t i[2];
+    toIndices(j, i);
+    return lanes(wasm_f64x2_make(widths[i[0]], widths[i[1]]));
+}
+
+LANE_FN Lanes floorLanes(Lanes v)
+{
+    return lanes(wasm_f64x2_floor(reinterpret_cast<v128_t>(v)));
+}
+#define LANE_FLOOR floorLanes
+// WebAssembly has no prefetch.
+constexpr bool kPrefetchLargeGrids = false;
+
+#include "kernel_lanes.h"
+#undef LANE_FLOOR
+#undef LANE_FN
+#undef LANES
+
+}  // namespace
+}  // namespace wasm
+
+void convertWasm(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
+                 std::size_t count)
+{
+    if (direction == Direction::toMas)
+        wasm::convertRun<false>(grid, arrays, first, count);
+    else
+        wasm::convertRun<true>(grid, arrays, first, count);
+}
+
+}  // namespace dravin::grid_api

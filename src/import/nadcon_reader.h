@@ -1,0 +1,29 @@
+// NADCON grids: a pair of files, NAME.las (latitude shifts) and NAME.los
+// (longitude shifts), each naming the other by its name.
+#ifndef DRAVIN_IMPORT_NADCON_READER_H
+#define DRAVIN_IMPORT_NADCON_READER_H
+
+#include <cstddef>
+#include <string>
+
+#include "grid_import.h"
+
+namespace dravin::import {
+
+// Whether the first bytes are a NADCON file's (either of the pair).
+bool isNadcon(const unsigned char *bytes, std::size_t size);
+
+// The pair's two files for a path that names either, by its extension
+// (.las or .los, in either case; the other file's extension takes the same
+// case).  False when the path has neither extension.
+bool nadconPair(const std::string &path, std::string *las, std::string *los);
+
+// The pair from the bytes of both files.  name is the subgrid's.  Returns
+// "" or why not.
+std::string readNadconPair(const unsigned char *las, std::size_t lasSize, const unsigned char *los,
+                           std::size_t losSize, const std::string &name, SourceGrid *out,
+                           const ReadLimits &limits);
+
+}  // namespace dravin::import
+
+#endif

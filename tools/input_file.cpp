@@ -1,0 +1,56 @@
+#include "input_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform.h"
+#include "tool_status.h"
+
+namespace tool {
+
+bool checkInput(const char *command, const char *path)
+{
+    if (fileKind(path) == FileKind::directory) {
+        complain(command, "cannot read %s: %s", path, std::strerror(EISDIR));
+        return false;
+    }
+    std::FILE *f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        complain(command, "cannot open %s: %s", path, std::strerror(errno));
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
+
+const char *importableFormat(const char *path)
+{
+    if (fileKind(path) != FileKind::regular)
+        return nullptr;
+    std::FILE *f = std::fopen(path, "rb");
+    if (f == nullptr)
+        return nullptr;
+    unsigned char b[8] = {};
+    const std::size_t n = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+    if (n == 8 && std::memcmp(b, "NUM_OREC", 8) == 0)
+        return "an NTv2 file";
+    if (n >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
+                   (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43))))
+        return "a GeoTIFF file";
+    return nullptr;
+}
+
+bool checkGridInput(const char *command, const char *path)
+{
+    if (!checkInput(command, path))
+        return false;
+    if (const char *format = importableFormat(path)) {
+        complain(command, "%s is %s: make a grid of it with dravin import", path, format);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tool

@@ -1,0 +1,27 @@
+// The one rule for a file a command reads: what it must be, and what is
+// said when it is not.  Every command checks its inputs with it, so a
+// directory or a missing file gets the same message and exit status 2
+// whichever command was given it.
+#ifndef DRAVIN_TOOL_INPUT_FILE_H
+#define DRAVIN_TOOL_INPUT_FILE_H
+
+namespace tool {
+
+// True when path can be opened for reading and is no directory (a regular
+// file, or a device or pipe).  Else false after "cannot open PATH: REASON"
+// or "cannot read PATH: Is a directory", with the system's reason.
+bool checkInput(const char *command, const char *path);
+
+// What an input given as a grid file is when it is a format the tool
+// imports instead: "an NTv2 file", "a GeoTIFF file", or null.  Told by the
+// first bytes: NTv2 opens with the field name NUM_OREC, TIFF with II*\0 or
+// MM\0* (BigTIFF + for *).
+const char *importableFormat(const char *path);
+
+// checkInput for a grid file, and the importable formats refused with
+// "PATH is an NTv2 file: make a grid of it with dravin import".
+bool checkGridInput(const char *command, const char *path);
+
+}  // namespace tool
+
+#endif
