@@ -19,9 +19,12 @@ OUT_OF_MEMORY = 12
 READ_ERROR = 13
 OK = 0
 BAD_ARGUMENT = -1
-EXACT_CONVERGED = 0
-EXACT_OUTSIDE = 1
-EXACT_NOT_CONVERGED = 2
+TO_MAS = 0
+TO_GPS = 1
+TO_GPS_EXACT = 2
+POINT_CONVERTED = 0
+POINT_OUTSIDE = 1
+POINT_NOT_CONVERGED = 2
 
 
 class GridInfo(ctypes.Structure):
@@ -36,6 +39,21 @@ class GridInfo(ctypes.Structure):
         ("x_last", ctypes.c_double),
         ("y_first", ctypes.c_double),
         ("y_last", ctypes.c_double),
+    ]
+
+
+class GridArea(ctypes.Structure):
+    _fields_ = [
+        ("west", ctypes.c_double),
+        ("south", ctypes.c_double),
+        ("east", ctypes.c_double),
+        ("north", ctypes.c_double),
+        ("tolerance", ctypes.c_double),
+        ("from_source", ctypes.c_int),
+        ("wraps_longitude", ctypes.c_int),
+        ("gps_is_source_target", ctypes.c_int),
+        ("gps_system", ctypes.c_char * 32),
+        ("mas_system", ctypes.c_char * 32),
     ]
 
 
@@ -92,6 +110,13 @@ def _load() -> ctypes.CDLL:
         fn.restype = ctypes.c_int
     lib.dravin_grid_to_gps_exact.argtypes = conversion + [ptr, diff, ctypes.c_int]
     lib.dravin_grid_to_gps_exact.restype = ctypes.c_int
+    lib.dravin_grid_area.argtypes = [grid_p, ctypes.POINTER(GridArea), size]
+    lib.dravin_grid_area.restype = ctypes.c_int
+    # The conversion every call of the package makes: it keeps to the
+    # defined area.
+    lib.dravin_grid_convert.argtypes = [grid_p, ctypes.c_int, ctypes.c_uint] + conversion[1:] + [
+        ptr, diff, ctypes.c_int]
+    lib.dravin_grid_convert.restype = ctypes.c_int
     lib.dravin_grid_contains.argtypes = [grid_p, size, ptr, diff, ptr, diff, ptr, diff, ctypes.c_int]
     lib.dravin_grid_contains.restype = ctypes.c_int
     return lib

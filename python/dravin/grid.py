@@ -18,7 +18,7 @@ import os
 import stat
 import threading
 import warnings
-from typing import Any, Callable, Literal, NamedTuple, Optional, Tuple, Union, overload
+from typing import Any, Literal, NamedTuple, Optional, Tuple, Union, overload
 
 import numpy as np
 from numpy.typing import ArrayLike, NDArray
@@ -129,6 +129,9 @@ class Grid:
         info = _library.GridInfo()
         lib.dravin_grid_info(handle, ctypes.byref(info))
         self._info = info
+        area = _library.GridArea()
+        self._has_area = lib.dravin_grid_area(handle, ctypes.byref(area), ctypes.sizeof(area)) == 1
+        self._area = area
         self._digest = hashlib.sha256(data).digest()
         # Calls in flight, which close() waits for; once it begins, new
         # calls are refused.
@@ -166,8 +169,24 @@ class Grid:
     def defined_area(self) -> Optional[Bounds]:
         """The source's extent, for a grid made by ``dravin import`` (the
         frame around it holds filled margins, no data); None for a grid
-        without one, which is defined wherever the lookup takes a point."""
-        return None
+        without one, which is defined wherever the lookup takes a point.
+        Its edges are included, widened by 1e-7 degrees (a coordinate
+        written with seven decimals counts as on the edge)."""
+        if not self._has_area:
+            return None
+        a = self._area
+        return Bounds(a.west, a.south, a.east, a.north)
+
+    @property
+    def gps_system(self) -> Optional[str]:
+        """The system of the coordinates that go into :meth:`to_mas` (and
+        ``getMas``), as an imported grid names it; None when it does not."""
+        return self._area.gps_system.decode("utf-8", "replace") or None
+
+    @property
+    def mas_system(self) -> Optional[str]:
+        """The system of the coordinates that come out of :meth:`to_mas`."""
+        return self._area.mas_system.decode("utf-8", "replace") or None
 
     # Conversions.
 
@@ -212,7 +231,7 @@ class Grid:
             The Mas x and y: floats when x and y are numbers (and no out is
             given), otherwise float64 arrays of the broadcast shape.
         """
-        return self._convert(lib.dravin_grid_to_mas, x, y, threads, outside, out)
+        return self._convert(_library.TO_MAS, x, y, threads, outside, out)
 
     @overload  # type: ignore[misc]
     def to_gps(self, x: float, y: float, *, exact: bool = ..., threads: int = ...,
@@ -245,9 +264,8 @@ class Grid:
         tuple of float or numpy.ndarray
             The GPS longitude and latitude, as for :meth:`to_mas`.
         """
-        if not _arrays.check_flag(exact, "exact"):
-            return self._convert(lib.dravin_grid_to_gps, x, y, threads, outside, out)
-        return self._convert(lib.dravin_grid_to_gps_exact, x, y, threads, outside, out, exact=True)
+        direction = _library.TO_GPS_EXACT if _arrays.check_flag(exact, "exact") else _library.TO_GPS
+        return self._convert(direction, x, y, threads, outside, out)
 
     @overload  # type: ignore[misc]
     def contains(self, x: float, y: float, *, threads: int = ...) -> bool: ...
@@ -289,22 +307,24 @@ class Grid:
             return np.ma.masked_array(inside, points.mask)
         return bool(inside[()]) if points.scalar else inside
 
-    def _convert(self, fn: Callable[..., int], x: ArrayLike, y: ArrayLike, threads: int,
-                 outside: Outside, out: Optional[OutArrays],
-                 exact: bool = False) -> Union[Tuple[float, float], OutArrays]:
+    def _convert(self, direction: int, x: ArrayLike, y: ArrayLike, threads: int,
+                 outside: Outside, out: Optional[OutArrays]) -> Union[Tuple[float, float], OutArrays]:
         if outside not in _OUTSIDE:
             raise ValueError(f"outside must be one of {', '.join(map(repr, _OUTSIDE))}, not {outside!r}")
         points = _arrays.Points(x, y)
         if out is not None and points.mask is not None:
             raise TypeError("out= takes plain arrays; masked inputs give new masked arrays")
         count = _arrays.check_threads(threads)
-        status = np.empty(points.shape, dtype=np.int8) if exact else None
-        out_x, out_y = self._convert_arrays(fn, points, count, out, status)
+        wanted = outside != "keep" or direction == _library.TO_GPS_EXACT
+        status = np.empty(points.shape, dtype=np.int8) if wanted else None
+        out_x, out_y = self._convert_arrays(direction, points, count, out, status)
         if status is not None:
             _not_converged(status, out_x, out_y)
+            if outside != "keep":
+                _mark_outside(status, points, out_x, out_y, outside)
         return _result(out_x, out_y, points, out is not None)
 
-    def _convert_arrays(self, fn: Callable[..., int], points: "_arrays.Points", threads: int,
+    def _convert_arrays(self, direction: int, points: "_arrays.Points", threads: int,
                         out: Optional[OutArrays], status: Optional[np.ndarray]) -> OutArrays:
         # The one place a conversion calls the library.
         (x_ptr, x_stride), (y_ptr, y_stride) = points.addresses()
@@ -314,10 +334,10 @@ class Grid:
         else:
             out_x, out_y = out
             ox, oxs, oy, oys = _arrays.outputs(out_x, out_y, points.shape, points.inputs())
-        extra = () if status is None else (status.ctypes.data, 1)
+        status_ptr = None if status is None else status.ctypes.data
         with self._use() as handle:
-            code = fn(handle, out_x.size, x_ptr, x_stride, y_ptr, y_stride,
-                      ox, oxs, oy, oys, *extra, threads)
+            code = lib.dravin_grid_convert(handle, direction, 0, out_x.size, x_ptr, x_stride,
+                                           y_ptr, y_stride, ox, oxs, oy, oys, status_ptr, 1, threads)
         _check(code)
         return out_x, out_y
 
@@ -446,7 +466,7 @@ def _check(code: int) -> None:
 
 
 def _not_converged(status: np.ndarray, out_x: np.ndarray, out_y: np.ndarray) -> None:
-    failed = status == _library.EXACT_NOT_CONVERGED
+    failed = status == _library.POINT_NOT_CONVERGED
     count = int(np.count_nonzero(failed))
     if count:
         out_x[failed] = np.nan
@@ -456,6 +476,20 @@ def _not_converged(status: np.ndarray, out_x: np.ndarray, out_y: np.ndarray) -> 
             ConvergenceWarning,
             stacklevel=4,
         )
+
+
+def _mark_outside(status: np.ndarray, points: "_arrays.Points", out_x: np.ndarray,
+                  out_y: np.ndarray, outside: Outside) -> None:
+    # A NaN coordinate (a masked point too) is no point, so never outside.
+    marked = (status == _library.POINT_OUTSIDE) & ~np.isnan(points.x) & ~np.isnan(points.y)
+    count = int(np.count_nonzero(marked))
+    if not count:
+        return
+    if outside == "raise":
+        first = tuple(int(i) for i in np.unravel_index(int(np.argmax(marked)), marked.shape))
+        raise OutsideError(count, first, (float(points.x[first]), float(points.y[first])))
+    out_x[marked] = np.nan
+    out_y[marked] = np.nan
 
 
 def _result(out_x: Float64Array, out_y: Float64Array, points: "_arrays.Points",

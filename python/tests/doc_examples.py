@@ -5,17 +5,18 @@ A fenced block is an example by its language tag:
 - python: a session (its first line starts with ">>>") is checked as a
   doctest, output and all, in one namespace per page, in page order;
   anything else is a script, run on its own as `python example.py`.
-- sh: each line a command (a line ending in a backslash goes on), run by
-  bash, stopping at the first that fails.
+- sh: the block is a bash script, stopped by the first command that
+  fails.
 - console: lines starting with "$ " are commands; the lines after one, up
   to the next, are its standard output, compared exactly.
 - c: a whole program (it has a main) is built against include/ and the
   libraries, and run; any other block must compile as it stands.
 Other fences (none, text, ...) show text and are not run.
 
-"From the checkout's root" is a folder that links to every entry of the
-checkout's root, so that what an example writes lands in that folder and
-not in the checkout.
+A page's examples run in page order, in one folder, as a reader goes down
+the page: "from the checkout's root" is a folder that links to every entry
+of the checkout's root, so that what an example writes lands in that
+folder and not in the checkout.
 """
 from __future__ import annotations
 
@@ -75,22 +76,6 @@ def pages() -> List[Path]:
 
 def all_examples() -> List[Example]:
     return [e for page in pages() for e in examples(page)]
-
-
-def commands(text: str) -> List[str]:
-    """The commands of a sh block: lines joined at trailing backslashes,
-    blank lines and comment lines left out."""
-    out: List[str] = []
-    pending = ""
-    for line in text.splitlines():
-        if line.rstrip().endswith("\\"):
-            pending += line.rstrip()[:-1] + " "
-            continue
-        line = pending + line
-        pending = ""
-        if line.strip() and not line.lstrip().startswith("#"):
-            out.append(line)
-    return out
 
 
 def console_steps(text: str) -> List[tuple]:

@@ -53,6 +53,7 @@ def _environment() -> Dict[str, str]:
     env["PATH"] = os.pathsep.join([str(_COMMANDS[0]), str(build_dir() / "tools"),
                                    env.get("PATH", "")])
     env["MPLBACKEND"] = "Agg"
+    env["PROJ_NETWORK"] = "OFF"
     return env
 
 
@@ -65,83 +66,65 @@ def _run(argv: List[str], example: Example, cwd: Path, **kw) -> subprocess.Compl
     return run
 
 
-def _id(e: object) -> str:
-    if not isinstance(e, Example):
-        return str(e)
-    return f"{e.where}-{'session' if e.is_session else e.language}"
-
-
-def test_the_pages_have_examples_of_each_kind(tmp_path):
-    # The finder itself: a page's blocks are found, tagged blocks only.
-    kinds = {(e.page, "session" if e.is_session else e.language) for e in EXAMPLES}
-    assert ("README.md", "c") in kinds
-    assert ("docs/python.md", "session") in kinds and ("docs/python.md", "python") in kinds
-    assert any(kind == "sh" for _, kind in kinds)
+def test_the_finder_takes_tagged_blocks_only(tmp_path):
     sample = "text\n```python\n>>> 1 + 1\n2\n```\n```\nnot run\n```\n  ```sh\n  echo a \\\n  b\n  ```\n"
     page = tmp_path / "sample.md"
     page.write_text(sample)
     found = doc_examples.examples(page, tmp_path)
     assert [(e.line, e.language, e.text) for e in found] == [
         (2, "python", ">>> 1 + 1\n2\n"), (9, "sh", "echo a \\\nb\n")]
-    assert doc_examples.commands(found[1].text) == ["echo a  b"]
+    kinds = {(e.page, "session" if e.is_session else e.language) for e in EXAMPLES}
+    assert {("README.md", "c"), ("README.md", "python"), ("docs/python.md", "session"),
+            ("docs/getting-grids.md", "sh"), ("docs/getting-grids.md", "console")} <= kinds
 
 
-SESSION_PAGES = sorted({e.page for e in EXAMPLES if e.is_session})
+PAGES = sorted({e.page for e in EXAMPLES}, key=lambda p: (p != "README.md", p))
 
 
-@pytest.mark.parametrize("page", SESSION_PAGES)
-def test_python_sessions_give_the_output_shown(page, root):
-    # One namespace a page, in page order, as doctest runs a text file.
-    parser = doctest.DocTestParser()
-    runner = doctest.DocTestRunner(optionflags=FLAGS)
+@pytest.mark.parametrize("page", PAGES)
+def test_page_examples_run(page, root, tmp_path):
+    """A page's examples in page order, as a reader goes down it: in one
+    folder, the Python sessions in one namespace."""
     globs: dict = {"__name__": "__main__"}
-    for e in (e for e in EXAMPLES if e.page == page and e.is_session):
-        test = parser.get_doctest(e.text, globs, e.where, page, e.line)
-        runner.run(test, out=lambda text: _failures.append(text), clear_globs=False)
-        globs = test.globs  # the test ran on a copy
-    failed, tried = runner.summarize(verbose=False)
-    report, _failures[:] = "".join(_failures), []
-    assert tried > 0
-    assert failed == 0, report
+    for e in (e for e in EXAMPLES if e.page == page):
+        if e.is_session:
+            globs = _session(e, globs)
+        elif e.language == "python":
+            script = root / "example.py"
+            script.write_text(e.text)
+            _run([sys.executable, str(script)], e, root)
+        elif e.language == "sh":
+            _run(["bash", "-e", "-u", "-o", "pipefail", "-c", e.text], e, root)
+        elif e.language == "console":
+            for command, expected in doc_examples.console_steps(e.text):
+                run = _run(["bash", "-e", "-o", "pipefail", "-c", command], e, root)
+                assert run.stdout.rstrip("\n") == expected, f"{e.where}: {command}"
+        elif e.language == "c":
+            _c_example(e, root, tmp_path)
 
 
-_failures: List[str] = []
+def _session(e: Example, globs: dict) -> dict:
+    report: List[str] = []
+    runner = doctest.DocTestRunner(optionflags=FLAGS)
+    test = doctest.DocTestParser().get_doctest(e.text, globs, e.where, e.page, e.line)
+    runner.run(test, out=report.append, clear_globs=False)
+    assert runner.failures == 0, "".join(report)
+    return test.globs  # the test ran on a copy
 
 
-@pytest.mark.parametrize("example", [e for e in EXAMPLES if e.language == "python" and not e.is_session],
-                         ids=_id)
-def test_python_scripts_run(example, root):
-    script = root / "example.py"
-    script.write_text(example.text)
-    _run([sys.executable, str(script)], example, root)
-
-
-@pytest.mark.parametrize("example", [e for e in EXAMPLES if e.language == "sh"], ids=_id)
-def test_shell_examples_run(example, root):
-    for command in doc_examples.commands(example.text):
-        _run(["bash", "-e", "-o", "pipefail", "-c", command], example, root)
-
-
-@pytest.mark.parametrize("example", [e for e in EXAMPLES if e.language == "console"], ids=_id)
-def test_console_examples_print_what_they_show(example, root):
-    for command, expected in doc_examples.console_steps(example.text):
-        run = _run(["bash", "-e", "-o", "pipefail", "-c", command], example, root)
-        assert run.stdout.rstrip("\n") == expected, f"{example.where}: {command}"
-
-
-@pytest.mark.parametrize("example", [e for e in EXAMPLES if e.language == "c"], ids=_id)
-def test_c_examples_build_and_run(example, root, tmp_path):
+def _c_example(example: Example, root: Path, tmp_path: Path) -> None:
     source = tmp_path / "example.c"
     source.write_text(example.text)
+    includes = ["-I", str(REPO / "include")]
     if "<windows.h>" in example.text:
+        # Compiled for Windows where the cross compiler is (the Windows
+        # tests run such a host).
         compiler = shutil.which("i686-w64-mingw32-gcc")
-        if compiler is None:
-            pytest.skip("no MinGW-w64 compiler for a Windows example")
-        _run([compiler, "-std=c99", "-Wall", "-Werror", "-I", str(REPO / "include"), "-c",
-              str(source), "-o", str(tmp_path / "example.o")], example, root)
+        if compiler is not None:
+            _run([compiler, "-std=c99", "-Wall", "-Werror", *includes, "-c", str(source),
+                  "-o", str(tmp_path / "example.o")], example, root)
         return
     compiler = os.environ.get("CC") or "cc"
-    includes = ["-I", str(REPO / "include")]
     if "main(" not in example.text:
         _run([compiler, "-std=c99", "-Wall", "-Werror", *includes, "-fsyntax-only", str(source)],
              example, root)
@@ -164,11 +147,10 @@ def test_docstring_examples_run(name, root):
     # The package's docstrings take `import dravin` and `import numpy as
     # np` as given, as numpy's do.
     import dravin
-    finder = doctest.DocTestFinder(exclude_empty=True)
+    report: List[str] = []
     runner = doctest.DocTestRunner(optionflags=FLAGS)
-    for test in finder.find(module, name, globs=dict(vars(module)),
-                            extraglobs={"dravin": dravin, "np": np}):
-        runner.run(test, out=lambda text: _failures.append(text))
-    failed, _ = runner.summarize(verbose=False)
-    report, _failures[:] = "".join(_failures), []
-    assert failed == 0, report
+    tests = doctest.DocTestFinder(exclude_empty=True).find(
+        module, name, globs=dict(vars(module)), extraglobs={"dravin": dravin, "np": np})
+    for test in tests:
+        runner.run(test, out=report.append)
+    assert runner.failures == 0, "".join(report)

@@ -49,13 +49,20 @@ def probe_points(grid: dravin.Grid, count: int = 3000):
 
 @pytest.mark.parametrize("threads", [1, 0])
 def test_conversions_have_the_bits_of_the_exports(grid_path, exports, threads):
+    # Inside the defined area (the accepted range of these grids) the bits
+    # of getMas / getGPS; elsewhere the point itself, bit for bit (a
+    # negative zero too, which the exports turn positive).
     with dravin.Grid(grid_path) as grid:
         x, y = probe_points(grid)
         for method, export in ((grid.to_mas, "getMas"), (grid.to_gps, "getGPS")):
             got_x, got_y = method(x, y, threads=threads)
-            want_x, want_y = exports.convert(grid_path, export, x, y)
-            assert same_bits(got_x, want_x), export
-            assert same_bits(got_y, want_y), export
+            ex, ey = exports.convert(grid_path, export, x, y)
+            kept = grid.contains(x, y)
+            if export == "getGPS":  # and the GPS point found lies inside
+                kept &= grid.contains(ex, ey)
+            assert kept.sum() > x.size // 2
+            assert same_bits(got_x, np.where(kept, ex, x)), export
+            assert same_bits(got_y, np.where(kept, ey, y)), export
 
 
 def test_grid_from_bytes_answers_as_from_its_file(grid_path):
