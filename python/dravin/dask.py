@@ -32,7 +32,7 @@ import dask.dataframe as dd
 import numpy as np
 
 from . import pandas as dravin_pandas
-from .grid import Grid
+from .grid import Grid, Outside
 
 __all__ = ["to_mas", "to_gps", "arrays_to_mas", "arrays_to_gps", "cached_grid", "open_counts"]
 
@@ -82,25 +82,27 @@ def _path(grid_path: Any) -> str:
 
 
 def _frame_part(part: Any, path: str, x: str, y: str, suffix: str, inverse: bool,
-                exact: bool, threads: int) -> Any:
+                exact: bool, threads: int, outside: Outside) -> Any:
     grid = cached_grid(path)
     if inverse:
-        return dravin_pandas.to_gps(part, grid, x, y, suffix, exact=exact, threads=threads)
-    return dravin_pandas.to_mas(part, grid, x, y, suffix, threads=threads)
+        return dravin_pandas.to_gps(part, grid, x, y, suffix, exact=exact, threads=threads,
+                                    outside=outside)
+    return dravin_pandas.to_mas(part, grid, x, y, suffix, threads=threads, outside=outside)
 
 
 def _frame(ddf: dd.DataFrame, grid_path: Any, x: str, y: str, suffix: str, inverse: bool,
-           exact: bool, threads: int) -> dd.DataFrame:
+           exact: bool, threads: int, outside: Outside) -> dd.DataFrame:
     path = _path(grid_path)
     for name in (x, y):
         if name not in ddf.columns:
             raise KeyError(f"the frame has no column {name!r}")
     meta = ddf._meta.assign(**{x + suffix: np.float64(0), y + suffix: np.float64(0)}).iloc[:0]
-    return ddf.map_partitions(_frame_part, path, x, y, suffix, inverse, exact, threads, meta=meta)
+    return ddf.map_partitions(_frame_part, path, x, y, suffix, inverse, exact, threads, outside,
+                              meta=meta)
 
 
 def to_mas(ddf: dd.DataFrame, grid_path: "str | os.PathLike[str]", x: str = "x", y: str = "y",
-           suffix: str = "_mas", *, threads: int = 1) -> dd.DataFrame:
+           suffix: str = "_mas", *, threads: int = 1, outside: Outside = "keep") -> dd.DataFrame:
     """A lazy frame: ddf with its GPS columns converted to Mas added beside
     them, as :func:`dravin.pandas.to_mas` does for each partition.
 
@@ -115,48 +117,53 @@ def to_mas(ddf: dd.DataFrame, grid_path: "str | os.PathLike[str]", x: str = "x",
     threads : int, default 1
         Threads per partition, as for :meth:`dravin.Grid.to_mas`; with
         several workers 1 is usually right.
+    outside : {"keep", "nan", "raise"}, default "keep"
+        A point outside the grid's defined area, as for
+        :meth:`dravin.Grid.to_mas` ("raise" fails the task).
     """
-    return _frame(ddf, grid_path, x, y, suffix, False, False, threads)
+    return _frame(ddf, grid_path, x, y, suffix, False, False, threads, outside)
 
 
 def to_gps(ddf: dd.DataFrame, grid_path: "str | os.PathLike[str]", x: str = "x", y: str = "y",
-           suffix: str = "_gps", *, exact: bool = False, threads: int = 1) -> dd.DataFrame:
+           suffix: str = "_gps", *, exact: bool = False, threads: int = 1,
+           outside: Outside = "keep") -> dd.DataFrame:
     """A lazy frame: ddf with its Mas columns converted to GPS added beside
     them.  Arguments as for :func:`to_mas`, ``exact`` as for
     :meth:`dravin.Grid.to_gps` (a ConvergenceWarning then stays on the
     worker; the points are NaN)."""
-    return _frame(ddf, grid_path, x, y, suffix, True, exact, threads)
+    return _frame(ddf, grid_path, x, y, suffix, True, exact, threads, outside)
 
 
 def _array_block(xb: np.ndarray, yb: np.ndarray, path: str, inverse: bool, exact: bool,
-                 threads: int) -> np.ndarray:
+                 threads: int, outside: Outside) -> np.ndarray:
     grid = cached_grid(path)
     if inverse:
-        ox, oy = grid.to_gps(xb, yb, exact=exact, threads=threads)
+        ox, oy = grid.to_gps(xb, yb, exact=exact, threads=threads, outside=outside)
     else:
-        ox, oy = grid.to_mas(xb, yb, threads=threads)
+        ox, oy = grid.to_mas(xb, yb, threads=threads, outside=outside)
     return np.stack([ox, oy], axis=-1)
 
 
 def _arrays(x: Any, y: Any, grid_path: Any, inverse: bool, exact: bool,
-            threads: int) -> Tuple[da.Array, da.Array]:
+            threads: int, outside: Outside) -> Tuple[da.Array, da.Array]:
     path = _path(grid_path)
     xa, ya = da.broadcast_arrays(da.asarray(x, dtype=np.float64), da.asarray(y, dtype=np.float64))
     ya = ya.rechunk(xa.chunks)
-    both = da.map_blocks(_array_block, xa, ya, path, inverse, exact, threads,
+    both = da.map_blocks(_array_block, xa, ya, path, inverse, exact, threads, outside,
                          new_axis=xa.ndim, chunks=xa.chunks + ((2,),), dtype=np.float64)
     return both[..., 0], both[..., 1]
 
 
 def arrays_to_mas(x: Any, y: Any, grid_path: "str | os.PathLike[str]", *,
-                  threads: int = 1) -> Tuple[da.Array, da.Array]:
+                  threads: int = 1, outside: Outside = "keep") -> Tuple[da.Array, da.Array]:
     """Lazy Mas x and y for Dask arrays (or anything dask.array.asarray takes)
-    of GPS longitude and latitude, broadcast together, chunked as x."""
-    return _arrays(x, y, grid_path, False, False, threads)
+    of GPS longitude and latitude, broadcast together, chunked as x;
+    ``outside`` as for :meth:`dravin.Grid.to_mas`."""
+    return _arrays(x, y, grid_path, False, False, threads, outside)
 
 
 def arrays_to_gps(x: Any, y: Any, grid_path: "str | os.PathLike[str]", *, exact: bool = False,
-                  threads: int = 1) -> Tuple[da.Array, da.Array]:
+                  threads: int = 1, outside: Outside = "keep") -> Tuple[da.Array, da.Array]:
     """Lazy GPS longitude and latitude for Dask arrays of Mas x and y; as
     :func:`arrays_to_mas`, ``exact`` as for :meth:`dravin.Grid.to_gps`."""
-    return _arrays(x, y, grid_path, True, exact, threads)
+    return _arrays(x, y, grid_path, True, exact, threads, outside)
