@@ -21,7 +21,7 @@ endif()
 
 # The real file and its SONAME link are the runtime; the unversioned link,
 # the header and the package files are what a build against Dravin needs.
-install(TARGETS dravin dravin_grid
+install(TARGETS dravin dravin_grid dravin_import_library
   EXPORT DravinTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
@@ -29,6 +29,7 @@ install(TARGETS dravin dravin_grid
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   ${dravin_includes_destination})
 install(FILES ${PROJECT_SOURCE_DIR}/include/dravin.h ${PROJECT_SOURCE_DIR}/include/dravin_grid.h
+  ${PROJECT_SOURCE_DIR}/include/dravin_import.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 
 # The CMake package.  Everything in it is relative to the file's own place,

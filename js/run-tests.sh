@@ -60,6 +60,9 @@ if grep -q 'warning:' "$build/wasm-build.log"; then
   exit 1
 fi
 
+echo "== TypeScript declarations, against their use"
+npx tsc --noEmit --strict --target es2022 --module nodenext --moduleResolution nodenext test/types.ts
+
 echo "== tests: node, and the page in headless Chromium"
 DRAVIN_NATIVE_POINTS=$build/native_points DRAVIN_TOOL=$tool DRAVIN_IMPORTED_GRIDS=$build/grids \
   DRAVIN_SCREENSHOT=$build/demo-screenshot.png \

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The extension's tests, on a server this script starts and stops itself:
-# builds and installs the extension (into PostgreSQL's own directories, so
-# as root or a user who may write them), starts a server in a temporary
-# directory (as nobody when run as root; a unix socket only), then
+# builds the extension, installs it into a temporary directory and starts
+# a server there (test/server.sh: as nobody when run as root, a unix socket
+# only), then
 #   - pg_regress (make installcheck);
 #   - the grid API's bits on 10^6 points of an imported NTv2 grid, through
 #     the geometry and the float8 functions, in a serial plan, a plan
@@ -13,8 +13,8 @@ cd "$(dirname "$0")"
 jobs=${DRAVIN_JOBS:-4}
 rows=${DRAVIN_PG_ROWS:-1000000}
 
-echo "== build and install"
-DRAVIN_JOBS=$jobs make -s install >/dev/null
+echo "== build"
+DRAVIN_JOBS=$jobs make -s >/dev/null
 cmake -S grid -B build/tools -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_PG_TOOLS=ON >/dev/null
 cmake --build build/tools -j"$jobs" >/dev/null
 

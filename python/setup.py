@@ -1,4 +1,4 @@
-"""Builds the grid library and the dravin tool from this repository's C++
+"""Builds the grid library, the importer's library and the dravin tool from this repository's C++
 sources with CMake and puts them into the package."""
 import os
 import shutil
@@ -6,7 +6,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-from setuptools import setup
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
 from setuptools.command.build_py import build_py
 from setuptools.dist import Distribution
 
@@ -30,18 +31,17 @@ def real_file(build: Path, pattern: str) -> Path:
     return found[0]
 
 
-def library_name() -> str:
-    # The names CMake gives the grid library, and the package's _library
-    # looks for.
+def library_name(name: str) -> str:
+    # The names CMake gives a shared library, which the package looks for.
     if sys.platform.startswith("win") or sys.platform == "cygwin":
-        return "DravinGrid.dll"
-    return "libDravinGrid.dylib" if sys.platform == "darwin" else "libDravinGrid.so"
+        return f"{name}.dll"
+    return f"lib{name}.dylib" if sys.platform == "darwin" else f"lib{name}.so"
 
 
-def library_pattern() -> str:
+def library_pattern(name: str) -> str:
     # The real file behind the versioned links (libDravinGrid.so.1.0.0).
-    name = library_name()
-    return name + "*" if name.endswith(".so") else name.replace(".dylib", "*.dylib")
+    file = library_name(name)
+    return file + "*" if file.endswith(".so") else file.replace(".dylib", "*.dylib")
 
 
 def tool_name() -> str:
@@ -68,7 +68,8 @@ class BuildPyWithLibrary(build_py):
         subprocess.check_call(["cmake", "--build", str(cmake_dir), "-j", jobs])
         package = Path(self.build_lib) / "dravin"
         for folder, pattern, name in (
-            ("_lib", library_pattern(), library_name()),
+            ("_lib", library_pattern("DravinGrid"), library_name("DravinGrid")),
+            ("_lib", library_pattern("DravinImport"), library_name("DravinImport")),
             ("_bin", tool_name(), tool_name()),
         ):
             target = package / folder / name
@@ -77,10 +78,24 @@ class BuildPyWithLibrary(build_py):
             shutil.copy2(source, target)
 
 
+class BuildExtWithHeader(build_ext):
+    # The extension calls the grid library through its public header.
+    def build_extensions(self) -> None:
+        for ext in self.extensions:
+            ext.include_dirs.append(str(source_dir() / "include"))
+        super().build_extensions()
+
+
+# dravin._native: the conversions without ctypes, on the plain C API.
+NATIVE = Extension("dravin._native", ["dravin/_native.c"],
+                   extra_compile_args=["-std=c99", "-Wall", "-Wextra"])
+
+
 class BinaryDistribution(Distribution):
     # The wheel carries a shared library, so it is tagged for this platform.
     def has_ext_modules(self) -> bool:
         return True
 
 
-setup(cmdclass={"build_py": BuildPyWithLibrary}, distclass=BinaryDistribution)
+setup(cmdclass={"build_py": BuildPyWithLibrary, "build_ext": BuildExtWithHeader},
+      ext_modules=[NATIVE], distclass=BinaryDistribution)

@@ -91,7 +91,9 @@ int runExport(int argc, char **argv)
         return kExitTrouble;
     // An imported grid goes out with its systems' names and over the
     // source's extent only, not its margins.
-    const dravin::ExportWindow window = dravin::exportWindow(owned.grid);
+    dravin::GridTag tag;
+    const bool tagged = owned.definedArea(&tag);
+    const dravin::ExportWindow window = dravin::exportWindow(owned.grid, tagged ? &tag : nullptr);
     std::vector<unsigned char> bytes;
     if (format == kNtv2) {
         bytes = dravin::ntv2Bytes(owned.grid, window);

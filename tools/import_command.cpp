@@ -1,19 +1,18 @@
 // dravin import: an NTv2, GeoTIFF or NADCON offset grid as a Dravin grid file,
-// with the importer's own measure of how faithful the result is.
+// with the importer's own measure of how faithful the result is, through
+// the importer's one call (dravin_import.h).
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "commands.h"
+#include "dravin_import.h"
 #include "input_file.h"
-#include "grid_import.h"
 #include "options.h"
-#include "output_file.h"
 #include "tool_status.h"
 
 namespace tool {
@@ -21,7 +20,7 @@ namespace {
 
 const char kName[] = "import";
 
-enum Option { kRetiredS, kSubdivisions, kMargin, kFill, kGps, kMaxRecords };
+enum Option { kRetiredS, kSubdivisions, kMargin, kFill, kGps, kMaxRecords, kMaxError };
 
 constexpr OptionEntry kOptions[] = {
     {kRetiredS, 's', nullptr, "S", "",
@@ -41,7 +40,13 @@ constexpr OptionEntry kOptions[] = {
      "getMas is then the source's forward shift, and the\n"
      "exact inverse its inverse) or its target (getMas is the\n"
      "source's inverse)"},
-    {kMaxRecords, '\0', "max-records", "N", "refuse grids of more records (default 200000000)"},
+    {kMaxRecords, '\0', "max-records", "N",
+     "refuse grids of more records (default: the smaller of\n"
+     "200000000 and the larger of 1000000 and 4096 times the\n"
+     "source's nodes)"},
+    {kMaxError, '\0', "max-error", "MM",
+     "refuse a grid that departs from the source by more than\n"
+     "MM millimetres at a node or cell centre (default 1)"},
 };
 
 constexpr CommandHelp kHelp = {
@@ -58,14 +63,16 @@ constexpr CommandHelp kHelp = {
     "edge.  The header's bytes 28 to 127 carry the source's extent and the\n"
     "names of its systems.\n"
     "\n"
-    "After writing, the grid is loaded through the library's own checks and\n"
+    "As it is written, the grid is loaded through the library's own checks and\n"
     "compared with the source at every source node and cell centre; the\n"
-    "largest difference is reported in degrees and millimetres.  OUT.grid is\n"
-    "written beside its place and renamed into it once whole.\n",
+    "largest difference is reported in degrees and millimetres, and a grid\n"
+    "beyond --max-error is not kept.  OUT.grid is written beside its place\n"
+    "and renamed into it once whole and measured.\n",
     kOptions,
     "exit status: 0 written; 1 the source can't be imported as asked (the\n"
     "message says why, and offers a smaller S where the lattice is too\n"
-    "large); 2 bad arguments, or a file that can't be read or written.\n",
+    "large), and nothing is written; 2 bad arguments, a file that can't be\n"
+    "read or written, or no memory for a grid within the limits.\n",
 };
 
 bool parseRecords(const char *text, long long *value)
@@ -79,28 +86,47 @@ bool parseRecords(const char *text, long long *value)
     return true;
 }
 
-long long fileSize(const char *path)
+bool parseMillimetres(const char *text, double *metres)
 {
-    struct stat st;
-    return ::stat(path, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    char *end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !(v > 0) || !(v < 1e12))
+        return false;
+    *metres = v / 1000.0;
+    return true;
 }
 
-const char *formatName(dravin::import::SourceFormat f)
+// The report, on standard output; false when it can't be written.
+bool printReport(const char *in, const char *outPath, const DravinImportReport &r, int gps)
 {
-    switch (f) {
-    case dravin::import::SourceFormat::ntv2: return "NTv2";
-    case dravin::import::SourceFormat::geotiff: return "GeoTIFF";
-    case dravin::import::SourceFormat::nadcon: return "NADCON";
-    }
-    return "";
+    std::printf("%s: %s, %d subgrid%s, lon %.9g..%.9g, lat %.9g..%.9g, %s -> %s\n", in, r.format, r.subgrids,
+                r.subgrids == 1 ? "" : "s", r.west, r.east, r.south, r.north, r.source_system, r.target_system);
+    std::printf("%s: S=%d (%s), x %d..%d, y %d..%d, margin %d cells, %lld records with the extra row\n", outPath,
+                r.subdivisions,
+                r.exact_lattice ? "every source node a sample" : "resampled between the source's nodes", r.x_min,
+                r.x_max, r.y_min, r.y_max, r.margin_cells, r.record_count);
+    std::printf("size: %lld bytes, %.1f times the source's %lld\n", r.grid_bytes,
+                r.source_bytes > 0 ? static_cast<double>(r.grid_bytes) / static_cast<double>(r.source_bytes) : 0.0,
+                r.source_bytes);
+    std::printf("GPS: the source's %s system; getMas is the source's %s shift\n",
+                gps == DRAVIN_IMPORT_GPS_SOURCE ? "source" : "target",
+                gps == DRAVIN_IMPORT_GPS_SOURCE ? "forward" : "inverse");
+    std::printf("fidelity: largest difference from the source %.3g degrees (%.3g mm) over %lld nodes and "
+                "cell centres, at lon %.9f lat %.9f",
+                r.max_error_degrees, r.max_error_metres * 1000.0, r.points_compared, r.worst_x, r.worst_y);
+    if (r.points_outside > 0)
+        std::printf("; %lld outside the grid", r.points_outside);
+    std::printf("\n");
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
 
 }  // namespace
 
 int runImport(int argc, char **argv)
 {
-    namespace imp = dravin::import;
-    imp::ImportOptions options;
+    DravinImportOptions options;
+    dravin_import_default_options(&options);
     ParsedArguments args;
     if (int status = 0; !takeArguments(kHelp, argc, argv, &args, &status))
         return status;
@@ -117,22 +143,26 @@ int runImport(int argc, char **argv)
         case kMargin:
             if (!parseCount(v, 1000000, &n))
                 return usageError(kName, "--margin needs a count of cells from 0 to 1000000");
-            options.marginCells = n;
+            options.margin_cells = n;
             break;
         case kMaxRecords:
             if (!parseRecords(v, &records))
                 return usageError(kName, "--max-records needs a positive count");
-            options.maxRecords = records;
+            options.max_records = records;
+            break;
+        case kMaxError:
+            if (!parseMillimetres(v, &options.max_error_metres))
+                return usageError(kName, "--max-error needs a positive number of millimetres");
             break;
         case kFill:
             if (std::strcmp(v, "edge") != 0 && std::strcmp(v, "zero") != 0)
                 return usageError(kName, "--fill is edge or zero");
-            options.fill = std::strcmp(v, "edge") == 0 ? imp::Fill::edge : imp::Fill::zero;
+            options.fill = std::strcmp(v, "edge") == 0 ? DRAVIN_IMPORT_FILL_EDGE : DRAVIN_IMPORT_FILL_ZERO;
             break;
         case kGps:
             if (std::strcmp(v, "source") != 0 && std::strcmp(v, "target") != 0)
                 return usageError(kName, "--gps is source or target");
-            options.gps = std::strcmp(v, "source") == 0 ? imp::GpsSide::source : imp::GpsSide::target;
+            options.gps = std::strcmp(v, "source") == 0 ? DRAVIN_IMPORT_GPS_SOURCE : DRAVIN_IMPORT_GPS_TARGET;
             break;
         }
     }
@@ -144,51 +174,22 @@ int runImport(int argc, char **argv)
 
     if (!checkInput(kName, in))
         return kExitTrouble;
-    imp::SourceGrid source;
-    if (const std::string why = imp::readSourceFile(in, &source); !why.empty()) {
-        complain(kName, "%s", why.c_str());
-        return kExitRefused;
+    // A file-size limit is then a write error, not a kill.
+#if defined(SIGXFSZ)
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    DravinImportReport report;
+    char message[1024];
+    const int status = dravin_import_file(in, outPath, &options, &report, message, sizeof message);
+    if (status != DRAVIN_IMPORT_OK) {
+        complain(kName, "%s", message);
+        return status <= DRAVIN_IMPORT_NOT_FAITHFUL ? kExitRefused : kExitTrouble;
     }
-    imp::ImportPlan plan;
-    if (const std::string why = imp::planImport(source, options, &plan); !why.empty()) {
-        complain(kName, "%s: %s", in, why.c_str());
-        return kExitRefused;
-    }
-    const std::vector<unsigned char> bytes = imp::gridFileBytes(source, options, plan);
-    imp::Fidelity fidelity;
-    if (const std::string why = imp::measureFidelity(source, options, bytes, &fidelity); !why.empty()) {
-        complain(kName, "%s: the grid would be refused: %s", in, why.c_str());
-        return kExitRefused;
-    }
-    if (const std::string why = writeWholeFile(outPath, bytes.data(), bytes.size()); !why.empty()) {
-        complain(kName, "%s", why.c_str());
+    if (!printReport(in, outPath, report, options.gps)) {
+        complain(kName, "%s is written, but its report can't be: %s", outPath, std::strerror(errno));
         return kExitTrouble;
     }
-
-    const imp::Extent &e = plan.extent;
-    std::printf("%s: %s, %zu subgrid%s, lon %.9g..%.9g, lat %.9g..%.9g, %s -> %s\n", in,
-                formatName(source.format), source.subgrids.size(), source.subgrids.size() == 1 ? "" : "s",
-                e.west, e.east, e.south, e.north, source.sourceName.c_str(), source.targetName.c_str());
-    std::printf("%s: S=%d (%s), x %d..%d, y %d..%d, margin %d cells, %lld records with the extra row\n",
-                outPath, plan.subdivisions,
-                plan.exactLattice ? "every source node a sample" : "resampled between the source's nodes",
-                plan.xMin, plan.xMax, plan.yMin, plan.yMax, plan.marginCells,
-                static_cast<long long>(plan.recordCount));
-    const long long sourceBytes = fileSize(in);
-    std::printf("size: %zu bytes, %.1f times the source's %lld\n", bytes.size(),
-                sourceBytes > 0 ? static_cast<double>(bytes.size()) / static_cast<double>(sourceBytes) : 0.0,
-                sourceBytes);
-    std::printf("GPS: the source's %s system; getMas is the source's %s shift\n",
-                options.gps == imp::GpsSide::source ? "source" : "target",
-                options.gps == imp::GpsSide::source ? "forward" : "inverse");
-    std::printf("fidelity: largest difference from the source %.3g degrees (%.3g mm) over %lld nodes and "
-                "cell centres, at lon %.9f lat %.9f",
-                fidelity.maxDegrees, fidelity.maxMetres * 1000.0, static_cast<long long>(fidelity.points),
-                fidelity.worstLon, fidelity.worstLat);
-    if (fidelity.outside > 0)
-        std::printf("; %lld outside the grid", static_cast<long long>(fidelity.outside));
-    std::printf("\n");
-    return std::fflush(stdout) == 0 ? kExitOk : kExitTrouble;
+    return kExitOk;
 }
 
 }  // namespace tool

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "defined_area.h"
 #include "input_file.h"
 #include "grid_tag.h"
 #include "commands.h"
@@ -19,6 +18,7 @@
 #include "grid_range.h"
 #include "number_text.h"
 #include "options.h"
+#include "sphere_distance.h"
 #include "owned_grid.h"
 #include "tool_status.h"
 
@@ -56,7 +56,6 @@ constexpr CommandHelp kHelp = {
     "warnings.\n",
 };
 constexpr double K = dravin::kUnitsPerDegreeF64;
-constexpr double kMetresPerDegree = 6371000.0 * 3.14159265358979323846 / 180.0;
 
 struct Range {
     double low = INFINITY, high = -INFINITY;
@@ -232,8 +231,8 @@ int report(const char *path, double maxShift)
         std::printf("defined area (tag in bytes 28-127): x %.17g .. %.17g, y %.17g .. %.17g degrees\n", tag.west,
                     tag.east, tag.south, tag.north);
         std::printf("systems: GPS is %s, Mas is %s (the source grid's %s system is GPS)\n",
-                    tool::gpsSystem(tag)[0] ? tool::gpsSystem(tag) : "unnamed",
-                    tool::masSystem(tag)[0] ? tool::masSystem(tag) : "unnamed",
+                    dravin::gpsSystem(tag)[0] ? dravin::gpsSystem(tag) : "unnamed",
+                    dravin::masSystem(tag)[0] ? dravin::masSystem(tag) : "unnamed",
                     tag.gpsIsSourceTarget ? "target" : "source");
     }
 
@@ -289,8 +288,8 @@ int report(const char *path, double maxShift)
     if (f.present > 0) {
         const double middle = (static_cast<double>(h.yMin) + h.yMax) / 2;
         std::printf("middle latitude: %.9g degrees\n", middle);
-        printOffsets("x", f.dx, kMetresPerDegree * std::cos(middle * 3.14159265358979323846 / 180.0));
-        printOffsets("y", f.dy, kMetresPerDegree);
+        printOffsets("x", f.dx, dravin::metresPerDegreeOfLongitude(middle));
+        printOffsets("y", f.dy, dravin::kMetresPerDegree);
     }
     if (shaped && f.present > 0) {
         std::printf("positions on the 1/%lld-degree lattice: largest departure %.9g grid units",

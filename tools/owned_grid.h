@@ -8,6 +8,7 @@
 #include <string>
 
 #include "grid_loader.h"
+#include "grid_tag.h"
 #include "offset_grid.h"
 #include "tool_status.h"
 
@@ -15,10 +16,17 @@ namespace tool {
 
 struct OwnedGrid {
     dravin::OffsetGrid grid = {};
+    // The header's bytes as the load read them: bytes 28 to 127 may carry
+    // an imported grid's defined area beside the grid.
+    unsigned char header[dravin::kHeaderSize] = {};
     OwnedGrid() = default;
     OwnedGrid(const OwnedGrid &) = delete;
     OwnedGrid &operator=(const OwnedGrid &) = delete;
     ~OwnedGrid() { dravin::releaseGrid(&grid); }
+
+    // The defined-area tag the header carries: true and the tag when there
+    // is one.
+    bool definedArea(dravin::GridTag *tag) const { return dravin::decodeGridTag(header, tag); }
 };
 
 // The text a failed load reports, as LoadFile's trace words it.
@@ -34,7 +42,7 @@ inline std::string failureText(const dravin::LoadResult &r)
 inline bool loadGrid(const char *command, const char *path, OwnedGrid *owned)
 {
     errno = 0;
-    const dravin::LoadResult loaded = dravin::loadGridFromFile(path, &owned->grid);
+    const dravin::LoadResult loaded = dravin::loadGridFromFile(path, &owned->grid, owned->header);
     if (dravin::succeeded(loaded))
         return true;
     const int openErrno = errno;

@@ -57,7 +57,7 @@ function drawColours(ctx, grid, v) {
   const xs = new Float64Array(cols * rows), ys = new Float64Array(cols * rows);
   for (let r = 0; r < rows; r++)
     for (let c = 0; c < cols; c++) {
-      const [x, y] = v.toDegrees(v.left + (c + 0.5) * kBlock, v.top + (r + 0.5) * kBlock);
+      const [x, y] = v.toDegrees(Math.round(v.left) + (c + 0.5) * kBlock, Math.round(v.top) + (r + 0.5) * kBlock);
       xs[r * cols + c] = x;
       ys[r * cols + c] = y;
     }
@@ -68,11 +68,21 @@ function drawColours(ctx, grid, v) {
     size[i] = Math.hypot(s.east[i], s.north[i]);
     if (s.inside[i]) { lo = Math.min(lo, size[i]); hi = Math.max(hi, size[i]); }
   }
-  for (let i = 0; i < xs.length; i++) {
-    const [r, g, b] = s.inside[i] ? colour((size[i] - lo) / (hi - lo || 1)) : [232, 232, 232];
-    ctx.fillStyle = `rgb(${r},${g},${b})`;
-    ctx.fillRect(v.left + (i % cols) * kBlock, v.top + Math.floor(i / cols) * kBlock, kBlock, kBlock);
-  }
+  // Whole pixels, so that neighbouring cells leave no seam.
+  const x0 = Math.round(v.left), y0 = Math.round(v.top);
+  const w = Math.min(cols * kBlock, ctx.canvas.width - x0), h = Math.min(rows * kBlock, ctx.canvas.height - y0);
+  const image = ctx.createImageData(w, h);
+  for (let py = 0; py < h; py++)
+    for (let px = 0; px < w; px++) {
+      const i = Math.floor(py / kBlock) * cols + Math.floor(px / kBlock);
+      const [r, g, b] = s.inside[i] ? colour((size[i] - lo) / (hi - lo || 1)) : [232, 232, 232];
+      const at = 4 * (py * w + px);
+      image.data[at] = r;
+      image.data[at + 1] = g;
+      image.data[at + 2] = b;
+      image.data[at + 3] = 255;
+    }
+  ctx.putImageData(image, x0, y0);
   return { lo, hi };
 }
 

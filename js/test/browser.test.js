@@ -24,13 +24,13 @@ const samplePoints = here('../../data/sample_points.txt');
 const kPoints = 120000;
 const skip = (!native || !tool) && 'DRAVIN_NATIVE_POINTS and DRAVIN_TOOL not set';
 
-let work, server, context, page;
+let work, fixtures, server, context, page;
 
 before(async () => {
   if (skip) return;
   const { chromium } = await import('playwright-core');
   work = mkdtempSync(join(tmpdir(), 'dravin-browser-'));
-  const fixtures = join(work, 'fixtures');
+  fixtures = join(work, 'fixtures');
   mkdirSync(fixtures);
   copyFileSync(demoGrid, join(fixtures, 'demo.grid'));
   for (const f of importedDir ? readdirSync(importedDir).filter((f) => f.endsWith('.grid')) : [])
@@ -75,21 +75,24 @@ const grids = [demoGrid, ...(importedDir ? readdirSync(importedDir).filter((f) =
 
 for (const path of grids) {
   test(`in Chromium, same bits as the native library on ${basename(path)}`, { skip }, async () => {
-    const base64 = await page.evaluate(async ({ name, count }) => {
+    // The page converts the very bytes native_points reads.
+    const grid = await openGrid(readFileSync(path));
+    const points = probePoints(grid.info, kPoints);
+    grid.close();
+    const pointsName = `${basename(path)}.points`;
+    writeFileSync(join(fixtures, pointsName), pointBytes(points));
+    const base64 = await page.evaluate(async ({ name, pointsName }) => {
       const { openGrid } = await import('/src/dravin.js');
-      const { answers, probePoints } = await import('/test/points.js');
-      const bytes = new Uint8Array(await (await fetch(`/fixtures/${name}`)).arrayBuffer());
-      const grid = await openGrid(bytes);
-      const out = answers(grid, probePoints(grid.info, count));
+      const { answers, pointsOf } = await import('/test/points.js');
+      const get = async (file) => new Uint8Array(await (await fetch(`/fixtures/${file}`)).arrayBuffer());
+      const grid = await openGrid(await get(name));
+      const out = answers(grid, pointsOf(await get(pointsName)));
       grid.close();
       let text = '';
       for (let i = 0; i < out.length; i += 32768) text += String.fromCharCode(...out.subarray(i, i + 32768));
       return btoa(text);
-    }, { name: basename(path), count: kPoints });
+    }, { name: basename(path), pointsName });
     const got = new Uint8Array(Buffer.from(base64, 'base64'));
-    const grid = await openGrid(readFileSync(path));
-    const points = probePoints(grid.info, kPoints);
-    grid.close();
     assert.equal(firstDifference(got, nativeAnswers(path, points), points), null);
   });
 }

@@ -41,7 +41,10 @@ export function probePoints(info, count, seed = 22) {
   const x = new Float64Array(count), y = new Float64Array(count);
   const uniform = (lo, hi) => lo + (hi - lo) * random();
   const lattice = (lo, hi) => lo + Math.floor(random() * ((hi - lo) * s + 1)) / s;
-  const odd = [NaN, -NaN, Infinity, -Infinity, -0, 0, 1e300, -1e300, 5e-324, 2 ** 31, -(2 ** 31)];
+  // NaNs go in by their bits below: an engine may give -NaN either sign.
+  const odd = ['nan', '-nan', Infinity, -Infinity, -0, 0, 1e300, -1e300, 5e-324, 2 ** 31, -(2 ** 31)];
+  const nanBits = { nan: 0x7ff8000000000000n, '-nan': 0xfff8000000000000n };
+  const xBits = new BigUint64Array(x.buffer), yBits = new BigUint64Array(y.buffer);
   const ends = [xFirst, xLast, nextUp(xFirst), nextDown(xFirst), nextUp(xLast), nextDown(xLast)];
   const endsY = [yFirst, yLast, nextUp(yFirst), nextDown(yFirst), nextUp(yLast), nextDown(yLast)];
   for (let i = 0; i < count; i++) {
@@ -59,7 +62,10 @@ export function probePoints(info, count, seed = 22) {
       }
       default: {
         const v = odd[Math.floor(random() * odd.length)];
-        if (random() < 0.5) { x[i] = v; y[i] = ry; } else { x[i] = rx; y[i] = v; }
+        const [to, bits, other, value] = random() < 0.5 ? [x, xBits, y, ry] : [y, yBits, x, rx];
+        if (typeof v === 'string') bits[i] = nanBits[v];
+        else to[i] = v;
+        other[i] = value;
       }
     }
   }
@@ -68,10 +74,17 @@ export function probePoints(info, count, seed = 22) {
 
 /** Points as native_points reads them: n x values, then n y values. */
 export function pointBytes({ x, y }) {
-  const out = new Float64Array(2 * x.length);
-  out.set(x, 0);
-  out.set(y, x.length);
-  return new Uint8Array(out.buffer);
+  const out = new Uint8Array(16 * x.length);
+  out.set(new Uint8Array(x.buffer, x.byteOffset, x.byteLength), 0);
+  out.set(new Uint8Array(y.buffer, y.byteOffset, y.byteLength), x.byteLength);
+  return out;
+}
+
+/** The points of pointBytes' bytes, bit for bit. */
+export function pointsOf(bytes) {
+  const n = bytes.length / 16;
+  const copy = bytes.slice();
+  return { x: new Float64Array(copy.buffer, 0, n), y: new Float64Array(copy.buffer, 8 * n, n) };
 }
 
 /** Every answer of the grid for the points, in native_points' layout. */

@@ -1,5 +1,9 @@
 """Speed of the Python package, in one run:
 
+- dravin.Grid.to_mas on one point, 100 points and 10^6 points of the demo
+  grid, new output arrays each call, against pyproj's Transformer.transform
+  over the grid's NTv2 export on the same points, and against the same call
+  through ctypes (the path for inputs the extension module leaves);
 - dravin.Grid.to_mas on 10^6 random points against pyproj's
   Transformer.transform on +proj=hgridshift over the grid's NTv2 export (one
   thread each), and against the grid API's own time for the same call from
@@ -18,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import timeit
 from pathlib import Path
 
 import numpy as np
@@ -106,6 +111,56 @@ def compare_one_grid(name: str, grid_file: Path, folder: Path, program: Path, n:
     ]
 
 
+def best_time(fn, number: int, repeats: int = 7) -> float:
+    """The best of repeats runs of number calls, a call's seconds."""
+    return min(timeit.repeat(fn, number=number, repeat=repeats)) / number
+
+
+def compare_calls(folder: Path) -> list:
+    import pyproj
+
+    import dravin.grid
+
+    demo = REPO / "data" / "demo.grid"
+    gsb = folder / "demo.gsb"
+    subprocess.check_call([tool_path(), "export", "--ntv2", str(demo), str(gsb)])
+    transformer = pyproj.Transformer.from_pipeline(
+        "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
+        f" +step +proj=hgridshift +grids={gsb}"
+        " +step +proj=unitconvert +xy_in=rad +xy_out=deg")
+    grid = dravin.Grid(demo)
+    native = dravin.grid.native
+    rows = []
+    for n in (1, 100, 1_000_000):
+        if n == 1:
+            x, y = 11.3, 51.2
+        else:
+            x, y = random_points(grid, n)
+        number = max(1, 200_000 // n)
+        times = {}
+        # In turns, so that the machine's load falls on all alike.
+        for _ in range(3):
+            for kind in ("native", "ctypes", "pyproj"):
+                if kind == "pyproj":
+                    fn = lambda: transformer.transform(x, y)  # noqa: E731
+                else:
+                    dravin.grid.native = native if kind == "native" else None
+                    fn = lambda: grid.to_mas(x, y)  # noqa: E731
+                t = best_time(fn, number)
+                times[kind] = min(times.get(kind, t), t)
+        dravin.grid.native = native
+        what = "one point" if n == 1 else f"{n:.0e} points" if n > 100 else f"{n} points"
+        scale = 1e6 if n == 1 else 1e9 / n
+        unit = " µs" if n == 1 else " ns/point"
+        rows.append((f"`Grid.to_mas`, demo grid, {what}, new outputs", times["native"] * scale,
+                     "pyproj `Transformer.transform`", times["pyproj"] * scale,
+                     f"{times['pyproj'] / times['native']:.1f}× faster", unit))
+        rows.append((f"`Grid.to_mas`, demo grid, {what}, new outputs", times["native"] * scale,
+                     "the same through ctypes", times["ctypes"] * scale,
+                     f"{times['ctypes'] / times['native']:.1f}× faster", unit))
+    return rows
+
+
 def dask_run(grid_file: Path, points: int, workers: int, partitions: int) -> float:
     import dask.dataframe as dd
     import pandas as pd
@@ -144,32 +199,36 @@ def main() -> None:
     parser.add_argument("--partitions", type=int, default=100)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--no-dask", action="store_true")
+    parser.add_argument("--calls-only", action="store_true",
+                        help="only the calls on the demo grid against pyproj")
     args = parser.parse_args()
 
     rows = []
     with tempfile.TemporaryDirectory() as tmp:
         folder = Path(tmp)
         program = compile_c(folder)
-        cache_grid = grids.write_grid(folder, CACHE_RESIDENT, grids.smooth_offsets)
-        rows += compare_one_grid("cache-resident grid", cache_grid, folder, program, args.points,
-                                 args.rounds)
-        if hasattr(dravin, "import_grid") and NATIONAL.exists():
-            national = folder / "beta2007.grid"
-            dravin.import_grid(NATIONAL, national)
-            rows += compare_one_grid("BETA2007 (proj-data)", national, folder, program, args.points,
+        rows += compare_calls(folder)
+        if not args.calls_only:
+            cache_grid = grids.write_grid(folder, CACHE_RESIDENT, grids.smooth_offsets)
+            rows += compare_one_grid("cache-resident grid", cache_grid, folder, program, args.points,
                                      args.rounds)
-        else:
-            print(f"(no importer in this build: the national grid {NATIONAL.name} is left out)")
-        if not args.no_dask:
-            one = dask_run(cache_grid, args.dask_points, 1, args.partitions)
-            four = dask_run(cache_grid, args.dask_points, 4, args.partitions)
-            rows.append((f"Dask, 4 worker processes, {args.dask_points:.0e} points", four * 1e3,
-                         "1 worker process", one * 1e3, f"{one / four:.2f}× faster"))
+            if hasattr(dravin, "import_grid") and NATIONAL.exists():
+                national = folder / "beta2007.grid"
+                dravin.import_grid(NATIONAL, national)
+                rows += compare_one_grid("BETA2007 (proj-data)", national, folder, program, args.points,
+                                         args.rounds)
+            else:
+                print(f"(no importer in this build: the national grid {NATIONAL.name} is left out)")
+            if not args.no_dask:
+                one = dask_run(cache_grid, args.dask_points, 1, args.partitions)
+                four = dask_run(cache_grid, args.dask_points, 4, args.partitions)
+                rows.append((f"Dask, 4 worker processes, {args.dask_points:.0e} points", four * 1e3,
+                             "1 worker process", one * 1e3, f"{one / four:.2f}× faster"))
 
     print("| measurement | time | baseline, same run | time | ratio |")
     print("|---|---:|---|---:|---|")
-    for what, t, base, tb, ratio in rows:
-        unit = " ms" if what.startswith("Dask") else " ns/point"
+    for what, t, base, tb, ratio, *given in rows:
+        unit = given[0] if given else " ms" if what.startswith("Dask") else " ns/point"
         ts = f"{t:.2f}{unit}" if t is not None else ""
         tbs = f"{tb:.2f}{unit}" if tb is not None else ""
         print(f"| {what} | {ts} | {base} | {tbs} | {ratio} |")

@@ -1,9 +1,8 @@
-"""python -m dravin: plot and info from the shell."""
+"""python -m dravin: plot, info and import from the shell, in this process."""
 from __future__ import annotations
 
 import argparse
 import os
-import subprocess
 import sys
 from pathlib import Path
 from typing import List, Optional
@@ -11,7 +10,7 @@ from typing import List, Optional
 
 def tool_path() -> str:
     """The dravin command-line tool built into the package (DRAVIN_TOOL
-    names another)."""
+    names another); the package itself never runs it."""
     return os.environ.get("DRAVIN_TOOL") or str(Path(__file__).with_name("_bin") / "dravin")
 
 
@@ -25,6 +24,42 @@ def _size(text: str) -> tuple:
     return width, height
 
 
+def _info(path: str) -> int:
+    # The lines of `dravin info` that the grid API answers; 1 when the grid
+    # is refused, as there.
+    from . import Grid, GridError
+    print(f"file: {path}")
+    try:
+        print(f"file size: {os.stat(path).st_size} bytes")
+        grid = Grid(path)
+    except (OSError, GridError) as e:
+        print(f"refused: {e}")
+        return 1
+    with grid:
+        b, r = grid.bounds, grid.accepted_range
+        print(f"subdivisions per degree (S): {grid.subdivisions}")
+        print(f"record count: {grid.record_count}")
+        print(f"x bounds: {b.x_min:g} .. {b.x_max:g} degrees")
+        print(f"y bounds: {b.y_min:g} .. {b.y_max:g} degrees")
+        print(f"accepted x range: {r.x_first:.17g} .. {r.x_last:.17g} degrees")
+        print(f"accepted y range: {r.y_first:.17g} .. {r.y_last:.17g} degrees")
+    print("ok")
+    return 0
+
+
+def _import(args: argparse.Namespace) -> int:
+    from .importer import GridImportError, import_grid
+    try:
+        report = import_grid(args.source, args.out, subdivisions=args.subdivisions, margin=args.margin,
+                             fill=args.fill, gps=args.gps, max_records=args.max_records,
+                             max_error_mm=args.max_error)
+    except GridImportError as e:
+        print(f"python -m dravin import: {e}", file=sys.stderr)
+        return 1 if e.refused else 2
+    print(f"{args.out}: {report}")
+    return 0
+
+
 def main(argv: Optional[List[str]] = None) -> int:
     parser = argparse.ArgumentParser(prog="python -m dravin", description=__doc__)
     commands = parser.add_subparsers(dest="command", required=True)
@@ -33,14 +68,24 @@ def main(argv: Optional[List[str]] = None) -> int:
     plot.add_argument("out")
     plot.add_argument("--size", type=_size, default=(1200, 900), metavar="WxH",
                       help="picture size in pixels (default 1200x900)")
-    info = commands.add_parser("info", help="what a grid file holds (the output of `dravin info`)")
+    info = commands.add_parser("info", help="what a grid file holds: S, records, bounds, accepted range")
     info.add_argument("grid")
+    imp = commands.add_parser("import", help="an NTv2 or GeoTIFF offset grid as a grid file "
+                                             "(the options of `dravin import`)")
+    imp.add_argument("source")
+    imp.add_argument("out")
+    imp.add_argument("-s", "--subdivisions", type=int)
+    imp.add_argument("--margin", type=int)
+    imp.add_argument("--fill", choices=("edge", "zero"), default="edge")
+    imp.add_argument("--gps", choices=("source", "target"), default="source")
+    imp.add_argument("--max-records", type=int)
+    imp.add_argument("--max-error", type=float, default=1.0, metavar="MM")
     args = parser.parse_args(argv)
 
     if args.command == "info":
-        # The tool's own report, from the copy of the tool in the package.
-        sys.stdout.flush()
-        return subprocess.call([tool_path(), "info", "--", args.grid])
+        return _info(args.grid)
+    if args.command == "import":
+        return _import(args)
 
     from . import GridError
     from .plot import offsets

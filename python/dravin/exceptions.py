@@ -153,13 +153,21 @@ class OutsideError(DravinError, ValueError):
 
 
 class GridImportError(DravinError):
-    """The importer refused the source (status 1) or could not read or
-    write a file (status 2); ``message`` is its own text."""
+    """The importer refused the source or could not read or write a file.
+
+    ``status`` is the code of dravin_import.h (``refused`` is true for codes
+    1 to 4, a source that can't be imported as asked); ``message`` is the
+    importer's own text."""
 
     def __init__(self, status: int, message: str) -> None:
         super().__init__(status, message)
         self.status = status
         self.message = message
+
+    @property
+    def refused(self) -> bool:
+        # DRAVIN_IMPORT_UNKNOWN_FORMAT to DRAVIN_IMPORT_NOT_FAITHFUL
+        return 1 <= self.status <= 4
 
     def __str__(self) -> str:
         return self.message

@@ -25,6 +25,7 @@ from numpy.typing import ArrayLike, NDArray
 
 from . import _arrays
 from . import _library
+from ._fastpath import native
 from ._library import lib
 from .exceptions import (ConvergenceWarning, GridChangedError, GridClosedError, GridError,
                          OutsideError, file_error)
@@ -309,6 +310,14 @@ class Grid:
 
     def _convert(self, direction: int, x: ArrayLike, y: ArrayLike, threads: int,
                  outside: Outside, out: Optional[OutArrays]) -> Union[Tuple[float, float], OutArrays]:
+        # Numbers and plain float64 arrays go the native way; what it leaves
+        # (NotImplemented) comes here.
+        if (native is not None and out is None and outside == "keep" and direction != _library.TO_GPS_EXACT
+                and not self._closing and not isinstance(x, np.ma.MaskedArray)
+                and not isinstance(y, np.ma.MaskedArray)):
+            done = native.convert(self, direction == _library.TO_MAS, x, y, threads)
+            if done is not NotImplemented:
+                return done
         if outside not in _OUTSIDE:
             raise ValueError(f"outside must be one of {', '.join(map(repr, _OUTSIDE))}, not {outside!r}")
         points = _arrays.Points(x, y)
@@ -345,6 +354,20 @@ class Grid:
 
     def _use(self) -> "_InUse":
         return _InUse(self)
+
+    def _acquire(self) -> int:
+        # A call begins: the handle, or GridClosedError once close() began.
+        with self._idle:
+            if self._closing or self._handle is None:
+                raise GridClosedError("the grid is closed")
+            self._users += 1
+            return self._handle
+
+    def _release(self) -> None:
+        with self._idle:
+            self._users -= 1
+            if self._users == 0:
+                self._idle.notify_all()
 
     def close(self) -> None:
         """Free the grid.  From the moment close() is called new calls raise
@@ -400,19 +423,10 @@ class _InUse:
         self.grid = grid
 
     def __enter__(self) -> int:
-        g = self.grid
-        with g._idle:
-            if g._closing or g._handle is None:
-                raise GridClosedError("the grid is closed")
-            g._users += 1
-            return g._handle
+        return self.grid._acquire()
 
     def __exit__(self, *exc: object) -> None:
-        g = self.grid
-        with g._idle:
-            g._users -= 1
-            if g._users == 0:
-                g._idle.notify_all()
+        self.grid._release()
 
 
 def _reopen(path: str, digest: bytes) -> Grid:

@@ -22,7 +22,8 @@ def test_imported_national_grid_converts_as_pyproj(importer, tmp_path):
     pyproj = pytest.importorskip("pyproj")
     out = tmp_path / "beta.grid"
     report = importer(BETA, out)
-    assert "fidelity" in report
+    assert report.format == "NTv2" and report.exact_lattice and report.max_error_metres < 0.001
+    assert report.grid_bytes == out.stat().st_size
     grid = dravin.Grid(out)
     rng = np.random.default_rng(6)
     x, y = rng.uniform(6, 15, 2000), rng.uniform(47.5, 55, 2000)
@@ -41,5 +42,24 @@ def test_import_failure_raises_and_writes_nothing(importer, tmp_path):
     out = tmp_path / "bad.grid"
     with pytest.raises(dravin.GridImportError) as caught:
         importer(bad, out)
-    assert caught.value.status in (1, 2) and caught.value.message
+    assert caught.value.refused and "neither NTv2, GeoTIFF nor NADCON" in caught.value.message
     assert not out.exists()
+
+
+def test_import_from_bytes_gives_the_file_import_bytes(importer, tmp_path):
+    out = tmp_path / "beta.grid"
+    importer(BETA, out)
+    report = importer(BETA.read_bytes())
+    assert report.grid == out.read_bytes()
+    grid = dravin.Grid.from_bytes(report.grid)
+    assert grid.subdivisions == report.subdivisions == 30
+
+
+def test_import_beyond_the_threshold_is_refused(importer, tmp_path):
+    out = tmp_path / "coarse.grid"
+    with pytest.raises(dravin.GridImportError) as caught:
+        importer(BETA, out, subdivisions=7)
+    assert caught.value.status == 4 and "allowed" in caught.value.message
+    assert not out.exists()
+    report = importer(BETA, out, subdivisions=7, max_error_mm=1e6)
+    assert not report.exact_lattice and out.exists()

@@ -57,13 +57,18 @@ inline float readScaledFloat32(const unsigned char *p)
     return storedGridUnits(degrees);
 }
 
+inline double readFloat64BE(const unsigned char *p)
+{
+    const std::uint64_t bits = readUint64BE(p);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 // A float64 in degrees, scaled to grid units in double precision.
 inline double readScaledFloat64(const unsigned char *p)
 {
-    const std::uint64_t bits = readUint64BE(p);
-    double degrees;
-    std::memcpy(&degrees, &bits, sizeof degrees);
-    return degrees * kUnitsPerDegreeF64;
+    return readFloat64BE(p) * kUnitsPerDegreeF64;
 }
 
 inline void writeUint32BE(unsigned char *p, std::uint32_t v)

@@ -5,7 +5,6 @@
 
 namespace dravin {
 
-static_assert(sizeof(OffsetGrid::header) == kHeaderSize, "a grid keeps its whole header");
 namespace {
 
 // Records decoded per read: large blocks, one pass front to back.
@@ -68,11 +67,12 @@ LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, Offs
     return kLoaded;
 }
 
-LoadResult loadGrid(const GridSource &source, OffsetGrid *grid, HeaderAccepted onHeader)
+LoadResult loadGrid(const GridSource &source, OffsetGrid *grid, unsigned char *headerBytes,
+                    HeaderAccepted onHeader)
 {
     *grid = OffsetGrid{};
     GridHeader header;
-    LoadResult r = decodeGridHeader(source, &header, grid->header);
+    LoadResult r = decodeGridHeader(source, &header, headerBytes);
     if (succeeded(r)) {
         if (onHeader != nullptr)
             onHeader();
@@ -85,7 +85,7 @@ LoadResult loadGrid(const GridSource &source, OffsetGrid *grid, HeaderAccepted o
     return r;
 }
 
-LoadResult loadGridFromFile(const char *path, OffsetGrid *grid, HeaderAccepted onHeader)
+LoadResult loadGridFromFile(const char *path, OffsetGrid *grid, unsigned char *header, HeaderAccepted onHeader)
 {
     *grid = OffsetGrid{};
     if (path == nullptr || path[0] == '\0')
@@ -96,7 +96,7 @@ LoadResult loadGridFromFile(const char *path, OffsetGrid *grid, HeaderAccepted o
     if (file == nullptr)
         return LoadResult{why, -1};
     const GridSource source = {readGridFile, file, size};
-    const LoadResult r = loadGrid(source, grid, onHeader);
+    const LoadResult r = loadGrid(source, grid, header, onHeader);
     std::fclose(file);
     return r;
 }

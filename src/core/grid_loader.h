@@ -32,15 +32,20 @@ LoadResult decodeGridRecords(const GridSource &source, const GridHeader &header,
 using HeaderAccepted = void (*)();
 
 // The steps on an empty grid: on success *grid holds the loaded grid, on
-// failure it is left empty.
-LoadResult loadGrid(const GridSource &source, OffsetGrid *grid, HeaderAccepted onHeader = nullptr);
+// failure it is left empty.  With header given, the header's 128 bytes go
+// there, for what bytes 28 to 127 may carry beside the grid (an imported
+// grid's defined area, grid_tag.h), which the lookup never reads.
+LoadResult loadGrid(const GridSource &source, OffsetGrid *grid, unsigned char *header = nullptr,
+                    HeaderAccepted onHeader = nullptr);
 
 // The grid file at path, opened through the platform's file layer (no
-// path, or an empty one, is noFileName).
-LoadResult loadGridFromFile(const char *path, OffsetGrid *grid, HeaderAccepted onHeader = nullptr);
+// path, or an empty one, is DRAVIN_LOAD_NO_FILE_NAME).
+LoadResult loadGridFromFile(const char *path, OffsetGrid *grid, unsigned char *header = nullptr,
+                            HeaderAccepted onHeader = nullptr);
 
 // A grid file held in memory; the bytes are not kept.
-LoadResult loadGridFromMemory(const void *bytes, std::size_t size, OffsetGrid *grid);
+LoadResult loadGridFromMemory(const void *bytes, std::size_t size, OffsetGrid *grid,
+                              unsigned char *header = nullptr);
 
 }  // namespace dravin
 

@@ -1,7 +1,6 @@
 #include "grid_tag.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 #include "grid_format.h"
@@ -20,22 +19,6 @@ constexpr int kSourceNameAt = 68;
 constexpr int kTargetNameAt = kSourceNameAt + kTagNameSize;
 static_assert(kTargetNameAt + kTagNameSize == kTagOffset + kTagSize, "the tag fills bytes 28 to 127");
 
-void putFloat64BE(unsigned char *p, double v)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 7; i >= 0; --i, bits >>= 8)
-        p[i] = static_cast<unsigned char>(bits);
-}
-
-double float64At(const unsigned char *p)
-{
-    const std::uint64_t bits = readUint64BE(p);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 // A name field: its bytes up to the first zero, and zeros after it.
 bool decodeName(const unsigned char *field, char (&name)[kTagNameSize + 1])
 {
@@ -51,6 +34,16 @@ bool decodeName(const unsigned char *field, char (&name)[kTagNameSize + 1])
 }
 
 }  // namespace
+
+const char *gpsSystem(const GridTag &tag)
+{
+    return tag.gpsIsSourceTarget ? tag.targetName : tag.sourceName;
+}
+
+const char *masSystem(const GridTag &tag)
+{
+    return tag.gpsIsSourceTarget ? tag.sourceName : tag.targetName;
+}
 
 void setTagName(char (&name)[kTagNameSize + 1], const char *text)
 {
@@ -71,7 +64,7 @@ void encodeGridTag(const GridTag &tag, unsigned char *header)
     t[5] = tag.gpsIsSourceTarget ? kGpsIsTarget : 0;
     const double extent[4] = {tag.west, tag.south, tag.east, tag.north};
     for (int i = 0; i < 4; ++i)
-        putFloat64BE(header + kExtentAt + 8 * i, extent[i]);
+        writeFloat64BE(header + kExtentAt + 8 * i, extent[i]);
     const std::size_t source = std::strlen(tag.sourceName), target = std::strlen(tag.targetName);
     std::memcpy(header + kSourceNameAt, tag.sourceName, source < kTagNameSize ? source : kTagNameSize);
     std::memcpy(header + kTargetNameAt, tag.targetName, target < kTagNameSize ? target : kTagNameSize);
@@ -84,10 +77,10 @@ bool decodeGridTag(const unsigned char *header, GridTag *tag)
         t[6] != 0 || t[7] != 0)
         return false;
     GridTag g;
-    g.west = float64At(header + kExtentAt);
-    g.south = float64At(header + kExtentAt + 8);
-    g.east = float64At(header + kExtentAt + 16);
-    g.north = float64At(header + kExtentAt + 24);
+    g.west = readFloat64BE(header + kExtentAt);
+    g.south = readFloat64BE(header + kExtentAt + 8);
+    g.east = readFloat64BE(header + kExtentAt + 16);
+    g.north = readFloat64BE(header + kExtentAt + 24);
     if (!(std::isfinite(g.west) && std::isfinite(g.east) && std::isfinite(g.south) &&
           std::isfinite(g.north) && g.west < g.east && g.south < g.north))
         return false;

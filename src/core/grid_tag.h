@@ -28,6 +28,11 @@ void encodeGridTag(const GridTag &tag, unsigned char *header);
 // that runs on without its zero padding).
 bool decodeGridTag(const unsigned char *header, GridTag *tag);
 
+// The tag's two systems by side: the one getMas takes (GPS) and the one it
+// gives (Mas).
+const char *gpsSystem(const GridTag &tag);
+const char *masSystem(const GridTag &tag);
+
 // Sets a tag's name from text, cut to 30 bytes.
 void setTagName(char (&name)[kTagNameSize + 1], const char *text);
 

@@ -1,5 +1,6 @@
-// Two doubles side by side, x first, and the range test on them: shared by
-// the lookup and by grid_range.h.
+// Two doubles side by side, x first: loaded from a point, a pair of doubles
+// or a stored position (pairAt), and the range test on them.  Shared by the
+// lookup and by grid_range.h.
 #ifndef DRAVIN_LANE_PAIR_H
 #define DRAVIN_LANE_PAIR_H
 
@@ -10,6 +11,7 @@
 #endif
 
 #include "dravin.h"
+#include "offset_grid.h"
 
 namespace dravin::lane {
 
@@ -57,6 +59,16 @@ inline Pair pairAt(const double *two)
     return p;
 }
 
+// A stored position widened to two doubles, exactly.
+inline Pair pairAt(const StoredPosition *p)
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))));
+#else
+    return pair(p->x, p->y);
+#endif
+}
+
 // p >= low and p + 1 <= high in both lanes.
 inline bool inside(Pair p, Pair low, Pair high)
 {
@@ -78,6 +90,7 @@ inline GeoPoint point(Pair p)
     return GeoPoint{p[0], p[1]};
 #endif
 }
+
 }  // namespace dravin::lane
 
 #endif

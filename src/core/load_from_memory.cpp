@@ -25,11 +25,11 @@ std::size_t readMemory(void *context, unsigned char *buffer, std::size_t bytes)
 
 }  // namespace
 
-LoadResult loadGridFromMemory(const void *bytes, std::size_t size, OffsetGrid *grid)
+LoadResult loadGridFromMemory(const void *bytes, std::size_t size, OffsetGrid *grid, unsigned char *header)
 {
     MemoryCursor cursor = {static_cast<const unsigned char *>(bytes), bytes != nullptr ? size : 0};
     const GridSource source = {readMemory, &cursor, static_cast<std::int64_t>(cursor.left)};
-    return loadGrid(source, grid);
+    return loadGrid(source, grid, header);
 }
 
 }  // namespace dravin

@@ -40,18 +40,6 @@ constexpr bool kWideIntegers = sizeof(void *) >= 8;
 // unsigned, they need no correction for the sign.
 constexpr std::uint64_t kUnits = kUnitsPerDegree;
 
-
-// A stored position widened to two doubles, exactly.
-using lane::pairAt;
-inline Pair pairAt(const StoredPosition *p)
-{
-#if defined(__SSE2__) && defined(__GNUC__)
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))));
-#else
-    return pair(p->x, p->y);
-#endif
-}
-
 // Floor of a finite v whose magnitude fits int64, without a library call.
 inline std::int64_t floorToInt64(double v)
 {

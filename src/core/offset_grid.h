@@ -45,11 +45,6 @@ struct OffsetGrid {
     bool xLowNonNegative;           // xMin >= 0
     bool yLowNonNegative;           // yMin >= 0
     bool cornersPresent;            // every corner a lookup reads is a record
-
-    // The file's 128 header bytes as a load into a caller's grid read them,
-    // for what bytes 28 to 127 may carry (an imported grid's defined area,
-    // grid_tag.h); the lookup never reads them.
-    unsigned char header[128];
 };
 
 // Allocates the three arrays at their final sizes for the grid's

@@ -38,7 +38,7 @@ int loadFile(const char *path)
         trace("\nKorvel: 1 - free");
     trace("\nKorvel: 2 - fopen_s");
     OffsetGrid grid;
-    const LoadResult r = loadGridFromFile(path, &grid, traceAllocation);
+    const LoadResult r = loadGridFromFile(path, &grid, nullptr, traceAllocation);
     if (!succeeded(r))
         return refuse(r);
     OffsetGrid old = gLoadedGrid;

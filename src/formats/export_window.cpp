@@ -37,14 +37,14 @@ ExportWindow acceptedWindow(const OffsetGrid &g)
     return w;
 }
 
-ExportWindow exportWindow(const OffsetGrid &g)
+ExportWindow exportWindow(const OffsetGrid &g, const GridTag *area)
 {
     ExportWindow w = latticeWindow(g);
-    GridTag tag;
-    if (w.rows == 0 || !decodeGridTag(g.header, &tag))
+    if (w.rows == 0 || area == nullptr)
         return acceptedWindow(g);
-    w.gps = tag.gpsIsSourceTarget ? tag.targetName : tag.sourceName;
-    w.mas = tag.gpsIsSourceTarget ? tag.sourceName : tag.targetName;
+    const GridTag &tag = *area;
+    w.gps = gpsSystem(tag);
+    w.mas = masSystem(tag);
     const double s = g.subdivisions;
     // Lattice lines within a millionth of a cell of an edge count as on it.
     const long long c0 = static_cast<long long>(std::floor((tag.west - g.xMin) * s + 1e-6));

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "grid_tag.h"
 #include "offset_grid.h"
 
 namespace dravin {
@@ -30,8 +31,9 @@ ExportWindow latticeWindow(const OffsetGrid &grid);
 ExportWindow acceptedWindow(const OffsetGrid &grid);
 
 // The window an export covers: the lattice nodes that span the defined
-// area of a grid whose header carries the tag, else acceptedWindow(grid).
-ExportWindow exportWindow(const OffsetGrid &grid);
+// area of a grid whose header carries the tag (tag, read from the header's
+// bytes as the loader gave them), else acceptedWindow(grid) (tag null).
+ExportWindow exportWindow(const OffsetGrid &grid, const GridTag *tag);
 
 // The longitude and latitude of the window's node (column, row), degrees,
 // counted from the window's first.

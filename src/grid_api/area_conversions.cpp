@@ -133,8 +133,8 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_area(const DravinGrid *grid, Dr
     r.wraps_longitude = a.range.xFirst < -180.0 || a.range.xLast > 180.0 ? 1 : 0;
     if (grid->hasArea) {
         r.gps_is_source_target = grid->area.gpsIsSourceTarget ? 1 : 0;
-        copyName(r.gps_system, grid->area.gpsIsSourceTarget ? grid->area.targetName : grid->area.sourceName);
-        copyName(r.mas_system, grid->area.gpsIsSourceTarget ? grid->area.sourceName : grid->area.targetName);
+        copyName(r.gps_system, dravin::gpsSystem(grid->area));
+        copyName(r.mas_system, dravin::masSystem(grid->area));
     }
     std::memcpy(area, &r, area_size < sizeof r ? area_size : sizeof r);
     return a.tagged ? 1 : 0;

@@ -23,7 +23,8 @@ DravinGrid *openWith(const Load &load, int *failure)
         return nullptr;
     }
     DravinGrid *handle = new (memory) DravinGrid{};
-    const dravin::LoadResult result = load(&handle->grid);
+    unsigned char header[dravin::kHeaderSize];
+    const dravin::LoadResult result = load(&handle->grid, header);
     if (!dravin::succeeded(result)) {
         dravin::releaseGrid(&handle->grid);
         std::free(memory);
@@ -36,7 +37,7 @@ DravinGrid *openWith(const Load &load, int *failure)
                                   g.yMax,         range.xFirst,  range.xLast, range.yFirst, range.yLast};
     handle->kernel = dravin::grid_api::processKernel();
     // The defined area an imported grid carries in its header, if any.
-    handle->hasArea = dravin::decodeGridTag(g.header, &handle->area);
+    handle->hasArea = dravin::decodeGridTag(header, &handle->area);
     handle->definedArea = dravin::definedArea(handle->grid, handle->hasArea ? &handle->area : nullptr);
     why = DRAVIN_LOAD_OK;
     return handle;
@@ -55,14 +56,17 @@ DRAVIN_GRID_API const char *DRAVIN_GRID_CALL dravin_failure_text(int failure)
 
 DRAVIN_GRID_API DravinGrid *DRAVIN_GRID_CALL dravin_grid_open(const char *path, int *failure)
 {
-    return openWith([path](dravin::OffsetGrid *g) { return dravin::loadGridFromFile(path, g); }, failure);
+    return openWith([path](dravin::OffsetGrid *g, unsigned char *header) {
+        return dravin::loadGridFromFile(path, g, header);
+    }, failure);
 }
 
 DRAVIN_GRID_API DravinGrid *DRAVIN_GRID_CALL dravin_grid_open_memory(const void *bytes, std::size_t size,
                                                                      int *failure)
 {
-    return openWith([bytes, size](dravin::OffsetGrid *g) { return dravin::loadGridFromMemory(bytes, size, g); },
-                    failure);
+    return openWith([bytes, size](dravin::OffsetGrid *g, unsigned char *header) {
+        return dravin::loadGridFromMemory(bytes, size, g, header);
+    }, failure);
 }
 
 DRAVIN_GRID_API void DRAVIN_GRID_CALL dravin_grid_close(DravinGrid *grid)

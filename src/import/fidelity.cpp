@@ -8,12 +8,11 @@
 #include "grid_range.h"
 #include "interpolation.h"
 #include "offset_grid.h"
+#include "sphere_distance.h"
 #include "surface.h"
 
 namespace dravin::import {
 namespace {
-
-constexpr double kMetresPerDegree = 6371000.0 * 3.14159265358979323846 / 180.0;
 
 void compare(const OffsetGrid &grid, const SourceGrid &g, GpsSide gps, double lon, double lat, Fidelity *f)
 {
@@ -26,8 +25,12 @@ void compare(const OffsetGrid &grid, const SourceGrid &g, GpsSide gps, double lo
     }
     const GeoPoint d = interpolateOffset(grid, y, x);
     const double dx = d.x, dy = d.y;
-    const double ex = std::fabs(dx - wantX), ey = std::fabs(dy - wantY);
-    const double metres = std::hypot(ex * std::cos(y * 3.14159265358979323846 / 180.0), ey) * kMetresPerDegree;
+    double ex = std::fabs(dx - wantX), ey = std::fabs(dy - wantY);
+    // A NaN on either side is as far off as can be, not a difference the
+    // largest of them passes over.
+    if (std::isnan(ex) || std::isnan(ey))
+        ex = ey = INFINITY;
+    const double metres = metresOf(ex, ey, y);
     if (std::fmax(ex, ey) > f->maxDegrees) {
         f->maxDegrees = std::fmax(ex, ey);
         f->worstLon = x;
@@ -37,6 +40,20 @@ void compare(const OffsetGrid &grid, const SourceGrid &g, GpsSide gps, double lo
 }
 
 }  // namespace
+
+Fidelity measureFidelity(const SourceGrid &g, const ImportOptions &o, const OffsetGrid &grid)
+{
+    Fidelity f{0.0, 0.0, 0.0, 0.0, 0, 0};
+    for (const Subgrid &s : g.subgrids)
+        for (std::int32_t r = 0; r < s.rows; ++r)
+            for (std::int32_t c = 0; c < s.columns; ++c) {
+                const double lon = s.west + c * s.lonStep, lat = s.south + r * s.latStep;
+                compare(grid, g, o.gps, lon, lat, &f);
+                if (r + 1 < s.rows && c + 1 < s.columns)
+                    compare(grid, g, o.gps, lon + 0.5 * s.lonStep, lat + 0.5 * s.latStep, &f);
+            }
+    return f;
+}
 
 std::string measureFidelity(const SourceGrid &g, const ImportOptions &o, const std::vector<unsigned char> &bytes,
                             Fidelity *out)
@@ -49,18 +66,8 @@ std::string measureFidelity(const SourceGrid &g, const ImportOptions &o, const s
         describeLoadFailure(result, why, sizeof why);
         return why;
     }
-    const OffsetGrid *grid = &loaded;
-    Fidelity f{0.0, 0.0, 0.0, 0.0, 0, 0};
-    for (const Subgrid &s : g.subgrids)
-        for (std::int32_t r = 0; r < s.rows; ++r)
-            for (std::int32_t c = 0; c < s.columns; ++c) {
-                const double lon = s.west + c * s.lonStep, lat = s.south + r * s.latStep;
-                compare(*grid, g, o.gps, lon, lat, &f);
-                if (r + 1 < s.rows && c + 1 < s.columns)
-                    compare(*grid, g, o.gps, lon + 0.5 * s.lonStep, lat + 0.5 * s.latStep, &f);
-            }
+    *out = measureFidelity(g, o, loaded);
     releaseGrid(&loaded);
-    *out = f;
     return "";
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ constexpr unsigned kPixelIsArea = 1;
 struct Memory {
     const unsigned char *bytes;
     toff_t size, at;
-    std::string error;  // libtiff's first error message
+    std::string error;  // libtiff's latest error message
 };
 
 tmsize_t readMemory(thandle_t h, void *buffer, tmsize_t n)
@@ -77,11 +78,9 @@ toff_t sizeOfMemory(thandle_t h)
 int noteError(TIFF *, void *user, const char *module, const char *format, va_list args)
 {
     Memory *m = static_cast<Memory *>(user);
-    if (m->error.empty()) {
-        char text[256];
-        std::vsnprintf(text, sizeof text, format, args);
-        m->error = std::string(module != nullptr ? module : "libtiff") + ": " + text;
-    }
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    m->error = std::string(module != nullptr ? module : "libtiff") + ": " + text;
     return 1;
 }
 
@@ -257,14 +256,51 @@ std::string readSamples(const std::vector<Item> &items, int samplesPerPixel, Sam
 
 constexpr int kMostSamplesPerPixel = 64;
 constexpr std::uint64_t kSmallTilePixels = 256 * 256;
+// Decoded samples may take at most this many times the bytes that hold
+// them: deflate, the strongest of TIFF's usual codecs on such data, stops
+// short of 1032 to 1.  A forged size is refused before it sizes a buffer.
+constexpr std::uint64_t kMostExpansion = 1024;
+
+// Why a read failed, with libtiff's own reason when it gave one.
+std::string unreadable(const char *what, std::uint32_t which, Memory *m)
+{
+    std::string text = std::string(what) + " " + std::to_string(which) + " unreadable";
+    if (!m->error.empty())
+        text += " (" + m->error + ")";
+    return text;
+}
+
+// Every strip or tile of the image lies within the file, and decodes to no
+// more than kMostExpansion times its stored bytes.
+std::string checkStriles(TIFF *tif, const Memory &m, tmsize_t decodedBytes)
+{
+    const std::uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const char *what = TIFFIsTiled(tif) ? "tile" : "strip";
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        int err = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &err);
+        const std::uint64_t bytes = err == 0 ? TIFFGetStrileByteCountWithErr(tif, i, &err) : 0;
+        if (err != 0)
+            return std::string(what) + " " + std::to_string(i) + ": no offset or byte count";
+        if (offset > m.size || bytes > m.size - offset)
+            return std::string(what) + " " + std::to_string(i) + " lies past the end of the file (" +
+                   std::to_string(offset) + " + " + std::to_string(bytes) + " bytes of " + std::to_string(m.size) +
+                   ")";
+        if (compression != COMPRESSION_NONE && static_cast<std::uint64_t>(decodedBytes) > kMostExpansion * (bytes + 64))
+            return std::string(what) + " " + std::to_string(i) + " would decode " + std::to_string(decodedBytes) +
+                   " bytes from " + std::to_string(bytes) + ", more than " + std::to_string(kMostExpansion) +
+                   " times";
+    }
+    return "";
+}
 
 // The image's two offset samples into the subgrid, rows from the south.
-std::string readPixels(TIFF *tif, std::uint32_t width, std::uint32_t length, std::uint16_t samplesPerPixel,
-                       bool contig, const Samples &smp, Subgrid *s)
+std::string readPixels(TIFF *tif, Memory *m, std::uint32_t width, std::uint32_t length,
+                       std::uint16_t samplesPerPixel, bool contig, const Samples &smp, Subgrid *s)
 {
     const std::size_t nodes = static_cast<std::size_t>(width) * length;
-    s->latShift.assign(nodes, 0.0f);
-    s->lonShift.assign(nodes, 0.0f);
     const int wanted[2] = {smp.lat, smp.lon};
     std::vector<float> *into[2] = {&s->latShift, &s->lonShift};
     const std::size_t stepPerPixel = contig ? samplesPerPixel : 1;
@@ -286,13 +322,18 @@ std::string readPixels(TIFF *tif, std::uint32_t width, std::uint32_t length, std
         const tmsize_t bytes = TIFFTileSize(tif);
         if (bytes <= 0 || static_cast<std::uint64_t>(bytes) < std::uint64_t{tw} * tl * stepPerPixel * 4)
             return "tile size inconsistent";
+        if (std::string why = checkStriles(tif, *m, bytes); !why.empty())
+            return why;
+        s->latShift.assign(nodes, 0.0f);
+        s->lonShift.assign(nodes, 0.0f);
         std::vector<float> tile(static_cast<std::size_t>(bytes) / sizeof(float) + 1);
         for (int which = 0; which < 2; ++which)
             for (std::uint32_t y = 0; y < length; y += tl)
                 for (std::uint32_t x = 0; x < width; x += tw) {
                     const std::uint16_t plane = contig ? 0 : static_cast<std::uint16_t>(wanted[which]);
+                    m->error.clear();
                     if (TIFFReadTile(tif, tile.data(), x, y, 0, plane) < 0)
-                        return "tile unreadable";
+                        return unreadable("tile", TIFFComputeTile(tif, x, y, 0, plane), m);
                     for (std::uint32_t r = 0; r < tl && y + r < length; ++r)
                         for (std::uint32_t c = 0; c < tw && x + c < width; ++c)
                             put(which, y + r, x + c,
@@ -304,11 +345,19 @@ std::string readPixels(TIFF *tif, std::uint32_t width, std::uint32_t length, std
     const tmsize_t lineBytes = TIFFScanlineSize(tif);
     if (lineBytes <= 0 || static_cast<std::uint64_t>(lineBytes) < std::uint64_t{width} * stepPerPixel * 4)
         return "scanline size inconsistent";
+    const tmsize_t stripBytes = TIFFStripSize(tif);
+    if (stripBytes <= 0)
+        return "strip size inconsistent";
+    if (std::string why = checkStriles(tif, *m, stripBytes); !why.empty())
+        return why;
+    s->latShift.assign(nodes, 0.0f);
+    s->lonShift.assign(nodes, 0.0f);
     std::vector<float> line(static_cast<std::size_t>(lineBytes) / sizeof(float) + 1);
     if (contig) {
         for (std::uint32_t r = 0; r < length; ++r) {
+            m->error.clear();
             if (TIFFReadScanline(tif, line.data(), r, 0) < 0)
-                return "row unreadable";
+                return unreadable("row", r, m);
             for (int which = 0; which < 2; ++which)
                 for (std::uint32_t c = 0; c < width; ++c)
                     put(which, r, c, line[static_cast<std::size_t>(c) * samplesPerPixel + wanted[which]]);
@@ -321,8 +370,9 @@ std::string readPixels(TIFF *tif, std::uint32_t width, std::uint32_t length, std
         if (which < 0)
             continue;
         for (std::uint32_t r = 0; r < length; ++r) {
+            m->error.clear();
             if (TIFFReadScanline(tif, line.data(), r, static_cast<std::uint16_t>(plane)) < 0)
-                return "row unreadable";
+                return unreadable("row", r, m);
             for (std::uint32_t c = 0; c < width; ++c)
                 put(which, r, c, line[c]);
         }
@@ -331,7 +381,7 @@ std::string readPixels(TIFF *tif, std::uint32_t width, std::uint32_t length, std
 }
 
 // One IFD as a subgrid.  Returns "" or why not.
-std::string readImage(TIFF *tif, const std::vector<Item> &items, std::int64_t nodesLeft, Subgrid *s)
+Outcome readImage(TIFF *tif, Memory *m, const std::vector<Item> &items, std::int64_t nodesLeft, Subgrid *s)
 {
     std::uint32_t width = 0, length = 0;
     std::uint16_t bits = 0, format = 0, samplesPerPixel = 0, planar = 0;
@@ -340,7 +390,7 @@ std::string readImage(TIFF *tif, const std::vector<Item> &items, std::int64_t no
     if (width < 2 || length < 2)
         return "fewer than two nodes along an axis";
     if (std::int64_t{width} * length > nodesLeft)
-        return "more nodes than the limit";
+        return Outcome(Status::tooLarge, "more nodes than the limit");
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
@@ -354,6 +404,12 @@ std::string readImage(TIFF *tif, const std::vector<Item> &items, std::int64_t no
     // accuracies); the bound keeps a forged count from sizing the buffers.
     if (samplesPerPixel > kMostSamplesPerPixel)
         return "more than " + std::to_string(kMostSamplesPerPixel) + " samples per pixel";
+    // What the samples take decoded, against what the file can hold.
+    const std::uint64_t decoded = std::uint64_t{width} * length * samplesPerPixel * 4;
+    if (decoded > kMostExpansion * m->size)
+        return std::to_string(width) + " x " + std::to_string(length) + " pixels of " +
+               std::to_string(samplesPerPixel) + " samples (" + std::to_string(decoded) +
+               " bytes) can't come from a file of " + std::to_string(m->size) + " bytes";
 
     Samples smp;
     if (std::string why = readSamples(items, samplesPerPixel, &smp); !why.empty())
@@ -380,7 +436,7 @@ std::string readImage(TIFF *tif, const std::vector<Item> &items, std::int64_t no
     if (!(width < INT32_MAX && length < INT32_MAX && std::isfinite(s->south) && std::isfinite(s->east())))
         return "extent unusable";
     const bool contig = planar != PLANARCONFIG_SEPARATE;
-    if (std::string why = readPixels(tif, width, length, samplesPerPixel, contig, smp, s); !why.empty())
+    if (std::string why = readPixels(tif, m, width, length, samplesPerPixel, contig, smp, s); !why.empty())
         return why;
     for (std::size_t i = 0; i < s->latShift.size(); ++i) {
         if (!std::isfinite(s->latShift[i]) || !std::isfinite(s->lonShift[i]))
@@ -403,39 +459,42 @@ std::string gdalMetadata(TIFF *tif)
 
 }  // namespace
 
-std::string readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
+Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
 {
     Memory m{bytes, size, 0, ""};
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     if (options == nullptr)
-        return "GeoTIFF: out of memory";
+        return Outcome(Status::outOfMemory, "GeoTIFF: out of memory");
     TIFFOpenOptionsSetErrorHandlerExtR(options, noteError, &m);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, &m);
-    // No single allocation beyond what the node limit allows.
-    const std::int64_t most = limits.maxNodes * 16 > (std::int64_t{64} << 20) ? limits.maxNodes * 16 : (std::int64_t{64} << 20);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(most));
+    // No single allocation in libtiff beyond what the file's size allows
+    // decoded, whatever the tags claim.
+    const std::uint64_t most = kMostExpansion * (std::uint64_t{size} + 4096);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(most < (std::uint64_t{1} << 40) ? most : (std::uint64_t{1} << 40)));
     TIFF *tif = TIFFClientOpenExt("grid", "rm", &m, readMemory, writeNothing, seekMemory, closeNothing, sizeOfMemory,
                                   nullptr, nullptr, options);
     TIFFOpenOptionsFree(options);
     if (tif == nullptr)
         return "GeoTIFF: " + (m.error.empty() ? std::string("not a readable TIFF file") : m.error);
+    const std::unique_ptr<TIFF, void (*)(TIFF *)> closer(tif, TIFFClose);
 
     SourceGrid grid;
-    grid.format = SourceFormat::geotiff;
-    std::string why;
+    Outcome why;
     std::int64_t nodes = 0;
     int directory = 0;
     std::vector<Item> first;
     do {
         ++directory;
         if (directory > limits.maxSubgrids) {
-            why = "more images than the limit";
+            why = Outcome(Status::tooLarge, "more images than the limit of " + std::to_string(limits.maxSubgrids));
             break;
         }
         std::uint32_t subfile = 0;
         TIFFGetFieldDefaulted(tif, TIFFTAG_SUBFILETYPE, &subfile);
-        if (subfile != 0)
+        if (subfile != 0) {
+            m.error.clear();
             continue;  // an overview or a mask
+        }
         const std::vector<Item> items = metadataItems(gdalMetadata(tif));
         if (grid.subgrids.empty())
             first = items;
@@ -450,9 +509,9 @@ std::string readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid
         Subgrid s;
         const Item *name = findItem(items, "grid_name", -1);
         s.name = name != nullptr ? name->value : "image " + std::to_string(directory);
-        why = readImage(tif, items, limits.maxNodes - nodes, &s);
-        if (!why.empty()) {
-            why = "image " + std::to_string(directory) + ": " + why;
+        why = readImage(tif, &m, items, limits.maxNodes - nodes, &s);
+        if (!why.ok()) {
+            why.text = "image " + std::to_string(directory) + ": " + why.text;
             break;
         }
         if (grid.subgrids.empty()) {
@@ -464,12 +523,15 @@ std::string readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid
         }
         nodes += std::int64_t{s.rows} * s.columns;
         grid.subgrids.push_back(std::move(s));
+        m.error.clear();
     } while (TIFFReadDirectory(tif) == 1);
-    if (why.empty() && !m.error.empty() && grid.subgrids.empty())
-        why = m.error;
-    TIFFClose(tif);
-    if (!why.empty())
-        return "GeoTIFF: " + why;
+    // The end of the chain, or a directory that does not read.
+    if (why.ok() && !m.error.empty())
+        why = "image " + std::to_string(directory + 1) + " unreadable (" + m.error + ")";
+    if (!why.ok()) {
+        why.text = "GeoTIFF: " + why.text;
+        return why;
+    }
     if (grid.subgrids.empty())
         return "GeoTIFF: no image";
     nestByExtent(&grid);

@@ -3,9 +3,9 @@
 
 namespace dravin::import {
 
-std::string readGeoTiff(const unsigned char *, std::size_t, SourceGrid *, const ReadLimits &)
+Outcome readGeoTiff(const unsigned char *, std::size_t, SourceGrid *, const ReadLimits &)
 {
-    return "GeoTIFF: this build has no libtiff to read it";
+    return Outcome(Status::unknownFormat, "GeoTIFF: this build has no libtiff to read it");
 }
 
 }  // namespace dravin::import

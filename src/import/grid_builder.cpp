@@ -4,6 +4,7 @@
 // the source's shift there: writing the nominal node plus its shift instead
 // would lose up to the float32 rounding of the position (0.3 m at 50
 // degrees).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -93,16 +94,17 @@ void gpsExtent(const SourceGrid &g, GpsSide gps, GridTag *tag)
 
 }  // namespace
 
-std::vector<unsigned char> gridFileBytes(const SourceGrid &g, const ImportOptions &o, const ImportPlan &p)
+GridRecords::GridRecords(const SourceGrid &g, const ImportOptions &o, const ImportPlan &p)
+    : grid_(g), options_(o), plan_(p), size_(kHeaderSize + p.recordCount * kRecordSize)
 {
-    std::vector<unsigned char> bytes(kHeaderSize + static_cast<std::size_t>(p.recordCount) * kRecordSize);
-    encodeGridHeader(GridHeader{p.subdivisions, p.recordCount, p.xMin, p.xMax, p.yMin, p.yMax}, bytes.data());
+    pending_.resize(kHeaderSize);
+    encodeGridHeader(GridHeader{p.subdivisions, p.recordCount, p.xMin, p.xMax, p.yMin, p.yMax}, pending_.data());
     GridTag tag;
     gpsExtent(g, o.gps, &tag);
     tag.gpsIsSourceTarget = o.gps == GpsSide::target;
     setTagName(tag.sourceName, g.sourceName.c_str());
     setTagName(tag.targetName, g.targetName.c_str());
-    encodeGridTag(tag, bytes.data());
+    encodeGridTag(tag, pending_.data());
 
     const double s = p.subdivisions;
     const std::int64_t x0 = std::int64_t{p.xMin} * p.subdivisions, y0 = std::int64_t{p.yMin} * p.subdivisions;
@@ -112,33 +114,65 @@ std::vector<unsigned char> gridFileBytes(const SourceGrid &g, const ImportOption
     // a column stored at that unit, where float32 holds it (below 16.7
     // degrees), lines the cells up with the columns, so that where 10^6 / S
     // is no whole number the surface does not step across the column.
-    std::vector<float> xs(static_cast<std::size_t>(p.rowStride)), xUnits(xs.size());
+    xs_.resize(static_cast<std::size_t>(p.rowStride));
+    xUnits_.resize(xs_.size());
     for (std::int64_t c = 0; c < p.rowStride; ++c)
-        xs[c] = nearestPosition(static_cast<double>(ceilDiv((x0 + c) * 1000000, p.subdivisions)), &xUnits[c]);
-
-    std::vector<float> ys(static_cast<std::size_t>(p.rows) + 1), yUnits(ys.size());
+        xs_[c] = nearestPosition(static_cast<double>(ceilDiv((x0 + c) * 1000000, p.subdivisions)), &xUnits_[c]);
+    ys_.resize(static_cast<std::size_t>(p.rows) + 1);
+    yUnits_.resize(ys_.size());
     for (std::int64_t row = 0; row <= p.rows; ++row)
-        ys[row] = nearestPosition(static_cast<double>(y0 + row) * K / s, &yUnits[row]);
+        ys_[row] = nearestPosition(static_cast<double>(y0 + row) * K / s, &yUnits_[row]);
+}
 
-    unsigned char *r = bytes.data() + kHeaderSize;
-    for (std::int64_t row = 0; row <= p.rows; ++row) {
-        // The last row holds one record only, the one after the extra row.
-        const std::int64_t columns = row < p.rows ? p.rowStride : 1;
-        const double lat = yUnits[row] / K, anchorLat = (static_cast<double>(y0 + row) + 0.5) / s;
-        for (std::int64_t c = 0; c < columns; ++c) {
-            // The sample's value is that of the source cell holding the grid
-            // cell it is the lower corner of, carried on to its stored
-            // position where that lies a little outside the cell.
-            const double lon = xUnits[c] / K, anchorLon = (static_cast<double>(x0 + c) + 0.5) / s;
-            double dx, dy;
-            if (o.gps == GpsSide::source)
-                filledShift(g, o.fill, anchorLon, anchorLat, lon, lat, &dx, &dy);
-            else
-                inverseShift(g, o.fill, lon, lat, &dx, &dy);
-            encodeGridRecord(xs[c], ys[row], (xUnits[c] + dx * K) / K, (yUnits[row] + dy * K) / K, r);
-            r += kRecordSize;
-        }
+void GridRecords::makeRow()
+{
+    const ImportPlan &p = plan_;
+    const double s = p.subdivisions;
+    const std::int64_t x0 = std::int64_t{p.xMin} * p.subdivisions, y0 = std::int64_t{p.yMin} * p.subdivisions;
+    const std::int64_t row = nextRow_++;
+    // The last row holds one record only, the one after the extra row.
+    const std::int64_t columns = row < p.rows ? p.rowStride : 1;
+    pending_.resize(static_cast<std::size_t>(columns) * kRecordSize);
+    pendingAt_ = 0;
+    unsigned char *r = pending_.data();
+    const double lat = yUnits_[row] / K, anchorLat = (static_cast<double>(y0 + row) + 0.5) / s;
+    for (std::int64_t c = 0; c < columns; ++c) {
+        // The sample's value is that of the source cell holding the grid
+        // cell it is the lower corner of, carried on to its stored
+        // position where that lies a little outside the cell.
+        const double lon = xUnits_[c] / K, anchorLon = (static_cast<double>(x0 + c) + 0.5) / s;
+        double dx, dy;
+        if (options_.gps == GpsSide::source)
+            filledShift(grid_, options_.fill, anchorLon, anchorLat, lon, lat, &dx, &dy);
+        else
+            inverseShift(grid_, options_.fill, lon, lat, &dx, &dy);
+        encodeGridRecord(xs_[c], ys_[row], (xUnits_[c] + dx * K) / K, (yUnits_[row] + dy * K) / K, r);
+        r += kRecordSize;
     }
+}
+
+std::size_t GridRecords::read(unsigned char *out, std::size_t n)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        if (pendingAt_ == pending_.size()) {
+            if (nextRow_ > plan_.rows)
+                break;
+            makeRow();
+        }
+        const std::size_t take = std::min(n - done, pending_.size() - pendingAt_);
+        std::memcpy(out + done, pending_.data() + pendingAt_, take);
+        pendingAt_ += take;
+        done += take;
+    }
+    return done;
+}
+
+std::vector<unsigned char> gridFileBytes(const SourceGrid &g, const ImportOptions &o, const ImportPlan &p)
+{
+    GridRecords records(g, o, p);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(records.size()));
+    records.read(bytes.data(), bytes.size());
     return bytes;
 }
 

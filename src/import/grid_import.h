@@ -8,8 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace dravin {
+struct OffsetGrid;
+}
 
 namespace dravin::import {
 
@@ -29,12 +34,18 @@ struct Subgrid {
     double north() const { return south + (rows - 1) * latStep; }
 };
 
-enum class SourceFormat { ntv2, geotiff, nadcon };
+struct SubgridIndex;
 
 struct SourceGrid {
-    SourceFormat format;
+    std::string format;             // the reader's name: "NTv2", "GeoTIFF"
     std::vector<Subgrid> subgrids;  // parents before their children
     std::string sourceName, targetName;  // the two systems, when given
+    std::int64_t sourceBytes = 0;   // the size of what was read
+    // Buckets of subgrids by extent, made by readSourceBytes, so that a
+    // lookup does not scan every subgrid; without it they are scanned.
+    std::shared_ptr<const SubgridIndex> index;
+
+    std::int64_t nodes() const;
 };
 
 // Bounds on what a reader may allocate, so that a forged header is refused
@@ -44,11 +55,36 @@ struct ReadLimits {
     int maxSubgrids = 100000;
 };
 
-// Reads an NTv2 file (either byte order) or a GeoTIFF offset grid from its
-// bytes, telling them apart by content; a NADCON pair (.las and .los) by
-// the path of either file.  Returns "" or why not.
+// What an import step gives: done, or why not and of which kind (the
+// codes of dravin_import.h).  A text alone is a damaged source, an empty
+// one success, so that a reader can return its reason as it stands.
+enum class Status { ok, unknownFormat, damaged, tooLarge, notFaithful, cannotRead, cannotWrite, outOfMemory,
+                    badArgument };
+struct Outcome {
+    Status status = Status::ok;
+    std::string text;
+
+    Outcome() = default;
+    Outcome(std::string why) : status(why.empty() ? Status::ok : Status::damaged), text(std::move(why)) {}
+    Outcome(const char *why) : Outcome(std::string(why)) {}
+    Outcome(Status s, std::string why) : status(s), text(std::move(why)) {}
+    bool ok() const { return status == Status::ok; }
+};
+
+// Reads an NTv2 file (either byte order), a GeoTIFF offset grid or a
+// NADCON pair (the .las bytes, then the .los) from its bytes, telling them
+// apart by content (source_formats.cpp lists the readers), and checks what
+// every grid needs of the result.
+Outcome readSource(const unsigned char *bytes, std::size_t size, SourceGrid *out,
+                   const ReadLimits &limits = ReadLimits());
+// The same, the reason only: "" or why not.
 std::string readSourceBytes(const unsigned char *bytes, std::size_t size, SourceGrid *out,
                             const ReadLimits &limits = ReadLimits());
+// The source file at path, read through one open; a NADCON file and its
+// pair beside it (NAME.las and NAME.los, either named).  *sourceBytes is
+// what was read.
+Outcome readSourcePath(const std::string &path, SourceGrid *out, const ReadLimits &limits,
+                       std::int64_t *sourceBytes);
 std::string readSourceFile(const std::string &path, SourceGrid *out,
                            const ReadLimits &limits = ReadLimits());
 
@@ -73,8 +109,14 @@ struct ImportOptions {
     std::int32_t marginCells = -1;   // < 0: 1 + ceil(largest shift * S)
     Fill fill = Fill::edge;
     GpsSide gps = GpsSide::source;
-    std::int64_t maxRecords = 200000000;  // 4.8 GB of file
+    std::int64_t maxRecords = 0;     // 0: recordLimit's automatic one
+    double maxErrorMetres = 0.001;   // the fidelity an import must reach
 };
+
+// The most records a grid of this source may have: maxRecords when given,
+// else the smaller of 200 000 000 (4.8 GB of file) and the larger of
+// 1 000 000 and 4096 times the source's nodes.
+std::int64_t recordLimit(const SourceGrid &grid, const ImportOptions &options);
 
 // The lattice and frame of the grid an import writes.
 struct ImportPlan {
@@ -97,16 +139,41 @@ std::int32_t naturalSubdivisions(const SourceGrid &grid, std::string *why);
 // Chooses S, the frame and the margin.  Returns "" or why not; a lattice
 // too large for the file's indices or for maxRecords is refused with the
 // largest S that would fit offered as a resampling.
+Outcome planSource(const SourceGrid &grid, const ImportOptions &options, ImportPlan *plan);
 std::string planImport(const SourceGrid &grid, const ImportOptions &options, ImportPlan *plan);
 
-// The grid file's bytes for a plan: the header with the defined-area tag,
-// every record of the frame, the extra row and the record after it.
+// The grid file's bytes for a plan, made as they are read: the header
+// with the defined-area tag, every record of the frame row by row, the
+// extra row and the record after it.  Holds one row and the lattice's
+// positions, never the whole file.
+class GridRecords {
+public:
+    GridRecords(const SourceGrid &grid, const ImportOptions &options, const ImportPlan &plan);
+    std::int64_t size() const { return size_; }
+    // Copies the next bytes, up to n, into out; returns how many (fewer
+    // only at the end).
+    std::size_t read(unsigned char *out, std::size_t n);
+
+private:
+    void makeRow();
+
+    const SourceGrid &grid_;
+    const ImportOptions &options_;
+    const ImportPlan &plan_;
+    std::int64_t size_;
+    std::vector<float> xs_, xUnits_, ys_, yUnits_;
+    std::vector<unsigned char> pending_;  // the header, then one row
+    std::size_t pendingAt_ = 0;
+    std::int64_t nextRow_ = 0;
+};
+
+// The whole file's bytes at once (for tests and small grids).
 std::vector<unsigned char> gridFileBytes(const SourceGrid &grid, const ImportOptions &options,
                                          const ImportPlan &plan);
 
-// How closely a grid file reproduces the source: the lookup on the loaded
-// file against the source's surface at every source node and every source
-// cell centre (on the GPS side the options name).
+// How closely a grid reproduces the source: the lookup on the loaded grid
+// against the source's surface at every source node and every source cell
+// centre (on the GPS side the options name).
 struct Fidelity {
     double maxDegrees;   // largest difference on either axis
     double maxMetres;    // largest distance, on a sphere of 6371 km
@@ -115,10 +182,45 @@ struct Fidelity {
     std::int64_t outside;       // of them, outside the loaded grid
 };
 
-// Loads bytes through the library's own checks (it becomes the process's
-// grid) and measures.  Returns "" or why the file does not load.
+// Measures a grid loaded through the library's own checks.
+Fidelity measureFidelity(const SourceGrid &grid, const ImportOptions &options, const dravin::OffsetGrid &loaded);
+// Loads bytes through those checks and measures.  Returns "" or why the
+// file does not load.
 std::string measureFidelity(const SourceGrid &grid, const ImportOptions &options,
                             const std::vector<unsigned char> &bytes, Fidelity *out);
+
+// Where an import's grid file goes: a file put in place whole, or memory.
+// Each returns false with error() set on failure; nothing is kept unless
+// commit() succeeds.
+class GridSink {
+public:
+    virtual ~GridSink() = default;
+    virtual bool open(std::int64_t bytes) = 0;
+    virtual bool write(const unsigned char *data, std::size_t n) = 0;
+    virtual bool commit() = 0;
+    virtual std::string error() const = 0;
+};
+
+// What an import did, for the report.
+struct ImportSummary {
+    SourceGrid source;   // its subgrids released once the grid is made
+    std::int64_t sourceNodes = 0;
+    int subgrids = 0;
+    ImportPlan plan{};
+    bool planned = false;
+    Fidelity fidelity{};
+    bool measured = false;
+};
+
+// The whole import of a source's bytes: read, plan, stream the records
+// through the loader's checks into sink, measure, and commit only when the
+// grid is as faithful as options ask.  release, when given, is called once
+// the bytes are read, so that a caller's copy of them can go before the
+// grid is made.
+Outcome importSource(const unsigned char *bytes, std::size_t size, const ImportOptions &options, GridSink *sink,
+                     ImportSummary *summary);
+// The same for a source already read into summary->source.
+Outcome importRead(const ImportOptions &options, GridSink *sink, ImportSummary *summary);
 
 }  // namespace dravin::import
 

@@ -5,6 +5,7 @@
 // of cells beyond the source on every side, so that the Mas images of edge
 // points and points just inside the edges are served too.
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <string>
@@ -16,6 +17,8 @@ namespace dravin::import {
 namespace {
 
 constexpr std::int64_t kMaxDenominator = 100000000;
+constexpr std::int64_t kAutomaticRecordCeiling = 200000000;  // 4.8 GB of file
+constexpr std::int64_t kAutomaticRecordFloor = 1000000;
 
 // The smallest denominator q of a fraction p / q within 1e-9 degrees of v
 // (continued fractions), or 0 when there is none up to kMaxDenominator.
@@ -109,7 +112,21 @@ std::int32_t naturalSubdivisions(const SourceGrid &g, std::string *why)
     return static_cast<std::int32_t>(s);
 }
 
+std::int64_t recordLimit(const SourceGrid &g, const ImportOptions &o)
+{
+    if (o.maxRecords > 0)
+        return o.maxRecords;
+    const std::int64_t nodes = g.nodes();
+    const std::int64_t scaled = nodes < (INT64_MAX >> 12) ? nodes << 12 : INT64_MAX;
+    return std::min<std::int64_t>(kAutomaticRecordCeiling, std::max<std::int64_t>(kAutomaticRecordFloor, scaled));
+}
+
 std::string planImport(const SourceGrid &g, const ImportOptions &o, ImportPlan *plan)
+{
+    return planSource(g, o, plan).text;
+}
+
+Outcome planSource(const SourceGrid &g, const ImportOptions &o, ImportPlan *plan)
 {
     if (g.subgrids.empty())
         return "the source holds no subgrid";
@@ -117,7 +134,7 @@ std::string planImport(const SourceGrid &g, const ImportOptions &o, ImportPlan *
     const std::int32_t natural = naturalSubdivisions(g, &why);
     std::int64_t s = o.subdivisions > 0 ? o.subdivisions : natural;
     if (s == 0)
-        return why + "; choose S with -s to resample";
+        return Outcome(Status::tooLarge, why + "; choose S with -s to resample");
     const Extent e = sourceExtent(g);
     const double shift = largestShift(g);
     // Whole degrees of the frame must fit int32, and the margin a count.
@@ -128,14 +145,15 @@ std::string planImport(const SourceGrid &g, const ImportOptions &o, ImportPlan *
     if (!(shift * static_cast<double>(s) < 1e9) && o.marginCells < 0)
         return "the source's shifts are too large for a margin of cells (" + std::to_string(shift) + " degrees)";
 
+    const std::int64_t limit = recordLimit(g, o);
     Frame f = frameFor(e, s, marginFor(o, shift, s));
-    if (const char *problem = tooLarge(f, o.maxRecords)) {
+    if (const char *problem = tooLarge(f, limit)) {
         // The largest S that fits, as an offer to resample: the frame grows
         // with S, so a search by halves finds it.
         std::int64_t t = 0;
         for (std::int64_t lo = 1, hi = s - 1; lo <= hi;) {
             const std::int64_t mid = lo + (hi - lo) / 2;
-            if (tooLarge(frameFor(e, mid, marginFor(o, shift, mid)), o.maxRecords)) {
+            if (tooLarge(frameFor(e, mid, marginFor(o, shift, mid)), limit)) {
                 hi = mid - 1;
             } else {
                 t = mid;
@@ -143,11 +161,15 @@ std::string planImport(const SourceGrid &g, const ImportOptions &o, ImportPlan *
             }
         }
         std::string text = "S = " + std::to_string(s) + " gives " + std::to_string(f.records) +
-                           " records: " + problem + " (" + std::to_string(o.maxRecords) + ")";
+                           " records: " + problem + " (" + std::to_string(limit);
+        if (o.maxRecords <= 0)
+            text += ", the automatic limit for a source of " + std::to_string(g.nodes()) +
+                    " nodes; --max-records sets another";
+        text += ")";
         if (t > 0)
             text += "; the largest S that fits is " + std::to_string(t) +
                     ", which resamples the source between its nodes (-s " + std::to_string(t) + ")";
-        return text;
+        return Outcome(Status::tooLarge, text);
     }
 
     plan->subdivisions = static_cast<std::int32_t>(s);
@@ -163,7 +185,7 @@ std::string planImport(const SourceGrid &g, const ImportOptions &o, ImportPlan *
     plan->exactLattice = natural > 0 && s % natural == 0;
     plan->largestShift = shift;
     plan->extent = e;
-    return "";
+    return Outcome();
 }
 
 }  // namespace dravin::import

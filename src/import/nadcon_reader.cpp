@@ -112,6 +112,26 @@ bool isNadcon(const unsigned char *bytes, std::size_t size)
     return size >= kHeaderBytes && std::memcmp(bytes + kMarkAt, "NADGRD", 6) == 0;
 }
 
+std::size_t nadconFileBytes(const unsigned char *bytes, std::size_t size)
+{
+    if (!isNadcon(bytes, size))
+        return 0;
+    const Header h = header(bytes);
+    if (h.columns < 1 || h.rows < 0)
+        return 0;
+    const std::uint64_t n = (std::uint64_t(h.rows) + 1) * (4 * (std::uint64_t(h.columns) + 1));
+    return n <= size ? static_cast<std::size_t>(n) : 0;
+}
+
+Outcome readNadcon(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
+{
+    const std::size_t las = nadconFileBytes(bytes, size);
+    if (las == 0 || las == size)
+        return "a NADCON file is one of a pair (.las and .los): import it by its path, or give the .las "
+               "bytes followed by the .los bytes";
+    return readNadconPair(bytes, las, bytes + las, size - las, "NADCON", out, limits);
+}
+
 bool nadconPair(const std::string &path, std::string *las, std::string *los)
 {
     const std::string stem = path.substr(0, path.size() >= 4 ? path.size() - 4 : 0);
@@ -166,7 +186,6 @@ std::string readNadconPair(const unsigned char *las, std::size_t lasSize, const 
                 return "the shift at row " + std::to_string(row) + ", column " + std::to_string(c) + " is not finite";
         }
     SourceGrid g;
-    g.format = SourceFormat::nadcon;
     g.subgrids.push_back(std::move(s));
     *out = std::move(g);
     return "";

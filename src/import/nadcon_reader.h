@@ -13,6 +13,13 @@ namespace dravin::import {
 // Whether the first bytes are a NADCON file's (either of the pair).
 bool isNadcon(const unsigned char *bytes, std::size_t size);
 
+// The bytes of the one file at the front of bytes, as its header gives
+// them; 0 when that is no NADCON header or more than size.
+std::size_t nadconFileBytes(const unsigned char *bytes, std::size_t size);
+
+// A pair given as one run of bytes: the .las, then the .los.
+Outcome readNadcon(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
+
 // The pair's two files for a path that names either, by its extension
 // (.las or .los, in either case; the other file's extension takes the same
 // case).  False when the path has neither extension.

@@ -74,7 +74,7 @@ bool nodeCount(double low, double high, double step, std::int32_t *count)
 
 }  // namespace
 
-std::string readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
+Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
 {
     const std::size_t headerBytes = kHeaderRecords * kRecord;
     if (size < headerBytes)
@@ -97,13 +97,14 @@ std::string readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *o
     const std::int32_t subgrids = f.i32(2 * kRecord + 8);
     // Each subgrid takes a header and at least four nodes.
     const std::size_t leastPerSubgrid = headerBytes + 4 * kRecord;
-    if (subgrids < 1 || subgrids > limits.maxSubgrids ||
-        static_cast<std::size_t>(subgrids) > (size - headerBytes) / leastPerSubgrid)
+    if (subgrids < 1 || static_cast<std::size_t>(subgrids) > (size - headerBytes) / leastPerSubgrid)
         return "NTv2: NUM_FILE " + std::to_string(subgrids) + " impossible for a file of " +
                std::to_string(size) + " bytes";
+    if (subgrids > limits.maxSubgrids)
+        return Outcome(Status::tooLarge, "NTv2: NUM_FILE " + std::to_string(subgrids) + " is more subgrids than the limit of " +
+                                             std::to_string(limits.maxSubgrids));
 
     SourceGrid grid;
-    grid.format = SourceFormat::ntv2;
     grid.sourceName = f.text(5 * kRecord + 8);
     grid.targetName = f.text(6 * kRecord + 8);
     std::vector<std::string> parents;
@@ -137,12 +138,12 @@ std::string readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *o
         if (count != nodes)
             return which + "GS_COUNT " + std::to_string(count) + " is not rows x columns (" +
                    std::to_string(nodes) + ")";
-        nodesSoFar += nodes;
-        if (nodesSoFar > limits.maxNodes)
-            return which + "more nodes than the limit of " + std::to_string(limits.maxNodes);
         at += headerBytes;
         if (static_cast<std::uint64_t>(nodes) > (size - at) / kRecord)
             return which + "file ends inside its nodes";
+        nodesSoFar += nodes;
+        if (nodesSoFar > limits.maxNodes)
+            return Outcome(Status::tooLarge, which + "more nodes than the limit of " + std::to_string(limits.maxNodes));
 
         s.west = -westW / kSecondsPerDegree;
         s.south = south / kSecondsPerDegree;

@@ -1,4 +1,6 @@
-// The readers of each source format, behind readSourceBytes.
+// The readers of each source format, and the table readSource tries them
+// from (source_formats.cpp).  A new format is a reader in a file of its own
+// and a line in the table.
 #ifndef DRAVIN_IMPORT_SOURCE_READERS_H
 #define DRAVIN_IMPORT_SOURCE_READERS_H
 
@@ -9,14 +11,27 @@
 
 namespace dravin::import {
 
+struct SourceReader {
+    const char *name;  // as reports give it: "NTv2"
+    // Whether the first bytes are this format's.
+    bool (*recognises)(const unsigned char *bytes, std::size_t size);
+    // The subgrids, longitudes positive east, parents before children.
+    // Every size allocated is checked first against size and limits.
+    Outcome (*read)(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
+};
+
+// Every reader, in the order they are tried.
+extern const SourceReader kSourceReaders[];
+extern const std::size_t kSourceReaderCount;
+
 // An NTv2 grid shift file: little- or big-endian, one or many subgrids.
-std::string readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out,
-                     const ReadLimits &limits);
+bool isNtv2(const unsigned char *bytes, std::size_t size);
+Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
 
 // A GeoTIFF horizontal offset grid in PROJ's layout, through libtiff: one
 // IFD per subgrid.
-std::string readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *out,
-                        const ReadLimits &limits);
+bool isTiff(const unsigned char *bytes, std::size_t size);
+Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
 
 // Parents by containment, as PROJ nests the subgrids of a GeoTIFF grid:
 // each subgrid goes under the first earlier top-level subgrid whose extent

@@ -7,6 +7,14 @@
 
 namespace dravin::import {
 
+// PROJ takes a point as held by a subgrid a little outside its edge nodes:
+// by a hundred-thousandth of the two spacings together, where its
+// interpolation then allows no more than 1e-4 cells on each axis.  Each
+// axis takes the smaller, so that a subgrid of very unequal spacings holds
+// no point its interpolation would refuse.
+void holdingTolerance(const Subgrid &s, double *lonTolerance, double *latTolerance);
+bool holds(const Subgrid &s, double lon, double lat);
+
 // The source's shift at (lon, lat), from the bilinear cell of the finest
 // subgrid that holds the anchor (a point near (lon, lat)): the cell's own
 // plane carried on to (lon, lat) if that lies just outside it; with the

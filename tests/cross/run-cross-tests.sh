@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the library, its tests and the tool for a Linux target and
+# Cross-builds the library, its tests and the tool for a Linux target, in the
+# Release type that users build (as python/setup.py does), and
 # runs them under QEMU user mode against the answers of the x86-64 build.
 #
 #     bash tests/cross/run-cross-tests.sh LINUX_BUILD_DIR TARGET
@@ -48,7 +49,7 @@ mkdir -p "$out"
 echo "== $target build"
 step "cross configure with cmake/$triplet.cmake" \
   cmake -S "$src" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/$triplet.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_EXAMPLES=OFF -DDRAVIN_BUILD_BENCHMARKS=OFF
+    -DCMAKE_BUILD_TYPE=Release -DDRAVIN_BUILD_EXAMPLES=OFF -DDRAVIN_BUILD_BENCHMARKS=OFF
 step "cross build" cmake --build "$out/build" -j"$jobs"
 
 echo "== $target tests under QEMU"

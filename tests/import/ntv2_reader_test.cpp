@@ -28,7 +28,7 @@ TEST(Ntv2Reader, reads_a_parent_and_its_child_in_either_byte_order)
         SCOPED_TRACE(big ? "big-endian" : "little-endian");
         imp::SourceGrid g;
         ASSERT_EQ(read(ntv2_fixture::encode(f, big), &g), "");
-        EXPECT_EQ(g.format, imp::SourceFormat::ntv2);
+        EXPECT_EQ(g.format, "NTv2");
         EXPECT_EQ(g.sourceName, "FROM");
         EXPECT_EQ(g.targetName, "TO");
         ASSERT_EQ(g.subgrids.size(), 2u);
@@ -118,12 +118,13 @@ TEST(Ntv2Reader, refuses_damaged_headers_with_their_reason)
         {"edges not whole steps apart", [](std::string *b) { putDouble(b, kSub + 7 * 16 + kValue, -36100.0); },
          "longitude extent"},
         {"NaN edge", [](std::string *b) { putDouble(b, kSub + 6 * 16 + kValue, std::nan("")); }, "longitude extent"},
+        // Refused against the file's size before any limit or allocation.
         {"a vast extent",
          [](std::string *b) {
              putDouble(b, kSub + 5 * 16 + kValue, 180000.0 + 1800.0 * 4e6);
              putInt(b, kSub + 10 * 16 + kValue, 36000009);
          },
-         "more nodes than the limit"},
+         "ends inside its nodes"},
         {"GS_COUNT off by one", [](std::string *b) { putInt(b, kSub + 10 * 16 + kValue, 62); }, "GS_COUNT 62"},
         {"nodes past the end", [](std::string *b) { b->resize(kSub + 11 * 16 + 40 * 16); }, "ends inside its nodes"},
         {"second header cut", [](std::string *b) { b->resize(kSub + 11 * 16 + 63 * 16 + 50); }, "ends inside its header"},
@@ -145,12 +146,18 @@ TEST(Ntv2Reader, refuses_damaged_headers_with_their_reason)
     }
     imp::SourceGrid g;
     EXPECT_EQ(read(good, &g, limits), "");
+
+    // Nodes the file holds, but past the limit: too large, not damaged.
+    limits.maxNodes = 100;
+    const imp::Outcome o = imp::readSource(reinterpret_cast<const unsigned char *>(good.data()), good.size(), &g, limits);
+    EXPECT_EQ(o.status, imp::Status::tooLarge);
+    EXPECT_NE(o.text.find("more nodes than the limit of 100"), std::string::npos) << o.text;
 }
 
 TEST(SourceFormat, is_told_from_the_content)
 {
     imp::SourceGrid g;
-    EXPECT_NE(read("not a grid at all", &g).find("neither an NTv2 file nor a TIFF file"), std::string::npos);
+    EXPECT_NE(read("not a grid at all", &g).find("neither NTv2, GeoTIFF nor NADCON"), std::string::npos);
     EXPECT_NE(read(std::string("II*\0garbage", 11), &g).find("GeoTIFF"), std::string::npos);
     EXPECT_NE(imp::readSourceFile("/nonexistent/grid.gsb", &g).find("No such file"), std::string::npos);
 }

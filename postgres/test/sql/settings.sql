@@ -1,8 +1,15 @@
 -- dravin.grid names the grid a NULL grid means; dravin.grid_directory is
 -- for superusers only.
 SET extra_float_digits = 3;
--- The settings exist once the library is loaded.
-LOAD 'dravin';
+
+-- Set before the library is loaded, the settings are checked when it loads:
+-- a normal user's directory and a bad name are refused then.
+CREATE ROLE regress_dravin_user;
+SET ROLE regress_dravin_user;
+SET dravin.grid_directory = '/etc';
+SET dravin.grid = '../x';
+SELECT dravin_to_mas(11.3, 51.2, 'demo.grid') AS loads_and_converts;
+RESET ROLE;
 
 SELECT current_setting('dravin.grid_directory') LIKE '%/dravin' AS default_under_share;
 SELECT current_setting('dravin.grid') AS grid_unset;
@@ -22,7 +29,6 @@ SHOW dravin.grid;
 -- Only dravin.* settings the extension defines exist.
 SET dravin.grids = 'x';
 
-CREATE ROLE regress_dravin_user;
 SET ROLE regress_dravin_user;
 SET dravin.grid = 'demo.grid';
 SELECT dravin_to_mas(11.3, 51.2) AS user_converts;

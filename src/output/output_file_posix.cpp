@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tool {
+namespace dravin {
 namespace {
 
 // The named temporary, if any, for the signal handler to remove.  Set and
@@ -92,10 +92,14 @@ struct OutputFile::State {
     bool inPlace = false;   // a device or a pipe
     bool borrowed = false;  // standard output: not closed here
     bool targetExists = false;
+    bool signals = true;    // the cleanup handlers and SIGXFSZ are ours
     mode_t mode = 0;
 };
 
-OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
+OutputFile::OutputFile(Signals signals) : state_(std::make_unique<State>())
+{
+    state_->signals = signals == Signals::handled;
+}
 
 OutputFile::~OutputFile()
 {
@@ -105,7 +109,8 @@ OutputFile::~OutputFile()
     if (!s.temporary.empty()) {
         SignalsBlocked blocked;
         ::unlink(s.temporary.c_str());
-        registerTemporary("");
+        if (s.signals)
+            registerTemporary("");
     }
 }
 
@@ -113,7 +118,8 @@ bool OutputFile::open(const char *path)
 {
     State &s = *state_;
     // A file-size limit is then a write error (EFBIG), not a kill.
-    ::signal(SIGXFSZ, SIG_IGN);
+    if (s.signals)
+        ::signal(SIGXFSZ, SIG_IGN);
     s.target = path;
     if (s.target == "-") {
         s.target = "standard output";
@@ -168,7 +174,8 @@ bool OutputFile::open(const char *path)
         if (s.fd < 0)
             return fail("create", errno);
         s.temporary = name;
-        registerTemporary(name);
+        if (s.signals)
+            registerTemporary(name);
     }
     ::fchmod(s.fd, s.mode);
     return true;
@@ -230,7 +237,8 @@ bool OutputFile::commit()
                 if (linkTo(name)) {
                     linked = true;
                     s.temporary = name;
-                    registerTemporary(name);
+                    if (s.signals)
+                        registerTemporary(name);
                 } else if (errno != EEXIST) {
                     return fail("create", errno);
                 }
@@ -248,7 +256,8 @@ bool OutputFile::commit()
         if (::rename(s.temporary.c_str(), s.target.c_str()) != 0)
             return fail("replace", errno);
         s.temporary.clear();
-        registerTemporary("");
+        if (s.signals)
+            registerTemporary("");
     }
     // The new name on disk too.
     const int dir = ::open(directoryOf(s.target).c_str(), O_RDONLY | O_CLOEXEC);
@@ -259,4 +268,4 @@ bool OutputFile::commit()
     return true;
 }
 
-}  // namespace tool
+}  // namespace dravin

@@ -5,9 +5,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform.h"
-
-namespace tool {
+namespace dravin {
 namespace {
 
 // The temporary, if any, for the console handler to remove on Ctrl-C.
@@ -38,9 +36,13 @@ struct OutputFile::State {
     std::string target;
     std::string temporary;
     bool borrowed = false;  // standard output: not closed here
+    bool signals = true;    // the Ctrl-C handler is ours
 };
 
-OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
+OutputFile::OutputFile(Signals signals) : state_(std::make_unique<State>())
+{
+    state_->signals = signals == Signals::handled;
+}
 
 OutputFile::~OutputFile()
 {
@@ -48,9 +50,11 @@ OutputFile::~OutputFile()
     if (s.handle != INVALID_HANDLE_VALUE && !s.borrowed)
         CloseHandle(s.handle);
     if (!s.temporary.empty()) {
-        gHaveTemporary = false;
+        if (s.signals)
+            gHaveTemporary = false;
         DeleteFileA(s.temporary.c_str());
-        SetConsoleCtrlHandler(removeTemporary, FALSE);
+        if (s.signals)
+            SetConsoleCtrlHandler(removeTemporary, FALSE);
     }
 }
 
@@ -68,7 +72,8 @@ bool OutputFile::open(const char *path)
         error_ = std::string("cannot ") + what + " " + path + ": " + systemReason(code);
         return false;
     };
-    if (fileKind(path) == FileKind::directory)
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return fail("write", ERROR_DIRECTORY);
     // A device (NUL, CON) or a pipe is written as it is.
     const HANDLE existing = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -87,9 +92,11 @@ bool OutputFile::open(const char *path)
         s.handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (s.handle != INVALID_HANDLE_VALUE) {
             s.temporary = name;
-            std::memcpy(gTemporary, name.c_str(), name.size() + 1);
-            gHaveTemporary = true;
-            SetConsoleCtrlHandler(removeTemporary, TRUE);
+            if (s.signals) {
+                std::memcpy(gTemporary, name.c_str(), name.size() + 1);
+                gHaveTemporary = true;
+                SetConsoleCtrlHandler(removeTemporary, TRUE);
+            }
             return true;
         }
         if (GetLastError() != ERROR_FILE_EXISTS)
@@ -134,10 +141,12 @@ bool OutputFile::commit()
         return true;
     if (!MoveFileExA(s.temporary.c_str(), s.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return fail("replace");
-    gHaveTemporary = false;
-    SetConsoleCtrlHandler(removeTemporary, FALSE);
+    if (s.signals) {
+        gHaveTemporary = false;
+        SetConsoleCtrlHandler(removeTemporary, FALSE);
+    }
     s.temporary.clear();
     return true;
 }
 
-}  // namespace tool
+}  // namespace dravin

@@ -1,0 +1,190 @@
+/*
+ * dravin_import.h -- offset grids made by other software (NTv2 files,
+ * GeoTIFF grids of horizontal offsets) as Dravin grid files, in one call.
+ *
+ * This library (libDravinImport.so, DravinImport.dll) stands beside
+ * dravin.h and dravin_grid.h and is built on the same core.  One call reads
+ * the source (opened once, or given as bytes), chooses the lattice, writes
+ * the grid, loads it through every check LoadFile() makes and measures how
+ * closely it reproduces the source; the grid is kept only when it is as
+ * faithful as asked.  The `dravin import` command, the Python package and
+ * the browser package all call it.
+ *
+ * Conventions:
+ *   Degrees    Longitudes positive east, latitudes positive north.
+ *   Failures   Every call returns DRAVIN_IMPORT_OK (0) or one of the codes
+ *              below, and writes a NUL-terminated message (cut to fit)
+ *              into the caller's buffer: what was done, or why not, with
+ *              the source's own reason where there is one (libtiff's
+ *              message for a damaged TIFF).  The buffer may be null when
+ *              message_size is 0.  Nothing is left behind on failure: no
+ *              output file, no allocation.
+ *   Limits     Every size the import allocates is checked first against the
+ *              source's own size and the limits of the options: a forged
+ *              header is refused before memory is taken for it.  Peak
+ *              memory of a file import is the output grid's in-memory size
+ *              (24 bytes a record) plus the source's nodes (8 bytes each)
+ *              plus a few rows.
+ *   Threads    No process-wide state: calls may run at once from any
+ *              threads.  No signal handler is installed.
+ *
+ * This header compiles as C99 and later and as C++.
+ */
+#ifndef DRAVIN_IMPORT_H
+#define DRAVIN_IMPORT_H
+
+#include <stddef.h>
+
+#define DRAVIN_IMPORT_VERSION_MAJOR 1
+#define DRAVIN_IMPORT_VERSION_MINOR 0
+#define DRAVIN_IMPORT_VERSION_PATCH 0
+
+/* DRAVIN_IMPORT_BUILDING is defined only while the library itself is
+ * compiled; DRAVIN_IMPORT_STATIC links its objects directly. */
+#if defined(_WIN32)
+#  if defined(DRAVIN_IMPORT_STATIC)
+#    define DRAVIN_IMPORT_API
+#  elif defined(DRAVIN_IMPORT_BUILDING)
+#    define DRAVIN_IMPORT_API __declspec(dllexport)
+#  else
+#    define DRAVIN_IMPORT_API __declspec(dllimport)
+#  endif
+#  define DRAVIN_IMPORT_CALL __cdecl
+#else
+#  if defined(__GNUC__)
+#    define DRAVIN_IMPORT_API __attribute__((visibility("default")))
+#  else
+#    define DRAVIN_IMPORT_API
+#  endif
+#  define DRAVIN_IMPORT_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What an import returns: a closed list with stable numbers.  The tool
+ * exits 1 for codes 1 to 4 and 2 for the others. */
+enum {
+    DRAVIN_IMPORT_OK = 0,
+    DRAVIN_IMPORT_UNKNOWN_FORMAT = 1, /* no reader knows the source */
+    DRAVIN_IMPORT_DAMAGED = 2,        /* the source is damaged, forged or
+                                         holds what no grid can represent */
+    DRAVIN_IMPORT_TOO_LARGE = 3,      /* past a limit: the records, the
+                                         nodes, the samples (the message
+                                         offers the largest S that fits) */
+    DRAVIN_IMPORT_NOT_FAITHFUL = 4,   /* the grid departs from the source by
+                                         more than max_error_metres */
+    DRAVIN_IMPORT_CANNOT_READ = 5,    /* the source can't be opened or read */
+    DRAVIN_IMPORT_CANNOT_WRITE = 6,   /* the output can't be written */
+    DRAVIN_IMPORT_OUT_OF_MEMORY = 7,  /* an allocation within the limits
+                                         failed */
+    DRAVIN_IMPORT_BAD_ARGUMENT = 8    /* a null pointer, an option out of
+                                         range */
+};
+
+/* Options.  dravin_import_default_options() fills in the defaults; a
+ * caller changes the fields it wants. */
+enum { DRAVIN_IMPORT_FILL_EDGE = 0, DRAVIN_IMPORT_FILL_ZERO = 1 };
+enum { DRAVIN_IMPORT_GPS_SOURCE = 0, DRAVIN_IMPORT_GPS_TARGET = 1 };
+
+typedef struct DravinImportOptions {
+    /* S, samples per degree; 0: the least common multiple of the
+     * denominators of the source's spacings and edges, which makes every
+     * source node a sample.  Another S resamples. */
+    int subdivisions;
+    /* Cells beyond the source's extent on every side; -1: 1 + the largest
+     * shift in cells. */
+    int margin_cells;
+    /* What the margin holds: DRAVIN_IMPORT_FILL_EDGE, the value at the
+     * nearest edge; DRAVIN_IMPORT_FILL_ZERO, no shift. */
+    int fill;
+    /* Which system of the source is GPS: DRAVIN_IMPORT_GPS_SOURCE (getMas is
+     * the source's forward shift) or DRAVIN_IMPORT_GPS_TARGET (its
+     * inverse). */
+    int gps;
+    /* The most records the grid may have; 0: automatic, the smaller of
+     * 200 000 000 and the larger of 4 000 000 and 4096 times the source's
+     * nodes, so that a tiny source can't ask for a huge lattice unless the
+     * caller says so. */
+    long long max_records;
+    /* The largest difference from the source, metres, at its nodes and cell
+     * centres, that the grid may have; beyond it nothing is written and
+     * DRAVIN_IMPORT_NOT_FAITHFUL is returned.  Default 0.001. */
+    double max_error_metres;
+} DravinImportOptions;
+
+/* What was read and written; filled as far as the import got. */
+typedef struct DravinImportReport {
+    char format[16];            /* "NTv2", "GeoTIFF", ... */
+    char source_system[64];     /* the source's two systems, when given */
+    char target_system[64];
+    long long source_bytes;     /* the source's size */
+    long long source_nodes;     /* nodes of all its subgrids */
+    int subgrids;
+    double west, south, east, north;  /* the source's extent, degrees */
+    int subdivisions;           /* S of the grid */
+    int natural_subdivisions;   /* the S that keeps every node; 0: none
+                                   below 2^31 */
+    int exact_lattice;          /* 1 when every source node is a sample */
+    int x_min, x_max, y_min, y_max;   /* the grid's whole-degree frame */
+    int margin_cells;
+    long long record_count;     /* with the extra row */
+    long long grid_bytes;       /* the grid file's size */
+    double max_error_degrees;   /* largest difference on either axis */
+    double max_error_metres;    /* largest distance, sphere of 6371 km */
+    double worst_x, worst_y;    /* where it is largest */
+    long long points_compared;  /* source nodes and cell centres */
+    long long points_outside;   /* of them, outside the grid */
+} DravinImportReport;
+
+/* dravin_import_default_options -- the defaults into *options. */
+DRAVIN_IMPORT_API void DRAVIN_IMPORT_CALL dravin_import_default_options(DravinImportOptions *options);
+
+/*
+ * dravin_import_file -- import the source file at source_path into the
+ * grid file at grid_path.
+ *
+ * The grid is written beside its place and renamed into it once whole and
+ * measured; an existing file there is replaced only then.  A device or a
+ * pipe is written as it is.
+ *
+ * @param options  null for the defaults.
+ * @param report   filled as far as the import got; may be null.
+ * @param message, message_size  the caller's buffer for the message.
+ * @return         DRAVIN_IMPORT_OK or a code above.
+ */
+DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_file(const char *source_path, const char *grid_path,
+                                                            const DravinImportOptions *options,
+                                                            DravinImportReport *report, char *message,
+                                                            size_t message_size);
+
+/*
+ * dravin_import_memory -- import a source held in memory; the grid file's
+ * bytes come back in memory.  Touches no file system.
+ *
+ * @param source, source_size  the source file's bytes (not kept).
+ * @param grid, grid_size  on success *grid points at *grid_size bytes of
+ *                 grid file, to be released with dravin_import_free(); on
+ *                 failure *grid is null and *grid_size 0.
+ * Other arguments as for dravin_import_file().  Peak memory is twice the
+ * grid's size: the loaded grid and its bytes.
+ */
+DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_memory(const void *source, size_t source_size,
+                                                              const DravinImportOptions *options, void **grid,
+                                                              size_t *grid_size, DravinImportReport *report,
+                                                              char *message, size_t message_size);
+
+/* dravin_import_free -- release the bytes of dravin_import_memory(); null
+ * is ignored. */
+DRAVIN_IMPORT_API void DRAVIN_IMPORT_CALL dravin_import_free(void *grid);
+
+/* dravin_import_status_text -- the fixed text of a code, e.g. "the source
+ * is damaged"; "" for a number not in the list.  A static string. */
+DRAVIN_IMPORT_API const char *DRAVIN_IMPORT_CALL dravin_import_status_text(int status);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* DRAVIN_IMPORT_H */

@@ -1,0 +1,99 @@
+// The package's API around the conversions: failures with the C API's
+// codes, the arguments it takes and refuses, what info reports.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { DravinError, openGrid } from '../src/dravin.js';
+
+const demo = readFileSync(fileURLToPath(new URL('../../data/demo.grid', import.meta.url)));
+const tool = process.env.DRAVIN_TOOL;
+const importedDir = process.env.DRAVIN_IMPORTED_GRIDS;
+
+// A grid file's header with S, the record count and the bounds, big-endian.
+function header(s, count, xMin, xMax, yMin, yMax) {
+  const bytes = new Uint8Array(128);
+  const view = new DataView(bytes.buffer);
+  view.setInt32(0, s);
+  view.setBigInt64(4, BigInt(count));
+  [xMin, xMax, yMin, yMax].forEach((v, i) => view.setInt32(12 + 4 * i, v));
+  return bytes;
+}
+
+test('a grid that does not open throws the loader\'s code and text', async () => {
+  for (const [bytes, code] of [
+    [new Uint8Array(0), 4], // DRAVIN_LOAD_HEADER_TRUNCATED
+    [demo.subarray(0, 127), 4],
+    [header(0, 10, 0, 1, 0, 1), 5], // DRAVIN_LOAD_SUBDIVISIONS_NOT_POSITIVE
+    [header(1, 4, 1, 1, 0, 1), 7], // DRAVIN_LOAD_X_BOUNDS_EMPTY
+    [demo.subarray(0, demo.length - 1), 11], // DRAVIN_LOAD_FILE_SHORTER_THAN_RECORDS
+  ]) {
+    await assert.rejects(openGrid(bytes), (e) => {
+      assert.ok(e instanceof DravinError);
+      assert.equal(e.code, code);
+      assert.equal(e.api, 'grid');
+      assert.ok(e.text.length > 0 && e.message.endsWith(e.text));
+      return true;
+    });
+  }
+  await assert.rejects(openGrid('demo.grid'), TypeError);
+});
+
+test('points come as Float64Arrays or plain arrays of the same length', async () => {
+  const grid = await openGrid(demo);
+  const x = [11.3, 20, NaN, 13.75], y = [51.2, 45, 51, 52.75];
+  const [mx, my] = grid.toMas(x, y);
+  assert.deepEqual(grid.toMas(Float64Array.from(x), Float64Array.from(y)), [mx, my]);
+  assert.ok(mx instanceof Float64Array && my instanceof Float64Array && mx.length === 4);
+  const status = new Int8Array(4);
+  grid.toMas(x, y, { status });
+  assert.deepEqual([...status], [0, 1, 1, 0]);
+  assert.deepEqual([...grid.contains(x, y)], [1, 0, 0, 1]);
+  // Outside and NaN pass through unchanged; inside the point moves.
+  assert.deepEqual([mx[1], my[1]], [20, 45]);
+  assert.ok(Number.isNaN(mx[2]) && my[2] === 51);
+  assert.ok(mx[0] !== 11.3 && my[0] !== 51.2);
+  // Back by the exact inverse, within its tolerance.
+  const [gx, gy] = grid.toGps(mx, my, { exact: true });
+  assert.ok(Math.abs(gx[0] - 11.3) < 1e-11 && Math.abs(gy[0] - 51.2) < 1e-11);
+  assert.deepEqual(grid.toMas([], []), [new Float64Array(0), new Float64Array(0)]);
+
+  assert.throws(() => grid.toMas([1, 2], [3]), RangeError);
+  assert.throws(() => grid.toMas(5, 6), TypeError);
+  assert.throws(() => grid.toGps([1], [2], { status: new Int8Array(2) }), TypeError);
+  grid.close();
+  grid.close();
+  assert.throws(() => grid.toMas([1], [2]), /closed/);
+});
+
+test('info reports the header, the range and the defined area', async () => {
+  const grid = await openGrid(demo);
+  const { info } = grid;
+  assert.equal(info.subdivisions, 4);
+  assert.equal(info.recordCount, 209);
+  assert.deepEqual(info.bounds, { xMin: 10, xMax: 14, yMin: 50, yMax: 53 });
+  assert.deepEqual(info.range, { xFirst: 10, xLast: 13.75, yFirst: 50, yLast: 52.75 });
+  // No source extent: the defined area is the range.
+  const a = info.definedArea;
+  assert.deepEqual([a.west, a.east, a.south, a.north, a.fromSource], [10, 13.75, 50, 52.75, false]);
+  assert.equal(info.names, null);
+  grid.close();
+});
+
+test('an imported grid\'s info has its extent and systems, as the tool reads them', {
+  skip: (!tool || !importedDir) && 'DRAVIN_TOOL and DRAVIN_IMPORTED_GRIDS not set',
+}, async () => {
+  const path = join(importedDir, 'BETA2007.grid');
+  const grid = await openGrid(readFileSync(path));
+  const said = execFileSync(tool, ['info', path]).toString();
+  const [, west, east, south, north] = said.match(/defined area [^:]*: x (\S+) \.\. (\S+), y (\S+) \.\. (\S+) degrees/);
+  const a = grid.info.definedArea;
+  assert.deepEqual([a.west, a.east, a.south, a.north], [west, east, south, north].map(Number));
+  assert.ok(a.fromSource && a.tolerance > 0 && !a.wrapsLongitude);
+  const [, gps, mas] = said.match(/systems: GPS is (\S+), Mas is (\S+) /);
+  assert.deepEqual(grid.info.names, { gps, mas, gpsIsSourceTarget: false });
+  grid.close();
+});

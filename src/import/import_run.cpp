@@ -1,0 +1,100 @@
+// One import from a source's bytes to a sink: the records are made as the
+// loader reads them, and the sink gets the same bytes, so that the grid is
+// checked and measured without a second copy of it, and kept only when it
+// is as faithful as asked.
+#include <cmath>
+#include <cstdio>
+
+#include "grid_import.h"
+#include "grid_loader.h"
+#include "offset_grid.h"
+
+namespace dravin::import {
+namespace {
+
+// The loader's source: the records as GridRecords makes them, each block
+// passed on to the sink as it goes.
+struct Tee {
+    GridRecords *records;
+    GridSink *sink;
+    bool failed;
+};
+
+std::size_t teeRead(void *context, unsigned char *buffer, std::size_t bytes)
+{
+    Tee *t = static_cast<Tee *>(context);
+    if (t->failed)
+        return 0;
+    const std::size_t n = t->records->read(buffer, bytes);
+    if (n > 0 && !t->sink->write(buffer, n)) {
+        t->failed = true;
+        return 0;
+    }
+    return n;
+}
+
+std::string millimetres(double metres)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3g mm", metres * 1000.0);
+    return text;
+}
+
+}  // namespace
+
+Outcome importSource(const unsigned char *bytes, std::size_t size, const ImportOptions &options, GridSink *sink,
+                     ImportSummary *summary)
+{
+    const Outcome o = readSource(bytes, size, &summary->source);
+    return o.ok() ? importRead(options, sink, summary) : o;
+}
+
+Outcome importRead(const ImportOptions &options, GridSink *sink, ImportSummary *summary)
+{
+    ImportSummary &sum = *summary;
+    sum.sourceNodes = sum.source.nodes();
+    sum.subgrids = static_cast<int>(sum.source.subgrids.size());
+    Outcome o = planSource(sum.source, options, &sum.plan);
+    if (!o.ok())
+        return o;
+    sum.planned = true;
+
+    GridRecords records(sum.source, options, sum.plan);
+    if (!sink->open(records.size()))
+        return Outcome(Status::cannotWrite, sink->error());
+    Tee tee{&records, sink, false};
+    const GridSource source = {teeRead, &tee, records.size()};
+    OffsetGrid loaded = {};
+    const LoadResult r = loadGrid(source, &loaded);
+    if (tee.failed) {
+        releaseGrid(&loaded);
+        return Outcome(Status::cannotWrite, sink->error());
+    }
+    if (!succeeded(r)) {
+        char why[160];
+        describeLoadFailure(r, why, sizeof why);
+        if (r.failure == DRAVIN_LOAD_OUT_OF_MEMORY)
+            return Outcome(Status::outOfMemory, std::string("out of memory for the grid's ") +
+                                                    std::to_string(sum.plan.recordCount) + " records");
+        return Outcome(std::string("the grid would be refused: ") + why);
+    }
+    sum.fidelity = measureFidelity(sum.source, options, loaded);
+    sum.measured = true;
+    releaseGrid(&loaded);
+
+    const Fidelity &f = sum.fidelity;
+    if (!(f.maxMetres <= options.maxErrorMetres)) {
+        char where[96];
+        std::snprintf(where, sizeof where, " at lon %.9f lat %.9f", f.worstLon, f.worstLat);
+        std::string text = "the grid departs from the source by " + millimetres(f.maxMetres) + where +
+                           ", more than the " + millimetres(options.maxErrorMetres) + " allowed";
+        if (!sum.plan.exactLattice)
+            text += " (S = " + std::to_string(sum.plan.subdivisions) + " resamples the source between its nodes)";
+        return Outcome(Status::notFaithful, text);
+    }
+    if (!sink->commit())
+        return Outcome(Status::cannotWrite, sink->error());
+    return Outcome();
+}
+
+}  // namespace dravin::import

@@ -1,0 +1,191 @@
+// The source formats the importer reads, told apart by their first bytes,
+// and the checks every source's subgrids pass whatever their format.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "nadcon_reader.h"
+#include "source_readers.h"
+#include "subgrid_index.h"
+
+namespace dravin::import {
+
+const SourceReader kSourceReaders[] = {
+    {"NTv2", isNtv2, readNtv2},
+    {"GeoTIFF", isTiff, readGeoTiff},
+    {"NADCON", isNadcon, readNadcon},
+};
+const std::size_t kSourceReaderCount = sizeof kSourceReaders / sizeof kSourceReaders[0];
+
+bool isNtv2(const unsigned char *bytes, std::size_t size)
+{
+    return size >= 8 && std::memcmp(bytes, "NUM_OREC", 8) == 0;
+}
+
+bool isTiff(const unsigned char *bytes, std::size_t size)
+{
+    return size >= 4 && ((bytes[0] == 'I' && bytes[1] == 'I' && (bytes[2] == 42 || bytes[2] == 43) && bytes[3] == 0) ||
+                         (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && (bytes[3] == 42 || bytes[3] == 43)));
+}
+
+namespace {
+
+// The grid file keeps positions in millionths of a degree: a finer spacing
+// has nodes no lattice of the file can hold apart.
+constexpr double kFinestSpacing = 1e-6;
+constexpr double kWidestSpacing = 360.0;
+
+std::string checkSubgrids(const SourceGrid &g)
+{
+    for (const Subgrid &s : g.subgrids) {
+        const std::string which = "subgrid " + s.name + ": ";
+        if (s.columns < 2 || s.rows < 2)
+            return which + "fewer than two nodes along an axis";
+        for (const auto &[step, axis] : {std::pair{s.lonStep, "longitude"}, std::pair{s.latStep, "latitude"}}) {
+            if (!(step >= kFinestSpacing))
+                return which + axis + " spacing " + std::to_string(step) +
+                       " degrees is finer than the grid file's unit of a millionth of a degree: no lattice "
+                       "holds its nodes apart";
+            if (!(step <= kWidestSpacing))
+                return which + axis + " spacing " + std::to_string(step) + " degrees is wider than the globe";
+        }
+        if (!(std::isfinite(s.west) && std::isfinite(s.south) && std::isfinite(s.east()) && std::isfinite(s.north())))
+            return which + "extent not finite";
+        const std::size_t n = static_cast<std::size_t>(s.columns) * static_cast<std::size_t>(s.rows);
+        if (s.latShift.size() != n || s.lonShift.size() != n)
+            return which + "shifts missing";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::int64_t SourceGrid::nodes() const
+{
+    std::int64_t n = 0;
+    for (const Subgrid &s : subgrids)
+        n += std::int64_t{s.columns} * s.rows;
+    return n;
+}
+
+// What every source passes once read, and the index of its subgrids.
+Outcome finishSource(SourceGrid *g, const char *format, std::size_t size)
+{
+    if (g->subgrids.empty())
+        return Outcome(std::string(format) + ": no subgrid");
+    if (std::string why = checkSubgrids(*g); !why.empty())
+        return Outcome(std::string(format) + " " + why);
+    g->format = format;
+    g->sourceBytes = static_cast<std::int64_t>(size);
+    g->index = buildSubgridIndex(*g);
+    return Outcome();
+}
+
+Outcome readSource(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
+{
+    if (bytes == nullptr)
+        size = 0;
+    for (std::size_t i = 0; i < kSourceReaderCount; ++i) {
+        const SourceReader &r = kSourceReaders[i];
+        if (!r.recognises(bytes, size))
+            continue;
+        SourceGrid g;
+        Outcome o = r.read(bytes, size, &g, limits);
+        if (o.ok())
+            o = finishSource(&g, r.name, size);
+        if (o.ok())
+            *out = std::move(g);
+        return o;
+    }
+    std::string names;
+    for (std::size_t i = 0; i < kSourceReaderCount; ++i)
+        names += std::string(i == 0 ? "" : i + 1 == kSourceReaderCount ? " nor " : ", ") + kSourceReaders[i].name;
+    return Outcome(Status::unknownFormat, "neither " + names + " (told by the first bytes)");
+}
+
+std::string readSourceBytes(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
+{
+    return readSource(bytes, size, out, limits).text;
+}
+
+namespace {
+
+// The whole file at path, through one open; *error the system's reason.
+Outcome readWhole(const std::string &path, std::vector<unsigned char> *bytes, int *error = nullptr)
+{
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        if (error != nullptr)
+            *error = errno;
+        return Outcome(Status::cannotRead, "cannot open " + path + ": " + std::strerror(errno));
+    }
+    unsigned char block[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+        bytes->insert(bytes->end(), block, block + n);
+    const int err = std::ferror(f) != 0 ? errno : 0;
+    std::fclose(f);
+    if (error != nullptr)
+        *error = err;
+    if (err != 0)
+        return Outcome(Status::cannotRead, "cannot read " + path + ": " + std::strerror(err));
+    return Outcome();
+}
+
+// Either file of a NADCON pair, whose bytes are read: the other is read
+// by its name.
+Outcome readNadconFiles(const std::string &path, std::vector<unsigned char> bytes, SourceGrid *out,
+                        const ReadLimits &limits, std::int64_t *sourceBytes)
+{
+    std::string las, los;
+    if (!nadconPair(path, &las, &los))
+        return "a NADCON file, but named neither .las nor .los: its pair can't be found";
+    std::vector<unsigned char> other;
+    const bool isLas = path == las;
+    int err = 0;
+    if (!readWhole(isLas ? los : las, &other, &err).ok())
+        return "its pair " + (isLas ? los : las) + ": " + std::strerror(err);
+    *sourceBytes = static_cast<std::int64_t>(bytes.size() + other.size());
+    const std::vector<unsigned char> &lasBytes = isLas ? bytes : other, &losBytes = isLas ? other : bytes;
+    std::string name = las.substr(0, las.size() - 4);
+    if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    SourceGrid g;
+    const std::string why =
+        readNadconPair(lasBytes.data(), lasBytes.size(), losBytes.data(), losBytes.size(), name, &g, limits);
+    if (!why.empty())
+        return "NADCON: " + why;
+    Outcome o = finishSource(&g, "NADCON", static_cast<std::size_t>(*sourceBytes));
+    if (o.ok())
+        *out = std::move(g);
+    return o;
+}
+
+}  // namespace
+
+Outcome readSourcePath(const std::string &path, SourceGrid *out, const ReadLimits &limits,
+                       std::int64_t *sourceBytes)
+{
+    std::int64_t ignored = 0;
+    std::int64_t &size = sourceBytes != nullptr ? *sourceBytes : ignored;
+    std::vector<unsigned char> whole;
+    if (Outcome o = readWhole(path, &whole); !o.ok())
+        return o;
+    size = static_cast<std::int64_t>(whole.size());
+    Outcome o = isNadcon(whole.data(), whole.size())
+                    ? readNadconFiles(path, std::move(whole), out, limits, &size)
+                    : readSource(whole.data(), whole.size(), out, limits);
+    if (!o.ok())
+        o.text = path + ": " + o.text;
+    return o;
+}
+
+std::string readSourceFile(const std::string &path, SourceGrid *out, const ReadLimits &limits)
+{
+    return readSourcePath(path, out, limits, nullptr).text;
+}
+
+}  // namespace dravin::import

@@ -1,0 +1,150 @@
+// The importer's one call (dravin_import.h): a source in memory or in a
+// file to a grid in memory or in a file, the same bytes either way; every
+// refusal a code and a reason, and nothing left behind.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dravin_import.h"
+#include "grid_import.h"
+#include "ntv2_fixture.h"
+
+namespace {
+
+namespace imp = dravin::import;
+
+std::string nestedBytes()
+{
+    return ntv2_fixture::encode(ntv2_fixture::nestedFixture(), false);
+}
+
+std::string temporaryPath(const char *name)
+{
+    const char *dir = std::getenv("TMPDIR");
+    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
+}
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ImportCall, memory_and_file_give_the_bytes_of_the_importer)
+{
+    const std::string source = nestedBytes();
+    void *grid = nullptr;
+    std::size_t size = 0;
+    DravinImportReport report;
+    char message[256];
+    ASSERT_EQ(dravin_import_memory(source.data(), source.size(), nullptr, &grid, &size, &report, message,
+                                   sizeof message),
+              DRAVIN_IMPORT_OK)
+        << message;
+    const std::string fromMemory(static_cast<const char *>(grid), size);
+    dravin_import_free(grid);
+
+    // The grid the importer's steps make, one after the other.
+    imp::SourceGrid g;
+    ASSERT_EQ(imp::readSourceBytes(reinterpret_cast<const unsigned char *>(source.data()), source.size(), &g), "");
+    imp::ImportPlan plan;
+    ASSERT_EQ(imp::planImport(g, imp::ImportOptions(), &plan), "");
+    const std::vector<unsigned char> bytes = imp::gridFileBytes(g, imp::ImportOptions(), plan);
+    EXPECT_EQ(fromMemory, std::string(bytes.begin(), bytes.end()));
+
+    EXPECT_STREQ(report.format, "NTv2");
+    EXPECT_EQ(report.subgrids, 2);
+    EXPECT_EQ(report.subdivisions, 8);
+    EXPECT_EQ(report.exact_lattice, 1);
+    EXPECT_EQ(report.record_count, plan.recordCount);
+    EXPECT_EQ(report.grid_bytes, static_cast<long long>(size));
+    EXPECT_EQ(report.source_bytes, static_cast<long long>(source.size()));
+    EXPECT_LT(report.max_error_metres, 0.001);
+    EXPECT_GT(report.points_compared, 50);
+
+    const std::string in = temporaryPath("import-call.gsb"), out = temporaryPath("import-call.grid");
+    writeFile(in, source);
+    std::remove(out.c_str());
+    ASSERT_EQ(dravin_import_file(in.c_str(), out.c_str(), nullptr, &report, message, sizeof message),
+              DRAVIN_IMPORT_OK)
+        << message;
+    EXPECT_EQ(readFile(out), fromMemory);
+}
+
+TEST(ImportCall, refusals_name_their_reason_and_leave_nothing)
+{
+    const std::string in = temporaryPath("import-refused.gsb"), out = temporaryPath("import-refused.grid");
+    writeFile(in, nestedBytes());
+    DravinImportOptions resampled;
+    dravin_import_default_options(&resampled);
+    resampled.subdivisions = 3;  // between the nodes: metres off
+    DravinImportOptions fewRecords;
+    dravin_import_default_options(&fewRecords);
+    fewRecords.max_records = 100;
+    DravinImportOptions badFill;
+    dravin_import_default_options(&badFill);
+    badFill.fill = 7;
+    const std::string notGrid = temporaryPath("import-not-a-grid.txt");
+    writeFile(notGrid, "not a grid at all");
+
+    struct Case {
+        const char *name;
+        std::string source;
+        const DravinImportOptions *options;
+        int status;
+        const char *reason;
+    } cases[] = {
+        {"resampled beyond 1 mm", in, &resampled, DRAVIN_IMPORT_NOT_FAITHFUL, "more than the 1 mm allowed"},
+        {"past the record limit", in, &fewRecords, DRAVIN_IMPORT_TOO_LARGE, "the largest S that fits is"},
+        {"neither format", notGrid, nullptr, DRAVIN_IMPORT_UNKNOWN_FORMAT, "neither NTv2, GeoTIFF nor NADCON"},
+        {"missing source", temporaryPath("no-such-source.gsb"), nullptr, DRAVIN_IMPORT_CANNOT_READ,
+         "No such file"},
+        {"bad option", in, &badFill, DRAVIN_IMPORT_BAD_ARGUMENT, "fill"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(out, "the file already there");
+        DravinImportReport report;
+        char message[512];
+        EXPECT_EQ(dravin_import_file(c.source.c_str(), out.c_str(), c.options, &report, message, sizeof message),
+                  c.status);
+        EXPECT_NE(std::strstr(message, c.reason), nullptr) << message;
+        EXPECT_EQ(readFile(out), "the file already there");
+        EXPECT_STRNE(dravin_import_status_text(c.status), "");
+    }
+
+    // The same from memory: no bytes handed out.
+    const std::string source = nestedBytes();
+    void *grid = &resampled;
+    std::size_t size = 1;
+    char shortMessage[8];
+    EXPECT_EQ(dravin_import_memory(source.data(), source.size(), &resampled, &grid, &size, nullptr, shortMessage,
+                                   sizeof shortMessage),
+              DRAVIN_IMPORT_NOT_FAITHFUL);
+    EXPECT_EQ(grid, nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(std::strlen(shortMessage), sizeof shortMessage - 1);  // cut to fit
+
+    // A looser threshold takes the resampled grid.
+    resampled.max_error_metres = 10.0;
+    EXPECT_EQ(dravin_import_memory(source.data(), source.size(), &resampled, &grid, &size, nullptr, nullptr, 0),
+              DRAVIN_IMPORT_OK);
+    EXPECT_GT(size, 128u);
+    dravin_import_free(grid);
+
+    EXPECT_EQ(dravin_import_memory(nullptr, 5, nullptr, &grid, &size, nullptr, nullptr, 0),
+              DRAVIN_IMPORT_BAD_ARGUMENT);
+    EXPECT_EQ(dravin_import_file(nullptr, out.c_str(), nullptr, nullptr, nullptr, 0), DRAVIN_IMPORT_BAD_ARGUMENT);
+}
+
+}  // namespace
