@@ -25,7 +25,7 @@ def _bind() -> Optional[Any]:
         return None
 
     def address(fn: Any) -> int:
-        return ctypes.cast(fn, ctypes.c_void_p).value
+        return ctypes.cast(fn, ctypes.c_void_p).value or 0
 
     # The conversion that keeps to the defined area, as dravin.grid's.
     _native.bind(address(lib.dravin_grid_convert), np)

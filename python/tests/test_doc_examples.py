@@ -43,7 +43,9 @@ def root(tmp_path: Path, monkeypatch: pytest.MonkeyPatch, commands_dir: Path) ->
 def commands_dir(tmp_path_factory: pytest.TempPathFactory) -> Path:
     """`python` as this interpreter, for the examples' commands."""
     where = tmp_path_factory.mktemp("bin")
-    (where / "python").symlink_to(sys.executable)
+    # A script, not a link: a link would not find the environment's packages.
+    (where / "python").write_text(f'#!/bin/sh\nexec "{sys.executable}" "$@"\n')
+    (where / "python").chmod(0o755)
     return where
 
 
@@ -129,11 +131,11 @@ def _c_example(example: Example, root: Path, tmp_path: Path) -> None:
         _run([compiler, "-std=c99", "-Wall", "-Werror", *includes, "-fsyntax-only", str(source)],
              example, root)
         return
-    libs = [build_dir() / "src", build_dir() / "src" / "grid_api"]
+    libs = [build_dir() / "src", build_dir() / "src" / "grid_api", build_dir() / "src" / "import"]
     link = [f for d in libs for f in ("-L", str(d), f"-Wl,-rpath,{d}")]
     program = tmp_path / "example"
     _run([compiler, "-std=c99", "-Wall", "-Werror", *includes, str(source), "-o", str(program),
-          *link, "-lDravin", "-lDravinGrid", "-lm"], example, root)
+          *link, "-lDravin", "-lDravinGrid", "-lDravinImport", "-lm"], example, root)
     _run([str(program)], example, root)
 
 
