@@ -12,12 +12,12 @@ The modules dravin.pandas, dravin.dask and dravin.plot are imported on use.
 dravin.import_grid is there when the package's tool has the importer.
 """
 from .exceptions import (ConvergenceWarning, DravinError, GridChangedError, GridClosedError,
-                         GridError, GridFileError, GridImportError, OutsideError)
+                         GridError, GridFileError, GridImportError, NotAGridError, OutsideError)
 from .grid import Bounds, Grid
 
 __all__ = [
     "Bounds", "ConvergenceWarning", "DravinError", "Grid", "GridChangedError", "GridClosedError",
-    "GridError", "GridFileError", "GridImportError", "OutsideError",
+    "GridError", "GridFileError", "GridImportError", "NotAGridError", "OutsideError",
 ]
 __version__ = "1.0.0"
 

@@ -19,7 +19,7 @@ import os
 from typing import Any, Dict, Optional, Tuple, Type
 
 __all__ = [
-    "DravinError", "GridError", "GridFileError", "GridChangedError", "GridClosedError",
+    "DravinError", "GridError", "GridFileError", "NotAGridError", "GridChangedError", "GridClosedError",
     "OutsideError", "GridImportError", "ConvergenceWarning",
 ]
 
@@ -106,6 +106,23 @@ def file_error(code: int, message: str, path: Optional[str], os_errno: Optional[
     if strerror is None and os_errno is not None:
         strerror = os.strerror(os_errno)
     return cls(code, message, path, os_errno, strerror)
+
+
+class NotAGridError(GridError):
+    """The file is an offset grid of another format, which the importer
+    reads: ``format`` is "an NTv2 file" or "a GeoTIFF file"; ``code`` and
+    ``message`` are what the library said of it as a grid file."""
+
+    def __init__(self, code: int, message: str, path: Optional[str], format: str) -> None:
+        super().__init__(code, message, path)
+        self.format = format
+
+    def __str__(self) -> str:
+        where = f"{self.path}: " if self.path is not None else ""
+        return f"{where}{self.format}: make a grid of it with dravin.import_grid (or dravin import)"
+
+    def __reduce__(self) -> Any:
+        return (type(self), (self.code, self.message, self.path, self.format))
 
 
 class GridChangedError(DravinError):

@@ -28,7 +28,7 @@ from . import _library
 from ._fastpath import native
 from ._library import lib
 from .exceptions import (ConvergenceWarning, GridChangedError, GridClosedError, GridError,
-                         OutsideError, file_error)
+                         NotAGridError, OutsideError, file_error)
 
 __all__ = ["Grid", "Bounds", "Outside", "PathLike"]
 
@@ -126,7 +126,11 @@ class Grid:
         failure = ctypes.c_int(0)
         handle = lib.dravin_grid_open_memory(data, len(data), ctypes.byref(failure))
         if not handle:
-            raise GridError(failure.value, _library.failure_text(failure.value), path)
+            code, text = failure.value, _library.failure_text(failure.value)
+            format = _importable_format(data)
+            if format is not None:
+                raise NotAGridError(code, text, path, format)
+            raise GridError(code, text, path)
         info = _library.GridInfo()
         lib.dravin_grid_info(handle, ctypes.byref(info))
         self._info = info
@@ -471,6 +475,16 @@ def _read_grid_file(path: str) -> bytes:
                             path) from None
         except OSError as e:
             raise failed(_library.READ_ERROR, e) from None
+
+
+def _importable_format(data: bytes) -> Optional[str]:
+    # The formats dravin import reads, told by their first bytes as the
+    # tool tells them (tools/input_file.cpp).
+    if data[:8] == b"NUM_OREC":
+        return "an NTv2 file"
+    if data[:4] in (b"II*\0", b"II+\0", b"MM\0*", b"MM\0+"):
+        return "a GeoTIFF file"
+    return None
 
 
 def _check(code: int) -> None:

@@ -440,3 +440,25 @@ def test_masked_arrays_give_masked_results():
     # A mask with nothing masked gives a plain result.
     got = grid.to_mas(np.ma.masked_array([11.3]), [51.2])
     assert not isinstance(got[0], np.ma.MaskedArray)
+
+
+@pytest.mark.parametrize("source, format", [
+    ("/usr/share/proj/BETA2007.gsb", "an NTv2 file"),
+    ("/usr/share/proj/egm96_15.gtx", None),
+])
+def test_a_grid_of_another_format_is_named(source, format, tmp_path):
+    # An NTv2 file once gave "y bounds empty" and nothing more.
+    if not Path(source).exists():
+        pytest.skip(f"{source} is not installed")
+    with pytest.raises(dravin.GridError) as caught:
+        dravin.Grid(source)
+    if format is None:
+        assert not isinstance(caught.value, dravin.NotAGridError)
+        return
+    e = caught.value
+    assert isinstance(e, dravin.NotAGridError) and e.format == format
+    assert str(e) == f"{source}: {format}: make a grid of it with dravin.import_grid (or dravin import)"
+    tiff = tmp_path / "grid.tif"
+    tiff.write_bytes(b"II*\0" + bytes(200))
+    with pytest.raises(dravin.NotAGridError, match="a GeoTIFF file"):
+        dravin.Grid(tiff)
