@@ -85,7 +85,7 @@ enum {
 
 /* Options.  dravin_import_default_options() fills in the defaults; a
  * caller changes the fields it wants. */
-enum { DRAVIN_IMPORT_FILL_EDGE = 0, DRAVIN_IMPORT_FILL_ZERO = 1 };
+enum { DRAVIN_IMPORT_FILL_EDGE = 0, DRAVIN_IMPORT_FILL_ZERO = 1, DRAVIN_IMPORT_FILL_TAPER = 2 };
 enum { DRAVIN_IMPORT_GPS_SOURCE = 0, DRAVIN_IMPORT_GPS_TARGET = 1 };
 
 typedef struct DravinImportOptions {
@@ -94,10 +94,16 @@ typedef struct DravinImportOptions {
      * source node a sample.  Another S resamples. */
     int subdivisions;
     /* Cells beyond the source's extent on every side; -1: 1 + the largest
-     * shift in cells. */
+     * shift in cells, twice that with DRAVIN_IMPORT_FILL_TAPER. */
     int margin_cells;
-    /* What the margin holds: DRAVIN_IMPORT_FILL_EDGE, the value at the
-     * nearest edge; DRAVIN_IMPORT_FILL_ZERO, no shift. */
+    /* What the frame holds beyond the source's extent, for a host that
+     * calls getMas() there (the tool and the grid API pass such points
+     * through): DRAVIN_IMPORT_FILL_TAPER (the default), the value at the
+     * nearest edge over the first half of the margin, falling linearly to
+     * no shift at its end, and none beyond, so that getMas() has no step
+     * and leaves a point beyond the margin unchanged;
+     * DRAVIN_IMPORT_FILL_EDGE, the value at the nearest edge over the whole
+     * frame; DRAVIN_IMPORT_FILL_ZERO, no shift. */
     int fill;
     /* Which system of the source is GPS: DRAVIN_IMPORT_GPS_SOURCE (getMas is
      * the source's forward shift) or DRAVIN_IMPORT_GPS_TARGET (its
@@ -128,7 +134,8 @@ typedef struct DravinImportReport {
                                    below 2^31 */
     int exact_lattice;          /* 1 when every source node is a sample */
     int x_min, x_max, y_min, y_max;   /* the grid's whole-degree frame */
-    int margin_cells;
+    int margin_cells;           /* of them, hold_cells hold the edge's
+                                   value before the taper */
     long long record_count;     /* with the extra row */
     long long grid_bytes;       /* the grid file's size */
     double max_error_degrees;   /* largest difference on either axis */
@@ -136,6 +143,7 @@ typedef struct DravinImportReport {
     double worst_x, worst_y;    /* where it is largest */
     long long points_compared;  /* source nodes and cell centres */
     long long points_outside;   /* of them, outside the grid */
+    int hold_cells;
 } DravinImportReport;
 
 /* dravin_import_default_options -- the defaults into *options. */

@@ -31,10 +31,14 @@ constexpr OptionEntry kOptions[] = {
      "and edges, which keeps every node; another S resamples)"},
     {kMargin, '\0', "margin", "CELLS",
      "cells beyond the source's extent on every side\n"
-     "(default: 1 + the largest shift in cells)"},
-    {kFill, '\0', "fill", "edge|zero",
-     "what the margin holds: the value at the nearest edge\n"
-     "(default), or no shift"},
+     "(default: 1 + the largest shift in cells, twice that\n"
+     "with the taper)"},
+    {kFill, '\0', "fill", "taper|edge|zero",
+     "what the frame holds beyond the source's extent: the\n"
+     "value at the nearest edge over half the margin, then\n"
+     "falling to no shift at the margin's end, and none\n"
+     "beyond (taper, the default); the value at the nearest\n"
+     "edge over the whole frame (edge); no shift (zero)"},
     {kGps, '\0', "gps", "source|target",
      "which system of the source is GPS: its source (default;\n"
      "getMas is then the source's forward shift, and the\n"
@@ -58,10 +62,12 @@ constexpr CommandHelp kHelp = {
     "NAME.las or NAME.los; the other is read beside it), told apart by\n"
     "content.  The grid reproduces PROJ's +proj=hgridshift on the source:\n"
     "samples lie on a lattice of 1/S degree that holds every source node,\n"
-    "each taking the source's bilinear value at its stored position; a margin\n"
-    "of cells beyond the source's extent carries the value at the nearest\n"
-    "edge.  The header's bytes 28 to 127 carry the source's extent and the\n"
-    "names of its systems.\n"
+    "each taking the source's bilinear value at its stored position.  The\n"
+    "header's bytes 28 to 127 carry the source's extent (the grid's defined\n"
+    "area) and the names of its systems: the tool and the grid API pass a\n"
+    "point outside that extent through unchanged.  The frame around it, out\n"
+    "to whole degrees, is for a host calling getMas itself: a margin of cells\n"
+    "holds the nearest edge's shift, then tapers to none (--fill).\n"
     "\n"
     "As it is written, the grid is loaded through the library's own checks and\n"
     "compared with the source at every source node and cell centre; the\n"
@@ -98,26 +104,45 @@ bool parseMillimetres(const char *text, double *metres)
 }
 
 // The report, on standard output; false when it can't be written.
-bool printReport(const char *in, const char *outPath, const DravinImportReport &r, int gps)
+bool printReport(const char *in, const char *outPath, const DravinImportReport &r, const DravinImportOptions &o)
 {
+    const int gps = o.gps;
     std::printf("%s: %s, %d subgrid%s, lon %.9g..%.9g, lat %.9g..%.9g, %s -> %s\n", in, r.format, r.subgrids,
                 r.subgrids == 1 ? "" : "s", r.west, r.east, r.south, r.north, r.source_system, r.target_system);
-    std::printf("%s: S=%d (%s), x %d..%d, y %d..%d, margin %d cells, %lld records with the extra row\n", outPath,
-                r.subdivisions,
+    std::printf("%s: S=%d (%s), x %d..%d, y %d..%d, %lld records with the extra row\n", outPath, r.subdivisions,
                 r.exact_lattice ? "every source node a sample" : "resampled between the source's nodes", r.x_min,
-                r.x_max, r.y_min, r.y_max, r.margin_cells, r.record_count);
+                r.x_max, r.y_min, r.y_max, r.record_count);
+    if (o.fill == DRAVIN_IMPORT_FILL_TAPER)
+        std::printf("margin: %d cells beyond the extent, the edge's shift over %d, tapering to none over %d; "
+                    "getMas leaves a point beyond them unchanged\n",
+                    r.margin_cells, r.hold_cells, r.margin_cells - r.hold_cells);
+    else
+        std::printf("margin: %d cells beyond the extent; the frame beyond the extent holds %s\n", r.margin_cells,
+                    o.fill == DRAVIN_IMPORT_FILL_EDGE ? "the nearest edge's shift" : "no shift");
     std::printf("size: %lld bytes, %.1f times the source's %lld\n", r.grid_bytes,
                 r.source_bytes > 0 ? static_cast<double>(r.grid_bytes) / static_cast<double>(r.source_bytes) : 0.0,
                 r.source_bytes);
-    std::printf("GPS: the source's %s system; getMas is the source's %s shift\n",
-                gps == DRAVIN_IMPORT_GPS_SOURCE ? "source" : "target",
-                gps == DRAVIN_IMPORT_GPS_SOURCE ? "forward" : "inverse");
+    // Which coordinates go into getMas, in plain words.
+    const bool gpsIsSource = gps == DRAVIN_IMPORT_GPS_SOURCE;
+    const char *from = r.source_system[0] != '\0' ? r.source_system : "the source's source system";
+    const char *to = r.target_system[0] != '\0' ? r.target_system : "the source's target system";
+    std::printf("getMas takes %s coordinates (GPS here) and gives %s ones (Mas here): the source's %s; "
+                "getGPS and convert -I go back\n",
+                gpsIsSource ? from : to, gpsIsSource ? to : from, gpsIsSource ? "own shift" : "shift backwards");
+    if (gpsIsSource)
+        std::printf("for %s to %s: dravin convert -I --exact (the source's inverse, as PROJ's), or import "
+                    "with --gps target\n",
+                    to, from);
     std::printf("fidelity: largest difference from the source %.3g degrees (%.3g mm) over %lld nodes and "
                 "cell centres, at lon %.9f lat %.9f",
                 r.max_error_degrees, r.max_error_metres * 1000.0, r.points_compared, r.worst_x, r.worst_y);
     if (r.points_outside > 0)
         std::printf("; %lld outside the grid", r.points_outside);
     std::printf("\n");
+    if (!gpsIsSource)
+        std::printf("(GPS on the target side: the source's cell lines move with the shift and fall inside the "
+                    "grid's cells, which bend there; a larger -S narrows the bend; convert -I --exact on a grid "
+                    "imported with --gps source gives the inverse exactly)\n");
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
 
@@ -155,9 +180,14 @@ int runImport(int argc, char **argv)
                 return usageError(kName, "--max-error needs a positive number of millimetres");
             break;
         case kFill:
-            if (std::strcmp(v, "edge") != 0 && std::strcmp(v, "zero") != 0)
-                return usageError(kName, "--fill is edge or zero");
-            options.fill = std::strcmp(v, "edge") == 0 ? DRAVIN_IMPORT_FILL_EDGE : DRAVIN_IMPORT_FILL_ZERO;
+            if (std::strcmp(v, "taper") == 0)
+                options.fill = DRAVIN_IMPORT_FILL_TAPER;
+            else if (std::strcmp(v, "edge") == 0)
+                options.fill = DRAVIN_IMPORT_FILL_EDGE;
+            else if (std::strcmp(v, "zero") == 0)
+                options.fill = DRAVIN_IMPORT_FILL_ZERO;
+            else
+                return usageError(kName, "--fill is taper, edge or zero");
             break;
         case kGps:
             if (std::strcmp(v, "source") != 0 && std::strcmp(v, "target") != 0)
@@ -185,7 +215,7 @@ int runImport(int argc, char **argv)
         complain(kName, "%s", message);
         return status <= DRAVIN_IMPORT_NOT_FAITHFUL ? kExitRefused : kExitTrouble;
     }
-    if (!printReport(in, outPath, report, options.gps)) {
+    if (!printReport(in, outPath, report, options)) {
         complain(kName, "%s is written, but its report can't be: %s", outPath, std::strerror(errno));
         return kExitTrouble;
     }

@@ -234,6 +234,11 @@ int report(const char *path, double maxShift)
                     dravin::gpsSystem(tag)[0] ? dravin::gpsSystem(tag) : "unnamed",
                     dravin::masSystem(tag)[0] ? dravin::masSystem(tag) : "unnamed",
                     tag.gpsIsSourceTarget ? "target" : "source");
+        std::printf("getMas takes %s coordinates and gives %s ones (the source grid's shift%s); getGPS and "
+                    "convert -I go back; outside the defined area the tool passes points through\n",
+                    dravin::gpsSystem(tag)[0] ? dravin::gpsSystem(tag) : "GPS",
+                    dravin::masSystem(tag)[0] ? dravin::masSystem(tag) : "Mas",
+                    tag.gpsIsSourceTarget ? " backwards" : "");
     }
 
     // Derived sizes only where the header makes them meaningful and they

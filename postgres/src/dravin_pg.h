@@ -59,6 +59,13 @@ typedef struct GeometryView {
  */
 void geometry_view(GeometryView *view, struct varlena *g);
 
+/*
+ * geometry_single_point -- the vertex of g when g is one point without a
+ * box (most rows of a table of points); NULL for anything else, which
+ * geometry_view() then takes apart.
+ */
+double *geometry_single_point(struct varlena *g);
+
 /* geometry_check_numbers -- an ERROR when a vertex's x or y is NaN. */
 void geometry_check_numbers(const GeometryView *view);
 

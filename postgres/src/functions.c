@@ -66,6 +66,13 @@ static void convert_points(const DravinGrid *grid, Direction direction, double *
                                           *(double *) ((char *) y + (ptrdiff_t) i * stride))));
 }
 
+static void check_numbers(double x, double y)
+{
+    if (isnan(x) || isnan(y))
+        ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                        errmsg("a coordinate is not a number")));
+}
+
 /* PostGIS's postgis_addbbox, found in the schema of the geometry type. */
 static FmgrInfo *postgis_add_box(FunctionCallInfo fcinfo)
 {
@@ -103,6 +110,7 @@ static Datum convert_geometry(FunctionCallInfo fcinfo, Direction direction)
     signed char *status = &one_status;
     ptrdiff_t stride;
     uint64 done = 0;
+    double *point;
 
     if (PG_ARGISNULL(0))
         PG_RETURN_NULL();
@@ -114,6 +122,11 @@ static Datum convert_geometry(FunctionCallInfo fcinfo, Direction direction)
     }
     grid = grid_argument(fcinfo, 1);
     g = PG_DETOAST_DATUM_COPY(PG_GETARG_DATUM(0));
+    if ((point = geometry_single_point(g)) != NULL) {
+        check_numbers(point[0], point[1]);
+        convert_points(grid, direction, point, point + 1, 1, 0, &one_status, 0);
+        PG_RETURN_POINTER(g);
+    }
     geometry_view(&view, g);
     if (view.vertex_count == 0)
         PG_RETURN_POINTER(g);
@@ -177,13 +190,6 @@ Datum dravin_contains_geometry(PG_FUNCTION_ARGS)
         }
     }
     PG_RETURN_BOOL(true);
-}
-
-static void check_numbers(double x, double y)
-{
-    if (isnan(x) || isnan(y))
-        ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-                        errmsg("a coordinate is not a number")));
 }
 
 static Datum convert_xy(FunctionCallInfo fcinfo, Direction direction)

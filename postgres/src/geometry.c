@@ -154,8 +154,15 @@ void geometry_view(GeometryView *view, struct varlena *g)
     flags = start[7];
     if (flags & (FLAG_UNKNOWN_VERSION | FLAG_GEODETIC))
         malformed((flags & FLAG_GEODETIC) ? "geodetic" : "an unknown version");
-    memset(view, 0, sizeof *view);
+    /* Field by field: clearing the whole view, its local runs too, showed
+     * in a point's profile. */
     view->dims = 2 + ((flags & FLAG_Z) != 0) + ((flags & FLAG_M) != 0);
+    view->box = NULL;
+    view->box_bytes = 0;
+    view->has_arcs = false;
+    view->run_count = 0;
+    view->vertex_count = 0;
+    view->max_run = 0;
     view->head_bytes = 8;
     if ((flags & FLAG_VERSION_2) && (flags & FLAG_EXTENDED))
         view->head_bytes += 8;
@@ -172,6 +179,26 @@ void geometry_view(GeometryView *view, struct varlena *g)
         malformed("bytes after its end");
 }
 
+double *geometry_single_point(struct varlena *g)
+{
+    uint8 *start = (uint8 *) g;
+    uint8 flags;
+    Size head;
+    int dims;
+
+    if (VARSIZE(g) < 16)
+        return NULL;
+    flags = start[7];
+    if (flags & (FLAG_UNKNOWN_VERSION | FLAG_GEODETIC | FLAG_BOX))
+        return NULL;
+    dims = 2 + ((flags & FLAG_Z) != 0) + ((flags & FLAG_M) != 0);
+    head = (flags & FLAG_VERSION_2) && (flags & FLAG_EXTENDED) ? 16 : 8;
+    if (VARSIZE(g) != head + 8 + (Size) dims * sizeof(double) || read_u32(start + head) != POINT ||
+        read_u32(start + head + 4) != 1)
+        return NULL;
+    return (double *) (start + head + 8);
+}
+
 void geometry_check_numbers(const GeometryView *view)
 {
     for (int r = 0; r < view->run_count; r++) {
@@ -180,7 +207,7 @@ void geometry_check_numbers(const GeometryView *view)
         for (uint32 i = 0; i < view->runs[r].count; i++, v += view->dims)
             if (isnan(v[0]) || isnan(v[1]))
                 ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-                                errmsg("geometry has a coordinate that is not a number")));
+                                errmsg("a coordinate is not a number")));
     }
 }
 

@@ -184,6 +184,7 @@ const DravinGrid *dravin_grid_for(const char *name, size_t length, bool is_null)
         if (identify(path, &now) && same_file(&now, &entry->identity)) {
             entry->checked = statement;
             last_used = entry;
+            pfree(copy);
             return entry->grid;
         }
         drop_entry(entry);

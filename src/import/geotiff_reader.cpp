@@ -19,6 +19,7 @@
 #include <tiffio.h>
 
 #include "source_readers.h"
+#include "surface.h"
 
 namespace dravin::import {
 namespace {
@@ -455,6 +456,38 @@ std::string gdalMetadata(TIFF *tif)
         return "";
     const char *text = static_cast<const char *>(data);
     return std::string(text, strnlen(text, count));
+}
+
+bool contains(const Subgrid &outer, const Subgrid &inner)
+{
+    return holds(outer, inner.west, inner.south) && holds(outer, inner.east(), inner.north());
+}
+
+// Parents by containment, as PROJ nests the subgrids of a GeoTIFF grid:
+// each subgrid goes under the first earlier top-level subgrid whose extent
+// holds it, and so on down.  Sets each subgrid's parent.
+void nestByExtent(SourceGrid *g)
+{
+    for (std::size_t k = 0; k < g->subgrids.size(); ++k) {
+        Subgrid &s = g->subgrids[k];
+        s.parent = -1;
+        for (std::size_t top = 0; top < k && s.parent < 0; ++top) {
+            if (g->subgrids[top].parent >= 0 || !contains(g->subgrids[top], s))
+                continue;
+            // Down through the children that hold it too.
+            int at = static_cast<int>(top);
+            for (bool descended = true; descended;) {
+                descended = false;
+                for (std::size_t c = static_cast<std::size_t>(at) + 1; c < k; ++c)
+                    if (g->subgrids[c].parent == at && contains(g->subgrids[c], s)) {
+                        at = static_cast<int>(c);
+                        descended = true;
+                        break;
+                    }
+            }
+            s.parent = at;
+        }
+    }
 }
 
 }  // namespace

@@ -45,11 +45,11 @@ std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
 // With GPS on the source's target side the grid holds the inverse shift:
 // at the target point t, minus the shift at the source point p with
 // p + shift(p) = t, found by iteration on the filled surface.
-void inverseShift(const SourceGrid &g, Fill fill, double lon, double lat, double *dLon, double *dLat)
+void inverseShift(const SourceGrid &g, const FillReach &reach, double lon, double lat, double *dLon, double *dLat)
 {
     double px = lon, py = lat, sx = 0.0, sy = 0.0;
     for (int step = 0; step < 50; ++step) {
-        filledShift(g, fill, px, py, px, py, &sx, &sy);
+        filledShift(g, reach, px, py, px, py, &sx, &sy);
         const double nx = lon - sx, ny = lat - sy;
         const bool settled = nx == px && ny == py;
         px = nx;
@@ -128,6 +128,7 @@ void GridRecords::makeRow()
 {
     const ImportPlan &p = plan_;
     const double s = p.subdivisions;
+    const FillReach reach = {options_.fill, p.holdCells / s, (p.marginCells - p.holdCells) / s};
     const std::int64_t x0 = std::int64_t{p.xMin} * p.subdivisions, y0 = std::int64_t{p.yMin} * p.subdivisions;
     const std::int64_t row = nextRow_++;
     // The last row holds one record only, the one after the extra row.
@@ -143,9 +144,9 @@ void GridRecords::makeRow()
         const double lon = xUnits_[c] / K, anchorLon = (static_cast<double>(x0 + c) + 0.5) / s;
         double dx, dy;
         if (options_.gps == GpsSide::source)
-            filledShift(grid_, options_.fill, anchorLon, anchorLat, lon, lat, &dx, &dy);
+            filledShift(grid_, reach, anchorLon, anchorLat, lon, lat, &dx, &dy);
         else
-            inverseShift(grid_, options_.fill, lon, lat, &dx, &dy);
+            inverseShift(grid_, reach, lon, lat, &dx, &dy);
         encodeGridRecord(xs_[c], ys_[row], (xUnits_[c] + dx * K) / K, (yUnits_[row] + dy * K) / K, r);
         r += kRecordSize;
     }

@@ -1,8 +1,9 @@
 // Importing offset grids made by other software (NTv2 files, GeoTIFF
 // horizontal offset grids) into Dravin's grid file: read the source into
 // subgrids, choose the lattice, frame, margin and fill, produce the grid
-// file's bytes, and measure how closely they reproduce the source.  The
-// tool, the grid API and the Python package all call this one interface.
+// file's bytes, and measure how closely they reproduce the source.  Inside
+// the importer only: the tool and the Python package call the one library
+// call on it, dravin_import.h (import_api.cpp).
 #ifndef DRAVIN_IMPORT_GRID_IMPORT_H
 #define DRAVIN_IMPORT_GRID_IMPORT_H
 
@@ -101,13 +102,19 @@ Extent sourceExtent(const SourceGrid &grid);
 // Which side of the source is Dravin's GPS side.  With source, getMas is
 // the source's forward shift; with target it is the source's inverse.
 enum class GpsSide { source, target };
-// How the cells beyond the source extent are filled.
-enum class Fill { edge, zero };
+// How the cells beyond the source extent are filled.  taper: the value at
+// the nearest edge over the first half of the margin, falling linearly to
+// no shift over the second half, and no shift beyond; a host calling
+// getMas there sees no step, and a point beyond the margin passes through
+// as if outside.  edge: the value at the nearest edge over the whole
+// frame.  zero: no shift.
+enum class Fill { taper, edge, zero };
 
 struct ImportOptions {
     std::int32_t subdivisions = 0;   // 0: the least common multiple of the source
-    std::int32_t marginCells = -1;   // < 0: 1 + ceil(largest shift * S)
-    Fill fill = Fill::edge;
+    std::int32_t marginCells = -1;   // < 0: 1 + ceil(largest shift * S), twice
+                                     // that for the taper fill
+    Fill fill = Fill::taper;
     GpsSide gps = GpsSide::source;
     std::int64_t maxRecords = 0;     // 0: recordLimit's automatic one
     double maxErrorMetres = 0.001;   // the fidelity an import must reach
@@ -123,6 +130,8 @@ struct ImportPlan {
     std::int32_t subdivisions;
     std::int32_t xMin, xMax, yMin, yMax;  // whole degrees
     std::int32_t marginCells;
+    std::int32_t holdCells;               // of the margin, those that hold the
+                                          // edge value before the taper
     std::int64_t rowStride, rows;         // rows written, the extra row included
     std::int64_t recordCount;
     bool exactLattice;                    // S is a multiple of the natural S

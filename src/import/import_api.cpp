@@ -127,6 +127,7 @@ void fillReport(const imp::ImportSummary &s, long long sourceBytes, DravinImport
         r->y_min = p.yMin;
         r->y_max = p.yMax;
         r->margin_cells = p.marginCells;
+        r->hold_cells = p.holdCells;
         r->record_count = p.recordCount;
         r->grid_bytes = 128 + p.recordCount * 24;
     }
@@ -150,8 +151,8 @@ const char *takeOptions(const DravinImportOptions *given, imp::ImportOptions *o)
         return "subdivisions must be 0 or positive";
     if (g.margin_cells < -1 || g.margin_cells > 1000000)
         return "margin_cells must be -1 or 0 to 1000000";
-    if (g.fill != DRAVIN_IMPORT_FILL_EDGE && g.fill != DRAVIN_IMPORT_FILL_ZERO)
-        return "fill must be DRAVIN_IMPORT_FILL_EDGE or DRAVIN_IMPORT_FILL_ZERO";
+    if (g.fill != DRAVIN_IMPORT_FILL_TAPER && g.fill != DRAVIN_IMPORT_FILL_EDGE && g.fill != DRAVIN_IMPORT_FILL_ZERO)
+        return "fill must be DRAVIN_IMPORT_FILL_TAPER, DRAVIN_IMPORT_FILL_EDGE or DRAVIN_IMPORT_FILL_ZERO";
     if (g.gps != DRAVIN_IMPORT_GPS_SOURCE && g.gps != DRAVIN_IMPORT_GPS_TARGET)
         return "gps must be DRAVIN_IMPORT_GPS_SOURCE or DRAVIN_IMPORT_GPS_TARGET";
     if (g.max_records < 0)
@@ -160,7 +161,9 @@ const char *takeOptions(const DravinImportOptions *given, imp::ImportOptions *o)
         return "max_error_metres must be positive";
     o->subdivisions = g.subdivisions;
     o->marginCells = g.margin_cells;
-    o->fill = g.fill == DRAVIN_IMPORT_FILL_EDGE ? imp::Fill::edge : imp::Fill::zero;
+    o->fill = g.fill == DRAVIN_IMPORT_FILL_TAPER ? imp::Fill::taper
+              : g.fill == DRAVIN_IMPORT_FILL_EDGE ? imp::Fill::edge
+                                                  : imp::Fill::zero;
     o->gps = g.gps == DRAVIN_IMPORT_GPS_SOURCE ? imp::GpsSide::source : imp::GpsSide::target;
     o->maxRecords = g.max_records;
     o->maxErrorMetres = g.max_error_metres;
@@ -202,7 +205,7 @@ DRAVIN_IMPORT_API void DRAVIN_IMPORT_CALL dravin_import_default_options(DravinIm
         return;
     *options = DravinImportOptions{};
     options->margin_cells = -1;
-    options->fill = DRAVIN_IMPORT_FILL_EDGE;
+    options->fill = DRAVIN_IMPORT_FILL_TAPER;
     options->gps = DRAVIN_IMPORT_GPS_SOURCE;
     options->max_error_metres = 0.001;
 }

@@ -82,11 +82,15 @@ const char *tooLarge(const Frame &f, std::int64_t limit)
     return nullptr;
 }
 
+// Enough cells for the Mas image of every edge point to be looked up with
+// the edge value: one more than the largest shift covers.  The taper takes
+// as many again to fall to no shift.
 std::int64_t marginFor(const ImportOptions &o, double shift, std::int64_t s)
 {
     if (o.marginCells >= 0)
         return o.marginCells;
-    return 1 + static_cast<std::int64_t>(std::ceil(shift * static_cast<double>(s)));
+    const std::int64_t hold = 1 + static_cast<std::int64_t>(std::ceil(shift * static_cast<double>(s)));
+    return o.fill == Fill::taper ? 2 * hold : hold;
 }
 
 }  // namespace
@@ -134,7 +138,7 @@ Outcome planSource(const SourceGrid &g, const ImportOptions &o, ImportPlan *plan
     const std::int32_t natural = naturalSubdivisions(g, &why);
     std::int64_t s = o.subdivisions > 0 ? o.subdivisions : natural;
     if (s == 0)
-        return Outcome(Status::tooLarge, why + "; choose S with -s to resample");
+        return Outcome(Status::tooLarge, why + "; choose S with -S to resample");
     const Extent e = sourceExtent(g);
     const double shift = largestShift(g);
     // Whole degrees of the frame must fit int32, and the margin a count.
@@ -168,7 +172,7 @@ Outcome planSource(const SourceGrid &g, const ImportOptions &o, ImportPlan *plan
         text += ")";
         if (t > 0)
             text += "; the largest S that fits is " + std::to_string(t) +
-                    ", which resamples the source between its nodes (-s " + std::to_string(t) + ")";
+                    ", which resamples the source between its nodes (-S " + std::to_string(t) + ")";
         return Outcome(Status::tooLarge, text);
     }
 
@@ -178,6 +182,7 @@ Outcome planSource(const SourceGrid &g, const ImportOptions &o, ImportPlan *plan
     plan->yMin = static_cast<std::int32_t>(f.yMin);
     plan->yMax = static_cast<std::int32_t>(f.yMax);
     plan->marginCells = static_cast<std::int32_t>(marginFor(o, shift, s));
+    plan->holdCells = o.fill == Fill::taper ? plan->marginCells / 2 : plan->marginCells;
     plan->rowStride = f.stride;
     plan->rows = f.rows;
     plan->recordCount = f.records;

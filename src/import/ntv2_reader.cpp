@@ -87,9 +87,15 @@ Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
     static const char *const kOverview[kHeaderRecords] = {"NUM_OREC", "NUM_SREC", "NUM_FILE", "GS_TYPE",
                                                           "VERSION", "SYSTEM_F", "SYSTEM_T", "MAJOR_F",
                                                           "MINOR_F", "MAJOR_T", "MINOR_T"};
+    // Some published files (CHENYX06a in proj-data) name the systems
+    // DATUM_F and DATUM_T; PROJ and GDAL read the fields by place.
+    static const char *const kOverviewVariant[kHeaderRecords] = {nullptr,   nullptr,   nullptr, nullptr,
+                                                                 nullptr,   "DATUM_F", "DATUM_T"};
     for (int i = 0; i < kHeaderRecords; ++i)
-        if (!f.named(i * kRecord, kOverview[i]))
-            return std::string("NTv2: overview record ") + std::to_string(i + 1) + " is not " + kOverview[i];
+        if (!f.named(i * kRecord, kOverview[i]) &&
+            !(kOverviewVariant[i] != nullptr && f.named(i * kRecord, kOverviewVariant[i])))
+            return std::string("NTv2: overview record ") + std::to_string(i + 1) + " is not " + kOverview[i] +
+                   (kOverviewVariant[i] != nullptr ? std::string(" or ") + kOverviewVariant[i] : std::string());
     if (f.i32(kRecord + 8) != kHeaderRecords)
         return "NTv2: NUM_SREC is not 11";
     if (f.text(3 * kRecord + 8) != "SECONDS")

@@ -33,11 +33,6 @@ Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
 bool isTiff(const unsigned char *bytes, std::size_t size);
 Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
 
-// Parents by containment, as PROJ nests the subgrids of a GeoTIFF grid:
-// each subgrid goes under the first earlier top-level subgrid whose extent
-// holds it, and so on down.  Sets each subgrid's parent.
-void nestByExtent(SourceGrid *grid);
-
 }  // namespace dravin::import
 
 #endif

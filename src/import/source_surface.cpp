@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "grid_import.h"
-#include "source_readers.h"
 #include "subgrid_index.h"
 #include "surface.h"
 
@@ -27,11 +26,6 @@ bool holds(const Subgrid &s, double lon, double lat)
 }
 
 namespace {
-
-bool contains(const Subgrid &outer, const Subgrid &inner)
-{
-    return holds(outer, inner.west, inner.south) && holds(outer, inner.east(), inner.north());
-}
 
 // Calls f(k) for each subgrid k that may hold the point, in ascending
 // order: those of its bucket, or all of them without an index.
@@ -196,48 +190,33 @@ Extent sourceExtent(const SourceGrid &g)
     return e;
 }
 
-void nestByExtent(SourceGrid *g)
-{
-    for (std::size_t k = 0; k < g->subgrids.size(); ++k) {
-        Subgrid &s = g->subgrids[k];
-        s.parent = -1;
-        for (std::size_t top = 0; top < k && s.parent < 0; ++top) {
-            if (g->subgrids[top].parent >= 0 || !contains(g->subgrids[top], s))
-                continue;
-            // Down through the children that hold it too.
-            int at = static_cast<int>(top);
-            for (bool descended = true; descended;) {
-                descended = false;
-                for (std::size_t c = static_cast<std::size_t>(at) + 1; c < k; ++c)
-                    if (g->subgrids[c].parent == at && contains(g->subgrids[c], s)) {
-                        at = static_cast<int>(c);
-                        descended = true;
-                        break;
-                    }
-            }
-            s.parent = at;
-        }
-    }
-}
-
 }  // namespace dravin::import
 
 namespace dravin::import {
 
-void filledShift(const SourceGrid &g, Fill fill, double anchorLon, double anchorLat, double lon, double lat,
-                 double *dLon, double *dLat)
+void filledShift(const SourceGrid &g, const FillReach &reach, double anchorLon, double anchorLat, double lon,
+                 double lat, double *dLon, double *dLat)
 {
     if (shiftIn(g, anchorLon, anchorLat, lon, lat, dLon, dLat) || shiftIn(g, lon, lat, lon, lat, dLon, dLat))
         return;
     *dLon = 0.0;
     *dLat = 0.0;
-    if (fill == Fill::zero)
+    if (reach.fill == Fill::zero)
         return;
     double atLon = lon, atLat = lat;
     if (!nearestTopLevel(g, lon, lat, &atLon, &atLat) || !shiftIn(g, atLon, atLat, atLon, atLat, dLon, dLat)) {
         *dLon = 0.0;
         *dLat = 0.0;
+        return;
     }
+    if (reach.fill != Fill::taper)
+        return;
+    const double d = std::fmax(std::fabs(lon - atLon), std::fabs(lat - atLat));
+    const double w = d <= reach.hold              ? 1.0
+                     : d >= reach.hold + reach.taper ? 0.0
+                                                   : (reach.hold + reach.taper - d) / reach.taper;
+    *dLon *= w;
+    *dLat *= w;
 }
 
 // The largest stored shift of each subgrid in floats, then once in degrees:

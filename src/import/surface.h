@@ -20,9 +20,15 @@ bool holds(const Subgrid &s, double lon, double lat);
 // plane carried on to (lon, lat) if that lies just outside it; with the
 // anchor outside, from the cell that holds (lon, lat).  Outside every
 // subgrid, with Fill::edge the shift at the nearest point of the
-// nearest top-level subgrid, with Fill::zero none.
-void filledShift(const SourceGrid &grid, Fill fill, double anchorLon, double anchorLat, double lon, double lat,
-                 double *dLon, double *dLat);
+// nearest top-level subgrid, with Fill::zero none; with Fill::taper the
+// edge's shift up to hold degrees from it (the larger of the two axes'
+// distances), falling linearly to none at hold + taper degrees.
+struct FillReach {
+    Fill fill;
+    double hold, taper;  // degrees
+};
+void filledShift(const SourceGrid &grid, const FillReach &reach, double anchorLon, double anchorLat, double lon,
+                 double lat, double *dLon, double *dLat);
 
 // The largest shift of any node on either axis, degrees.
 double largestShift(const SourceGrid &grid);

@@ -90,7 +90,7 @@ TEST(ImportCall, refusals_name_their_reason_and_leave_nothing)
     resampled.subdivisions = 3;  // between the nodes: metres off
     DravinImportOptions fewRecords;
     dravin_import_default_options(&fewRecords);
-    fewRecords.max_records = 100;
+    fewRecords.max_records = 200;  // S = 1 fits, its taper margin of four degrees too
     DravinImportOptions badFill;
     dravin_import_default_options(&badFill);
     badFill.fill = 7;

@@ -54,9 +54,11 @@ TEST(ImportPlan, takes_the_least_common_multiple_of_the_denominators)
     ASSERT_EQ(imp::planImport(nested(), imp::ImportOptions(), &plan), "");
     EXPECT_EQ(plan.subdivisions, 8);
     EXPECT_TRUE(plan.exactLattice);
-    // The largest shift is about 3.4 arc-seconds, under one cell: a margin
-    // of two cells, then whole degrees around it and the last column.
-    EXPECT_EQ(plan.marginCells, 2);
+    // The largest shift is about 3.4 arc-seconds, under one cell: two
+    // cells that hold the edge's shift and two that taper it, then whole
+    // degrees around them and the last column.
+    EXPECT_EQ(plan.marginCells, 4);
+    EXPECT_EQ(plan.holdCells, 2);
     EXPECT_EQ(plan.xMin, 9);
     EXPECT_EQ(plan.xMax, 15);
     EXPECT_EQ(plan.yMin, 49);
@@ -135,20 +137,32 @@ TEST_F(Import, every_source_node_is_a_sample_and_the_cells_are_the_sources)
     }
 }
 
-TEST_F(Import, the_margin_holds_the_edge_value_or_no_shift)
+TEST_F(Import, the_margin_holds_the_edge_value_then_tapers_or_holds_it_or_no_shift)
 {
     const imp::SourceGrid source = nested();
     double ex, ey;
     ASSERT_TRUE(imp::sourceShift(source, 10.0, 51.3, &ex, &ey));
-    // Two cells (1/4 degree) west of the extent: with the edge fill, the
-    // value at the nearest edge point; with the zero fill, none.
-    for (imp::Fill fill : {imp::Fill::edge, imp::Fill::zero}) {
+    // West of the extent (10 E), in cells of 1/8 degree: the taper holds
+    // the edge's value over two cells (1 + the largest shift in cells) and
+    // falls to none over two more, and nothing is left in the frame beyond
+    // (it starts at 9 E); the edge fill holds the value out to the frame,
+    // the zero fill has none.
+    const struct {
+        imp::Fill fill;
+        double lon, weight;
+    } rows[] = {{imp::Fill::taper, 9.875, 1.0}, {imp::Fill::taper, 9.75, 1.0}, {imp::Fill::taper, 9.625, 0.5},
+                {imp::Fill::taper, 9.5, 0.0},   {imp::Fill::taper, 9.125, 0.0}, {imp::Fill::taper, 9.6875, 0.75},
+                {imp::Fill::edge, 9.75, 1.0},   {imp::Fill::edge, 9.125, 1.0},  {imp::Fill::zero, 9.75, 0.0}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(row.fill)) + " at " + std::to_string(row.lon));
         imp::ImportOptions o;
-        o.fill = fill;
+        o.fill = row.fill;
         const Imported r = importWith(source, o);
-        const GeoPoint d = dravin::interpolateOffset(dravin::gLoadedGrid, 51.3, 9.75);
-        EXPECT_NEAR(d.x, fill == imp::Fill::edge ? ex : 0.0, 1e-13);
-        EXPECT_NEAR(d.y, fill == imp::Fill::edge ? ey : 0.0, 1e-13);
+        EXPECT_EQ(r.plan.xMin, 9);
+        EXPECT_EQ(r.plan.marginCells, row.fill == imp::Fill::taper ? 4 : 2);
+        const GeoPoint d = dravin::interpolateOffset(dravin::gLoadedGrid, 51.3, row.lon);
+        EXPECT_NEAR(d.x, row.weight * ex, 1e-13);
+        EXPECT_NEAR(d.y, row.weight * ey, 1e-13);
         EXPECT_LE(r.fidelity.maxDegrees, 1e-10);
     }
     // Every Mas image of an edge point is served: its getGPS is a lookup

@@ -154,6 +154,32 @@ TEST(Ntv2Reader, refuses_damaged_headers_with_their_reason)
     EXPECT_NE(o.text.find("more nodes than the limit of 100"), std::string::npos) << o.text;
 }
 
+// CHENYX06a in proj-data names the systems DATUM_F and DATUM_T, as PROJ
+// and GDAL accept; other names there are still refused.
+TEST(Ntv2Reader, reads_the_overview_names_published_files_use)
+{
+    const std::string good = ntv2_fixture::encode(ntv2_fixture::nestedFixture(), false);
+    struct Names {
+        const char *from, *to;
+        bool read;
+    };
+    const Names cases[] = {{"DATUM_F ", "DATUM_T ", true}, {"DATUM_F ", "SYSTEM_T", true},
+                           {"SYSTEM_X", "SYSTEM_T", false}, {"SYSTEM_F", "DATUM_X ", false}};
+    for (const Names &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.to);
+        std::string bytes = good;
+        std::memcpy(&bytes[5 * 16], c.from, 8);
+        std::memcpy(&bytes[6 * 16], c.to, 8);
+        imp::SourceGrid g;
+        const std::string why = read(bytes, &g);
+        EXPECT_EQ(why.empty(), c.read) << why;
+        if (c.read) {
+            EXPECT_EQ(g.sourceName, "FROM");
+            EXPECT_EQ(g.targetName, "TO");
+        }
+    }
+}
+
 TEST(SourceFormat, is_told_from_the_content)
 {
     imp::SourceGrid g;

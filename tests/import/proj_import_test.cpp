@@ -224,13 +224,79 @@ TEST_P(ImportedAgainstProj, forward_and_exact_inverse_match_hgridshift_on_the_so
     EXPECT_LE(fidelity.maxDegrees, c.maxBound);
 }
 
+// What a host calling getMas itself gets beyond the source: with the
+// taper fill the shift falls to none inside the margin, so the frame's
+// edge shows no step (with the edge fill it steps by the edge's shift);
+// and the Mas images of the edge nodes still find the edge's shift, so
+// getGPS brings them back as well as with the edge fill.
+struct HostView {
+    double frameStep;  // the largest shift just inside the frame's edge, degrees
+    double edgeImage;  // the largest |getGPS(getMas(q)) - q| over edge nodes q
+};
+
+HostView hostView(const imp::SourceGrid &source, imp::Fill fill, const std::string &name)
+{
+    imp::ImportOptions o;
+    o.fill = fill;
+    imp::ImportPlan plan;
+    EXPECT_EQ(imp::planImport(source, o, &plan), "");
+    const std::vector<unsigned char> bytes = imp::gridFileBytes(source, o, plan);
+    const std::string path = fixture::writeTempFile(name + ".grid", std::string(bytes.begin(), bytes.end()));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadFile(path.c_str()), 1);
+    ::testing::internal::GetCapturedStderr();
+    std::remove(path.c_str());
+    HostView v = {0.0, 0.0};
+    const double step = 1.0 / plan.subdivisions;
+    const double x0 = plan.xMin, x1 = plan.xMax - step, y0 = plan.yMin, y1 = plan.yMax - step;
+    for (int i = 0; i <= 400; ++i) {
+        const double t = i / 400.0;
+        const GeoPoint ring[] = {{x0 + t * (x1 - x0), y0}, {x0 + t * (x1 - x0), y1}, {x0, y0 + t * (y1 - y0)},
+                                 {x1, y0 + t * (y1 - y0)}};
+        for (const GeoPoint &q : ring) {
+            const GeoPoint m = getMas(q.y, q.x);
+            v.frameStep = std::fmax(v.frameStep, std::fmax(std::fabs(m.x - q.x), std::fabs(m.y - q.y)));
+        }
+    }
+    const imp::Extent e = imp::sourceExtent(source);
+    for (int i = 0; i <= 400; ++i) {
+        const double t = i / 400.0;
+        const GeoPoint edge[] = {{e.west + t * (e.east - e.west), e.south}, {e.west + t * (e.east - e.west), e.north},
+                                 {e.west, e.south + t * (e.north - e.south)}, {e.east, e.south + t * (e.north - e.south)}};
+        for (const GeoPoint &q : edge) {
+            const GeoPoint m = getMas(q.y, q.x);
+            const GeoPoint back = getGPS(m.y, m.x);
+            v.edgeImage = std::fmax(v.edgeImage, std::fmax(std::fabs(back.x - q.x), std::fabs(back.y - q.y)));
+        }
+    }
+    return v;
+}
+
+TEST_P(ImportedAgainstProj, a_host_calling_getMas_sees_the_margin_taper_to_no_shift)
+{
+    const GridCase c = GetParam();
+    if (!c.madeFrom.empty())
+        GTEST_SKIP() << "the NTv2 file it was made from is the case";
+    imp::SourceGrid source;
+    ASSERT_EQ(imp::readSourceFile(c.path, &source), "");
+    const HostView taper = hostView(source, imp::Fill::taper, std::string(c.name) + "_taper");
+    const HostView edge = hostView(source, imp::Fill::edge, std::string(c.name) + "_edge");
+    std::printf("%-22s step at the frame's edge: taper %.2e deg, edge fill %.2e deg (%.0f m); getGPS of the edge "
+                "nodes' Mas images: taper %.2e deg, edge fill %.2e deg\n",
+                c.name, taper.frameStep, edge.frameStep, edge.frameStep * 111195.0, taper.edgeImage, edge.edgeImage);
+    // No shift, to the rounding of a stored position against its double.
+    EXPECT_LE(taper.frameStep, 1e-13);
+    EXPECT_LE(taper.edgeImage, edge.edgeImage * 1.01 + 1e-12);
+}
+
 std::vector<GridCase> cases()
 {
     std::vector<GridCase> v;
     const struct {
         const char *name;
         double bound;
-    } debian[] = {{"BETA2007", 3e-9}, {"ntf_r93", 2e-10}, {"nzgd2kgrid0005", 2e-10}, {"CHENYX06", 3e-9}};
+    } debian[] = {{"BETA2007", 3e-9}, {"ntf_r93", 2e-10}, {"nzgd2kgrid0005", 2e-10}, {"CHENYX06", 3e-9},
+                 {"CHENYX06a", 3e-9}, {"CHENYX06_etrs", 3e-9}};
     for (const auto &d : debian) {
         const std::string gsb = debianGrid((std::string(d.name) + ".gsb").c_str());
         v.push_back({nullptr, gsb, "", d.bound});
