@@ -386,6 +386,49 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_convert(
     const double *y, ptrdiff_t y_stride, double *out_x, ptrdiff_t out_x_stride, double *out_y,
     ptrdiff_t out_y_stride, signed char *status, ptrdiff_t status_stride, int threads);
 
+
+/*
+ * Exports: the grid in other software's formats, for PROJ
+ * (+proj=hgridshift), GDAL and proj4js, as `dravin export` writes them
+ * (see docs/export.md).  Both hold the grid's offsets, as float32
+ * arc-seconds, at the nodes of its nominal lattice over its defined area
+ * (an imported grid's source extent; any other grid's accepted range).
+ */
+enum {
+    DRAVIN_EXPORT_NTV2 = 1,     /* NTv2 (.gsb): one subgrid, little-endian */
+    DRAVIN_EXPORT_GEOTIFF = 2   /* GeoTIFF in PROJ's layout (.tif) */
+};
+
+/* What dravin_grid_export() returns besides DRAVIN_OK and
+ * DRAVIN_BAD_ARGUMENT. */
+enum {
+    DRAVIN_EXPORT_UNAVAILABLE = -2,   /* a format this build lacks (GeoTIFF
+                                         without libtiff) */
+    DRAVIN_EXPORT_CANNOT_WRITE = -3,  /* the file can't be written */
+    DRAVIN_EXPORT_OUT_OF_MEMORY = -4
+};
+
+/*
+ * dravin_grid_export -- write the grid to path in another format.
+ *
+ * The file is written beside its place and renamed into it once whole: a
+ * failed call leaves a file already there as it was.  No signal handler is
+ * installed.
+ *
+ * @param grid     an open grid.
+ * @param format   DRAVIN_EXPORT_NTV2 or DRAVIN_EXPORT_GEOTIFF.
+ * @param path     NUL-terminated file name.
+ * @param name     the grid's name in the GeoTIFF metadata (grid_name); null
+ *                 or "": "dravin".  Unused by NTv2.
+ * @param message, message_size  where a failure's reason goes, NUL-
+ *                 terminated and cut to fit ("" on success); message may be
+ *                 null when message_size is 0.
+ * @return         DRAVIN_OK; DRAVIN_BAD_ARGUMENT (grid or path null, path
+ *                 empty, a format not listed); or a DRAVIN_EXPORT_* code.
+ */
+DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_export(const DravinGrid *grid, int format, const char *path,
+                                                        const char *name, char *message, size_t message_size);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -25,6 +25,11 @@ TO_GPS_EXACT = 2
 POINT_CONVERTED = 0
 POINT_OUTSIDE = 1
 POINT_NOT_CONVERGED = 2
+EXPORT_NTV2 = 1
+EXPORT_GEOTIFF = 2
+EXPORT_UNAVAILABLE = -2
+EXPORT_CANNOT_WRITE = -3
+EXPORT_OUT_OF_MEMORY = -4
 
 
 class GridInfo(ctypes.Structure):
@@ -119,6 +124,8 @@ def _load() -> ctypes.CDLL:
     lib.dravin_grid_convert.restype = ctypes.c_int
     lib.dravin_grid_contains.argtypes = [grid_p, size, ptr, diff, ptr, diff, ptr, diff, ctypes.c_int]
     lib.dravin_grid_contains.restype = ctypes.c_int
+    lib.dravin_grid_export.argtypes = [grid_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, size]
+    lib.dravin_grid_export.restype = ctypes.c_int
     return lib
 
 

@@ -354,6 +354,61 @@ class Grid:
         _check(code)
         return out_x, out_y
 
+    # Exports.
+
+    def export_geotiff(self, path: PathLike, *, name: Optional[str] = None) -> None:
+        """Write the grid as a GeoTIFF horizontal offset grid in PROJ's
+        layout, which PROJ (``+proj=hgridshift``, pyproj), GDAL and proj4js
+        read, as ``dravin export --geotiff`` writes it: the bands
+        ``latitude_offset`` and ``longitude_offset`` (positive east),
+        float32 arc-seconds, PixelIsPoint, over the defined area.
+
+        Parameters
+        ----------
+        path : str or os.PathLike
+            The file to write; written beside its place and renamed into it
+            once whole, so a failure leaves a file already there as it was.
+        name : str, optional
+            The grid's name in the metadata; by default the grid file's
+            name without its extension.
+
+        Raises
+        ------
+        OSError
+            When the file can't be written.
+        RuntimeError
+            When the library was built without libtiff.
+        """
+        if name is None:
+            name = os.path.splitext(os.path.basename(self.path))[0] if self.path else "dravin"
+        self._export(_library.EXPORT_GEOTIFF, path, name)
+
+    def export_ntv2(self, path: PathLike) -> None:
+        """Write the grid as an NTv2 file with one subgrid (longitudes
+        positive west, as the format has them), which PROJ and GDAL read,
+        as ``dravin export --ntv2`` writes it.  Raises OSError when the file
+        can't be written."""
+        self._export(_library.EXPORT_NTV2, path, "")
+
+    def _export(self, format: int, path: PathLike, name: str) -> None:
+        target = os.fsencode(os.fspath(path))
+        label = name.encode("utf-8")
+        if b"\0" in target or b"\0" in label:
+            raise ValueError("the path or the name holds a NUL character")
+        message = ctypes.create_string_buffer(512)
+        handle = self._acquire()
+        try:
+            code = lib.dravin_grid_export(handle, format, target, label, message, len(message))
+        finally:
+            self._release()
+        text = message.value.decode("utf-8", "replace")
+        if code == _library.EXPORT_CANNOT_WRITE:
+            raise OSError(text)
+        if code == _library.EXPORT_OUT_OF_MEMORY:
+            raise MemoryError(text)
+        if code != _library.OK:
+            raise RuntimeError(text)
+
     # Lifetime.
 
     def _use(self) -> "_InUse":
