@@ -52,7 +52,7 @@ def median_time(fn, repeats: int) -> float:
 def random_points(grid: dravin.Grid, n: int, seed: int = 1):
     r = grid.accepted_range
     rng = np.random.default_rng(seed)
-    return rng.uniform(r.x_first, r.x_last, n), rng.uniform(r.y_first, r.y_last, n)
+    return rng.uniform(r.x_min, r.x_max, n), rng.uniform(r.y_min, r.y_max, n)
 
 
 def compile_c(folder: Path) -> Path:
