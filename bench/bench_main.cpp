@@ -95,10 +95,17 @@ public:
             "x the arrays");
         row("load_peak_memory/large", peak, "MiB", "arrays at 32 B a record", wide, peak / wide,
             "x the 32-byte arrays");
-        const double convert = counter("convert/dravin", "MB_per_s");
-        for (const char *baseline : {"convert/cct", "convert/cat"}) {
-            const double base = counter(baseline, "MB_per_s");
-            row("convert/dravin", convert, "MB/s", baseline, base, convert / base, "x the baseline's rate");
+        // The tool's number text against the standard library's.
+        for (const char *what : {"number_parse", "number_fixed_9", "number_shortest"}) {
+            const std::string standard = std::string(what) + (what[7] == 'p' ? "/from_chars" : "/to_chars");
+            perPoint(std::string(what) + "/tool", standard);
+        }
+        for (const char *tool : {"convert/dravin", "convert/dravin_one_core"}) {
+            const double convert = counter(tool, "MB_per_s");
+            for (const char *baseline : {"convert/cct", "convert/cat"}) {
+                const double base = counter(baseline, "MB_per_s");
+                row(tool, convert, "MB/s", baseline, base, convert / base, "x the baseline's rate");
+            }
         }
     }
 
@@ -153,6 +160,7 @@ int main(int argc, char **argv)
     bench::registerConversionBenchmarks();
     bench::registerLoadBenchmarks();
     bench::registerGridApiBenchmarks();
+    bench::registerNumberTextBenchmarks();
     if (!bench::registerCommandBenchmarks(&argc, argv))
         return 1;
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <benchmark/benchmark.h>
@@ -81,6 +82,18 @@ std::string dravinCommand()
     return quoted(gTool) + " convert -d 9 -g " + quoted(gridFile(kCacheResident));
 }
 
+// The same held to one processor, the first this process may run on, as
+// cat and cct run on one.
+std::string dravinOneCoreCommand()
+{
+    int first = 0;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        while (first < CPU_SETSIZE - 1 && !CPU_ISSET(first, &set))
+            ++first;
+    return "taskset -c " + std::to_string(first) + " " + dravinCommand();
+}
+
 bool takeArgument(const char *arg, const char *name, std::string *value)
 {
     const std::size_t n = std::strlen(name);
@@ -121,8 +134,11 @@ bool registerCommandBenchmarks(int *argc, char **argv)
     add("convert/cat", catCommand);
     if (std::system("command -v cct >/dev/null 2>&1") == 0)
         add("convert/cct", cctCommand);
-    if (!gTool.empty())
+    if (!gTool.empty()) {
         add("convert/dravin", dravinCommand);
+        if (std::system("command -v taskset >/dev/null 2>&1") == 0)
+            add("convert/dravin_one_core", dravinOneCoreCommand);
+    }
     return true;
 }
 

@@ -18,7 +18,7 @@ const gsbPath = process.argv[2] ?? '/usr/share/proj/BETA2007.gsb';
 const gsb = readFileSync(gsbPath);
 const gridBytes = process.argv[3] ? new Uint8Array(readFileSync(process.argv[3])) : await importGrid(gsb);
 const kPoints = 1000000;
-const kRuns = 7;
+const kRuns = 15;
 
 function best(run) {
   let t = Infinity;

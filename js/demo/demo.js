@@ -18,11 +18,12 @@ function describe(name, info) {
     name,
     `S = ${info.subdivisions} subdivisions a degree, ${info.recordCount} records`,
     `frame: x ${b.xMin} to ${b.xMax}, y ${b.yMin} to ${b.yMax} degrees`,
-    `converted where x ${r.xFirst} to ${r.xLast}, y ${r.yFirst} to ${r.yLast}`,
+    `lookup range: x ${r.xFirst} to ${r.xLast}, y ${r.yFirst} to ${r.yLast}`,
   ];
   const a = info.definedArea;
-  if (a) lines.push(`defined area: x ${a.west} to ${a.east}, y ${a.south} to ${a.north}`);
-  if (info.names) lines.push(`systems: ${info.names.source || '?'} to ${info.names.target || '?'}`);
+  lines.push(`converted in the defined area: x ${a.west} to ${a.east}, y ${a.south} to ${a.north}` +
+    (a.fromSource ? ' (the source\'s extent)' : ' (the lookup range)'));
+  if (info.names) lines.push(`systems: ${info.names.gps || '?'} to ${info.names.mas || '?'} (GPS to Mas)`);
   return lines.join('\n');
 }
 

@@ -13,8 +13,11 @@ const run = (command, args) => execFileSync(command, args, { stdio: 'inherit', e
 
 run('emcmake', ['cmake', '-S', here('../wasm'), '-B', build, '-Wno-dev',
   // The toolchain calls the processor x86, which would bring in the x86
-  // options; the SIMD kernel needs -msimd128.
-  '-DEMSCRIPTEN_SYSTEM_PROCESSOR=wasm32', '-DCMAKE_BUILD_TYPE=Release', '-DCMAKE_CXX_FLAGS=-msimd128']);
-run('cmake', ['--build', build, '--target', 'dravin_wasm', '-j', String(Math.min(6, (await import('node:os')).availableParallelism()))]);
+  // options; the SIMD kernel needs -msimd128.  Link-time optimisation lets
+  // the grid API inline the core's small functions (the defined-area test,
+  // point by point): a tenth faster.
+  '-DEMSCRIPTEN_SYSTEM_PROCESSOR=wasm32', '-DCMAKE_BUILD_TYPE=Release', '-DCMAKE_CXX_FLAGS=-msimd128 -flto',
+  '-DCMAKE_EXE_LINKER_FLAGS=-flto']);
+run('cmake', ['--build', build, '--target', 'dravin_wasm', 'dravin_import_wasm', '-j', String(Math.min(6, (await import('node:os')).availableParallelism()))]);
 mkdirSync(dist, { recursive: true });
-copyFileSync(`${build}/dravin.wasm`, `${dist}/dravin.wasm`);
+for (const name of ['dravin.wasm', 'dravin-import.wasm']) copyFileSync(`${build}/${name}`, `${dist}/${name}`);

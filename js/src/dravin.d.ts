@@ -75,9 +75,10 @@ export interface OpenOptions extends InitOptions {}
 export interface ImportOptions {
   /** S; 0: the source's own lattice. */
   subdivisions?: number;
-  /** Cells beyond the source's extent; -1: automatic. */
+  /** Cells beyond the source's extent (default: from the largest shift). */
   marginCells?: number;
-  fill?: 'edge' | 'zero';
+  /** What the frame holds beyond the source's extent (default 'taper'). */
+  fill?: 'taper' | 'edge' | 'zero';
   /** Which system of the source is GPS. */
   gps?: 'source' | 'target';
   /** The most records; 0: automatic. */

@@ -62,6 +62,9 @@ async function instantiate(source, name) {
         return 0;
       },
       environ_get() { return 0; },
+      // Where the C library gives up (an allocation the importer can't
+      // report): the call ends, and the module with it.
+      proc_exit(code) { throw new WebAssembly.RuntimeError(`the module exited with status ${code}`); },
     },
   };
   const instance = bytes instanceof WebAssembly.Module
@@ -286,8 +289,10 @@ export async function openGrid(bytes, options = {}) {
 const kImportOk = 0;
 const kImportOutOfMemory = 7; // DRAVIN_IMPORT_OUT_OF_MEMORY
 const kMessageBytes = 1024;
-const kFill = { edge: 0, zero: 1 };
-const kGps = { source: 0, target: 1 };
+const kFill = { edge: 0, zero: 1, taper: 2 }; // DRAVIN_IMPORT_FILL_*
+const kGps = { source: 0, target: 1 }; // DRAVIN_IMPORT_GPS_*
+// The options as wasm/import_call.cpp takes them, each with its bit there.
+const kImportOptions = ['subdivisions', 'marginCells', 'fill', 'gps', 'maxRecords', 'maxErrorMetres'];
 
 function importModule(options) {
   if (!importPromise) {
@@ -301,18 +306,22 @@ function importModule(options) {
 /**
  * An NTv2 source (the bytes of a .gsb file) as the bytes of a Dravin grid
  * file, as `dravin import` writes it; open them with openGrid.  Options as
- * the tool's: subdivisions (0: the source's own lattice), marginCells (-1:
- * automatic), fill ('edge' or 'zero'), gps ('source' or 'target'),
- * maxRecords (0: automatic), maxErrorMetres (default 0.001).  `importWasm`:
- * the module's bytes or URL (default dist/dravin-import.wasm).  Throws a
- * DravinError with the DRAVIN_IMPORT_* code and the importer's message.
- * GeoTIFF sources are not read in this build (no libtiff for WebAssembly).
+ * the tool's, each left out for its default: subdivisions (S; the default
+ * keeps every source node), marginCells, fill ('taper', 'edge' or 'zero'),
+ * gps ('source' or 'target'), maxRecords, maxErrorMetres (the fidelity the
+ * grid must reach, metres).  `importWasm`: the module's bytes or URL
+ * (default dist/dravin-import.wasm).  Throws a DravinError with the
+ * DRAVIN_IMPORT_* code and the importer's message.  GeoTIFF sources are not
+ * read in this build (no libtiff for WebAssembly).
  */
 export async function importGrid(bytes, options = {}) {
   const data = asBytes(bytes);
-  const fill = kFill[options.fill ?? 'edge'], gps = kGps[options.gps ?? 'source'];
-  if (fill === undefined) throw new TypeError(`fill must be 'edge' or 'zero', not ${options.fill}`);
+  const choice = (table, name) => (name === undefined ? 0 : Object.hasOwn(table, name) ? table[name] : undefined);
+  const fill = choice(kFill, options.fill), gps = choice(kGps, options.gps);
+  if (fill === undefined) throw new TypeError(`fill must be 'taper', 'edge' or 'zero', not ${options.fill}`);
   if (gps === undefined) throw new TypeError(`gps must be 'source' or 'target', not ${options.gps}`);
+  let given = 0;
+  kImportOptions.forEach((name, bit) => { if (options[name] !== undefined) given |= 1 << bit; });
   const lib = await importModule(options);
   const e = lib.e;
   let source = 0, out = 0, trapped = false;
@@ -320,8 +329,8 @@ export async function importGrid(bytes, options = {}) {
     source = lib.alloc(data.length);
     out = lib.alloc(8 + kMessageBytes); // grid pointer, size, message
     lib.heapU8().set(data, source);
-    const status = e.dravin_js_import(source, data.length, options.subdivisions ?? 0, options.marginCells ?? -1, fill,
-      gps, options.maxRecords ?? 0, options.maxErrorMetres ?? -1, out, out + 4, out + 8, kMessageBytes);
+    const status = e.dravin_js_import(source, data.length, given, options.subdivisions ?? 0, options.marginCells ?? 0,
+      fill, gps, options.maxRecords ?? 0, options.maxErrorMetres ?? 0, out, out + 4, out + 8, kMessageBytes);
     const message = readText(lib, out + 8, kMessageBytes);
     if (status !== kImportOk)
       throw new DravinError(status, message, 'cannot import grid', 'import');

@@ -35,7 +35,7 @@ before(async () => {
   copyFileSync(demoGrid, join(fixtures, 'demo.grid'));
   for (const f of importedDir ? readdirSync(importedDir).filter((f) => f.endsWith('.grid')) : [])
     copyFileSync(join(importedDir, f), join(fixtures, f));
-  server = await serve({ '/': here('..'), '/fixtures/': fixtures });
+  server = await serve({ '/': here('..'), '/fixtures/': fixtures, '/proj/': '/usr/share/proj' });
   context = await chromium.launchPersistentContext(join(work, 'profile'), {
     executablePath: chromiumPath,
     headless: true,
@@ -153,6 +153,23 @@ test('the page converts a known file both ways to the tool\'s bytes, and draws t
   assert.ok(counts.white < counts.pixels / 2, `${counts.white} of ${counts.pixels} pixels white`);
   assert.ok(counts.outline > 500, `${counts.outline} outline pixels`);
   assert.ok(counts.points > 40, `${counts.points} point pixels`);
+});
+
+test('an NTv2 grid imported in the page is the tool\'s import, and opens from the file picker', { skip }, async () => {
+  for (const name of ['BETA2007', 'ntf_r93']) {
+    const base64 = await page.evaluate(async (name) => {
+      const { importGrid } = await import('/src/dravin.js');
+      const out = await importGrid(new Uint8Array(await (await fetch(`/proj/${name}.gsb`)).arrayBuffer()));
+      let text = '';
+      for (let i = 0; i < out.length; i += 32768) text += String.fromCharCode(...out.subarray(i, i + 32768));
+      return btoa(text);
+    }, name);
+    assert.ok(Buffer.from(base64, 'base64').equals(readFileSync(join(importedDir, `${name}.grid`))), name);
+  }
+  await page.setInputFiles('#grid-file', '/usr/share/proj/BETA2007.gsb');
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'BETA2007.gsb open');
+  assert.match(await page.textContent('#grid-info'), /converted in the defined area: x 5\.5 to 15\.6666+, y 47 to 55\.3 \(the source/);
+  assert.match(await page.textContent('#grid-info'), /systems: DHDN90 to ETRS89/);
 });
 
 test('a grid dropped on the page opens', { skip }, async () => {

@@ -115,13 +115,13 @@ static PyTypeObject BlockType = {
     .tp_doc = "Memory under an output array, kept for the next one when it dies.",
 };
 
-/* A new float64 array of n points in the given shape (a tuple), or NULL
- * with an exception set. */
+/* A new float64 array of n points in the given shape (n itself for one
+ * dimension, else a tuple), or NULL with an exception set. */
 static PyObject *newArray(Py_ssize_t n, PyObject *shape, int ndim)
 {
     const size_t bytes = (size_t)n * sizeof(double);
     if (bytes < kBlockBytes)
-        return PyObject_CallFunctionObjArgs(numpyEmpty, shape, NULL);
+        return PyObject_Vectorcall(numpyEmpty, &shape, 1, NULL);
     Block *b = PyObject_New(Block, &BlockType);
     if (b == NULL)
         return NULL;
@@ -262,11 +262,17 @@ static PyObject *convertArrays(int direction, PyObject *grid, Py_buffer *x, Py_b
             Py_RETURN_NOTIMPLEMENTED;
     }
 
-    PyObject *shape = PyTuple_New(x->ndim);
+    PyObject *shape = x->ndim == 1 ? PyLong_FromSsize_t(n) : PyTuple_New(x->ndim);
     if (shape == NULL)
         return NULL;
-    for (int d = 0; d < x->ndim; ++d)
-        PyTuple_SET_ITEM(shape, d, PyLong_FromSsize_t(x->shape[d]));
+    for (int d = 0; x->ndim > 1 && d < x->ndim; ++d) {
+        PyObject *size = PyLong_FromSsize_t(x->shape[d]);
+        if (size == NULL) {
+            Py_DECREF(shape);
+            return NULL;
+        }
+        PyTuple_SET_ITEM(shape, d, size);
+    }
     PyObject *outX = newArray(n, shape, x->ndim);
     PyObject *outY = outX == NULL ? NULL : newArray(n, shape, x->ndim);
     Py_DECREF(shape);

@@ -91,9 +91,4 @@ bool decodeGridTag(const unsigned char *header, GridTag *tag)
     return true;
 }
 
-bool insideTagExtent(const GridTag &tag, double y, double x)
-{
-    return x >= tag.west && x <= tag.east && y >= tag.south && y <= tag.north;
-}
-
 }  // namespace dravin

@@ -2,7 +2,8 @@
 // bytes 28 to 127, which the loader does not interpret.  It names the area
 // the source grid defines (the frame around it only holds filled margins),
 // the two systems and which of them is the GPS side.  A header without the
-// tag's mark has none.
+// tag's mark has none.  Where a point counts as inside it is the defined
+// area's rule (defined_area.h).
 #ifndef DRAVIN_GRID_TAG_H
 #define DRAVIN_GRID_TAG_H
 
@@ -35,9 +36,6 @@ const char *masSystem(const GridTag &tag);
 
 // Sets a tag's name from text, cut to 30 bytes.
 void setTagName(char (&name)[kTagNameSize + 1], const char *text);
-
-// True when (x, y), degrees, lies in the tag's extent, edges included.
-bool insideTagExtent(const GridTag &tag, double y, double x);
 
 }  // namespace dravin
 

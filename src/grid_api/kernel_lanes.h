@@ -305,6 +305,28 @@ LANE_FN void convertRun(const OffsetGrid &g, const PointArrays &a, std::size_t f
         convertTiles<subtract, false, true>(g, a, first, blocked);
     else
         convertTiles<subtract, false, false>(g, a, first, blocked);
-    if (blocked < end)
+    if (end - blocked >= LANES / 2) {
+        // The last points as one block: copied out first (an output may be
+        // its input), the lanes past them filled with the first of them.
+        const std::size_t left = end - blocked;
+        double in[2][LANES], out[2][LANES];
+        for (std::size_t k = 0; k < LANES; ++k) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(blocked + (k < left ? k : 0));
+            std::memcpy(&in[0][k], a.x + at * a.xStride, sizeof(double));
+            std::memcpy(&in[1][k], a.y + at * a.yStride, sizeof(double));
+        }
+        const PointArrays block = {reinterpret_cast<const char *>(in[0]), d, reinterpret_cast<const char *>(in[1]), d,
+                                   reinterpret_cast<char *>(out[0]),      d, reinterpret_cast<char *>(out[1]),     d};
+        if (g.cornersPresent)
+            convertTiles<subtract, true, true>(g, block, 0, LANES);
+        else
+            convertTiles<subtract, true, false>(g, block, 0, LANES);
+        for (std::size_t k = 0; k < left; ++k) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(blocked + k);
+            std::memcpy(a.outX + at * a.outXStride, &out[0][k], sizeof(double));
+            std::memcpy(a.outY + at * a.outYStride, &out[1][k], sizeof(double));
+        }
+    } else if (blocked < end) {
         convertScalar(g, subtract ? Direction::toGps : Direction::toMas, a, blocked, end - blocked);
+    }
 }

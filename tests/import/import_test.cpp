@@ -212,8 +212,6 @@ TEST_F(Import, the_tag_carries_the_extent_and_names_and_loadfile_ignores_it)
     EXPECT_STREQ(tag.sourceName, "FROM");
     EXPECT_STREQ(tag.targetName, "TO");
     EXPECT_FALSE(tag.gpsIsSourceTarget);
-    EXPECT_TRUE(dravin::insideTagExtent(tag, 53.0, 10.0));
-    EXPECT_FALSE(dravin::insideTagExtent(tag, 53.0, 9.99));
 
     // The same file with zero filler: every answer the same bits.
     std::vector<unsigned char> plain = r.bytes;
