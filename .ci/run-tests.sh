@@ -162,7 +162,8 @@ tsan_stage() {
 
 valgrind_stage() {
   echo "== valgrind"
-  for program in dravin_tests dravin_fault_tests grid_api/dravin_grid_kernel_tests grid_api/dravin_grid_api_tests; do
+  for program in dravin_tests dravin_fault_tests grid_api/dravin_grid_kernel_tests grid_api/dravin_grid_api_tests \
+      grid_api/dravin_grid_export_tests; do
     # valgrind cannot run AVX-512: the grid API is given its AVX2 kernel.
     (cd build-tests/tests && TMPDIR=$PWD DRAVIN_GRID_KERNEL=avx2 valgrind --quiet --error-exitcode=1 --leak-check=full \
       --errors-for-leak-kinds=definite,indirect ./$program --gtest_brief=1)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <ostream>
 #include <random>
@@ -304,8 +305,8 @@ std::vector<GridCase> cases()
     }
     v.push_back({nullptr, builtGrid("nested.gsb"), "", 2e-10});
     v.push_back({nullptr, builtGrid("nested.tif"), builtGrid("nested.gsb"), 2e-10});
-    static std::vector<std::string> names;
-    names.reserve(v.size());
+    // Each call adds its names: a deque keeps the earlier ones in place.
+    static std::deque<std::string> names;
     for (GridCase &c : v) {
         const std::size_t slash = c.path.rfind('/'), dot = c.path.rfind('.');
         names.push_back(c.path.substr(slash + 1, dot - slash - 1) + "_" + c.path.substr(dot + 1));

@@ -87,6 +87,12 @@ SELECT write_file('regress_dravin.grid', substring(bytes FROM 1 FOR 100)) FROM d
 SELECT dravin_to_mas(11.3, 51.2, 'regress_dravin.grid');
 SELECT write_file('regress_dravin.grid', bytes) FROM demo;
 SELECT dravin_to_mas(11.3, 51.2, 'regress_dravin.grid') = (SELECT mas FROM before) AS mended;
+-- Two grids in turn within one statement, each kept.
+SELECT write_file('regress_dravin_other.grid', nudged(bytes)) FROM demo;
+SELECT count(*) FILTER (WHERE (i % 2 = 0) = (m = (SELECT mas FROM before))) AS answers_of_their_grid
+FROM (SELECT i, dravin_to_mas(11.3, 51.2, CASE WHEN i % 2 = 0 THEN 'regress_dravin.grid'
+                                               ELSE 'regress_dravin_other.grid' END) AS m
+      FROM generate_series(1, 10) i) s;
 RESET dravin.grid_directory;
 
 -- The session still serves.
