@@ -9,6 +9,16 @@ find_program(CMAKE_CXX_COMPILER NAMES ${DRAVIN_CROSS_TRIPLET}-g++ REQUIRED)
 find_program(DRAVIN_QEMU_PROGRAM NAMES ${DRAVIN_CROSS_QEMU} REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${DRAVIN_QEMU_PROGRAM} -L /usr/${DRAVIN_CROSS_TRIPLET})
 
+# Target libraries unpacked outside the sysroot (tests/cross/target_libtiff.sh
+# puts Debian's libtiff there), folders separated by colons: found when
+# linking and, under QEMU, when the programs run.
+set(DRAVIN_CROSS_LIBRARY_DIRS "" CACHE STRING "Folders of target libraries outside the sysroot")
+if(DRAVIN_CROSS_LIBRARY_DIRS)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${DRAVIN_CROSS_LIBRARY_DIRS}")
+  set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,-rpath-link,${DRAVIN_CROSS_LIBRARY_DIRS}")
+  list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -E LD_LIBRARY_PATH=${DRAVIN_CROSS_LIBRARY_DIRS})
+endif()
+
 # Debian has no cross build of GoogleTest: its sources are built with this
 # toolchain inside the build (see cmake/DravinGoogleTest.cmake).
 set(DRAVIN_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources built for the target")

@@ -151,7 +151,45 @@ struct Run {
     bool definedBySource = false;  // the grid carries its source's extent
     DravinGridArea area = {};
     Progress progress;
+    // The run of failed lines with the same reason now going on: the first
+    // few are reported each, the rest in one line when the run ends.
+    std::string repeatInput, repeatReason;
+    std::uint64_t repeatCount = 0, repeatFirstHidden = 0, repeatLast = 0;
 };
+
+// Lines of one run of the same reason reported each before the rest are
+// summed up.
+constexpr std::uint64_t kRepeatsShown = 5;
+
+// Ends the run of failed lines with one reason: the lines not reported, in
+// one line.
+void endRepeats(Run *run)
+{
+    if (run->repeatCount > kRepeatsShown) {
+        const unsigned long long hidden = run->repeatCount - kRepeatsShown;
+        complain(kName, "%s:%llu-%llu: %llu more line%s: %s", run->repeatInput.c_str(),
+                 static_cast<unsigned long long>(run->repeatFirstHidden),
+                 static_cast<unsigned long long>(run->repeatLast), hidden, hidden == 1 ? "" : "s",
+                 run->repeatReason.c_str());
+    }
+    run->repeatCount = 0;
+}
+
+void reportFailure(Run *run, const char *inputName, std::uint64_t line, const char *reason)
+{
+    if (run->repeatCount == 0 || run->repeatReason != reason || run->repeatInput != inputName) {
+        endRepeats(run);
+        run->repeatInput = inputName;
+        run->repeatReason = reason;
+    }
+    if (++run->repeatCount <= kRepeatsShown) {
+        complain(kName, "%s:%llu: %s", inputName, static_cast<unsigned long long>(line), reason);
+        return;
+    }
+    if (run->repeatCount == kRepeatsShown + 1)
+        run->repeatFirstHidden = line;
+    run->repeatLast = line;
+}
 
 // Writes bytes to the output; false, after a message, when it can't.
 bool put(Run *run, const char *p, std::size_t n)
@@ -172,7 +210,7 @@ bool emit(Run *run, const BlockResult &block, const char *inputName)
     if (!block.failures.empty())
         run->progress.clear();
     for (const LineFailure &f : block.failures)
-        complain(kName, "%s:%llu: %s", inputName, static_cast<unsigned long long>(f.line), f.reason);
+        reportFailure(run, inputName, f.line, f.reason);
     if (!block.failures.empty())
         run->anyFailed = true;
     if (block.outside > 0 && run->outside == 0) {
@@ -192,6 +230,7 @@ bool emit(Run *run, const BlockResult &block, const char *inputName)
 // would be inside with x and y swapped, it says that too.
 void noteOutside(Run *run)
 {
+    endRepeats(run);
     if (run->quiet || run->outside == 0)
         return;
     run->progress.clear();

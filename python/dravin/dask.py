@@ -1,11 +1,13 @@
 """Converting Dask DataFrames and Dask arrays, on any Dask scheduler.
 
-The task graph carries the grid's path, never the grid: each worker process
+The task graph carries the grid's path and its identity (size and content
+hash, taken where the graph is built), never the grid: each worker process
 opens the file the first time one of its tasks needs it and keeps it for the
-tasks after (a cache per process, keyed by the absolute path, opened again
-only when the file changes).  Each point is converted exactly as
-dravin.Grid converts it, so the result is the same, bit for bit, as one
-process converting the whole table.
+tasks after (a cache per process, keyed by the absolute path).  Every task
+checks that the file is still the one the graph was built with, and raises
+GridChangedError if it is not, so that a job never mixes the answers of two
+grids.  Each point is converted exactly as dravin.Grid converts it, so the
+result is the same, bit for bit, as one process converting the whole table.
 
 On a cluster of several machines the path must reach the same file on every
 worker (a shared file system, or a copy at the same place).
@@ -25,42 +27,77 @@ from __future__ import annotations
 
 import os
 import threading
-from typing import Any, Dict, Tuple
+from typing import Any, Dict, NamedTuple, Optional, Tuple
 
 import dask.array as da
 import dask.dataframe as dd
 import numpy as np
 
 from . import pandas as dravin_pandas
+from .exceptions import GridChangedError
 from .grid import Grid, Outside
 
-__all__ = ["to_mas", "to_gps", "arrays_to_mas", "arrays_to_gps", "cached_grid", "open_counts"]
+__all__ = ["to_mas", "to_gps", "arrays_to_mas", "arrays_to_gps", "cached_grid", "open_counts",
+           "GridIdentity", "GridChangedError"]
+
+
+class GridIdentity(NamedTuple):
+    """What a job's grid is: the file's size and the SHA-256 of its bytes
+    (:attr:`dravin.Grid.digest`)."""
+    size: int
+    digest: str
+
+
+class _Entry(NamedTuple):
+    stamp: Tuple[int, int, int]   # size, mtime, inode when it was read
+    identity: GridIdentity
+    grid: Grid
+
 
 _lock = threading.Lock()
-_grids: Dict[str, Tuple[Tuple[int, int, int], Grid]] = {}
+_grids: Dict[str, _Entry] = {}
 _opens: Dict[str, int] = {}
 
 
-def cached_grid(path: "str | os.PathLike[str]") -> Grid:
+def _stamp(path: str) -> Tuple[int, int, int]:
+    st = os.stat(path)
+    return (st.st_size, st.st_mtime_ns, st.st_ino)
+
+
+def cached_grid(path: "str | os.PathLike[str]", identity: Optional[GridIdentity] = None) -> Grid:
     """This process's grid for path, opened on first use and kept.
+
+    The file is read again when its size, time or inode changes; with
+    identity given, the bytes read must be that grid's.  The identity is
+    checked on every call, from a stat of the file when nothing changed.
 
     Raises
     ------
+    GridChangedError
+        When the file is not the grid of identity (or vanished).
     GridError
         When the file can't be opened or is refused.
     """
     key = os.path.abspath(os.fspath(path))
     try:
-        st = os.stat(key)
-        stamp = (st.st_mtime_ns, st.st_size, st.st_ino)
-    except OSError:
-        stamp = (-1, -1, -1)  # let the open report it
+        stamp = _stamp(key)
+    except OSError as e:
+        if identity is not None:
+            raise GridChangedError(key, f"the job's grid file is gone ({e.strerror})") from None
+        return Grid(key)  # let the open report it
     with _lock:
         entry = _grids.get(key)
-        if entry is not None and entry[0] == stamp:
-            return entry[1]
+        if entry is not None and entry.stamp == stamp and (identity is None or entry.identity == identity):
+            return entry.grid
+        # Read once: the grid and its identity come from the same bytes.
         grid = Grid(key)
-        _grids[key] = (stamp, grid)
+        found = GridIdentity(grid._size, grid.digest)
+        if identity is not None and found != identity:
+            grid.close()
+            raise GridChangedError(
+                key, f"not the grid this job was built with ({identity.size} bytes, hash {identity.digest}; "
+                f"now {found.size} bytes, hash {found.digest}): a job converts with one grid")
+        _grids[key] = _Entry(stamp, found, grid)
         _opens[key] = _opens.get(key, 0) + 1
         return grid
 
@@ -73,17 +110,18 @@ def open_counts() -> Dict[str, int]:
         return dict(_opens)
 
 
-def _path(grid_path: Any) -> str:
+def _path(grid_path: Any) -> Tuple[str, GridIdentity]:
     if isinstance(grid_path, Grid):
         raise TypeError("pass the grid's path, so that each worker opens the file itself")
     path = os.path.abspath(os.fspath(grid_path))
     cached_grid(path)  # a file that does not open fails here, not in a task
-    return path
+    with _lock:
+        return path, _grids[path].identity
 
 
-def _frame_part(part: Any, path: str, x: str, y: str, suffix: str, inverse: bool,
+def _frame_part(part: Any, path: str, identity: GridIdentity, x: str, y: str, suffix: str, inverse: bool,
                 exact: bool, threads: int, outside: Outside) -> Any:
-    grid = cached_grid(path)
+    grid = cached_grid(path, identity)
     if inverse:
         return dravin_pandas.to_gps(part, grid, x, y, suffix, exact=exact, threads=threads,
                                     outside=outside)
@@ -92,12 +130,12 @@ def _frame_part(part: Any, path: str, x: str, y: str, suffix: str, inverse: bool
 
 def _frame(ddf: dd.DataFrame, grid_path: Any, x: str, y: str, suffix: str, inverse: bool,
            exact: bool, threads: int, outside: Outside) -> dd.DataFrame:
-    path = _path(grid_path)
+    path, identity = _path(grid_path)
     for name in (x, y):
         if name not in ddf.columns:
             raise KeyError(f"the frame has no column {name!r}")
     meta = ddf._meta.assign(**{x + suffix: np.float64(0), y + suffix: np.float64(0)}).iloc[:0]
-    return ddf.map_partitions(_frame_part, path, x, y, suffix, inverse, exact, threads, outside,
+    return ddf.map_partitions(_frame_part, path, identity, x, y, suffix, inverse, exact, threads, outside,
                               meta=meta)
 
 
@@ -134,9 +172,9 @@ def to_gps(ddf: dd.DataFrame, grid_path: "str | os.PathLike[str]", x: str = "x",
     return _frame(ddf, grid_path, x, y, suffix, True, exact, threads, outside)
 
 
-def _array_block(xb: np.ndarray, yb: np.ndarray, path: str, inverse: bool, exact: bool,
-                 threads: int, outside: Outside) -> np.ndarray:
-    grid = cached_grid(path)
+def _array_block(xb: np.ndarray, yb: np.ndarray, path: str, identity: GridIdentity, inverse: bool,
+                 exact: bool, threads: int, outside: Outside) -> np.ndarray:
+    grid = cached_grid(path, identity)
     if inverse:
         ox, oy = grid.to_gps(xb, yb, exact=exact, threads=threads, outside=outside)
     else:
@@ -146,10 +184,10 @@ def _array_block(xb: np.ndarray, yb: np.ndarray, path: str, inverse: bool, exact
 
 def _arrays(x: Any, y: Any, grid_path: Any, inverse: bool, exact: bool,
             threads: int, outside: Outside) -> Tuple[da.Array, da.Array]:
-    path = _path(grid_path)
+    path, identity = _path(grid_path)
     xa, ya = da.broadcast_arrays(da.asarray(x, dtype=np.float64), da.asarray(y, dtype=np.float64))
     ya = ya.rechunk(xa.chunks)
-    both = da.map_blocks(_array_block, xa, ya, path, inverse, exact, threads, outside,
+    both = da.map_blocks(_array_block, xa, ya, path, identity, inverse, exact, threads, outside,
                          new_axis=xa.ndim, chunks=xa.chunks + ((2,),), dtype=np.float64)
     return both[..., 0], both[..., 1]
 

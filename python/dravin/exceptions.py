@@ -125,18 +125,24 @@ class NotAGridError(GridError):
         return (type(self), (self.code, self.message, self.path, self.format))
 
 
-class GridChangedError(DravinError):
-    """An unpickled grid's file is not the file that was pickled: the path
-    now holds other bytes (another grid of the same name, or the file was
-    rewritten)."""
+class GridChangedError(DravinError, RuntimeError):
+    """A grid file is no longer the grid something was made with: an
+    unpickled grid's file, or the file of a Dask job's grid, now holds other
+    bytes (another grid of the same name, or the file was rewritten)."""
 
-    def __init__(self, path: str) -> None:
-        super().__init__(path)
+    PICKLED = ("not the grid that was pickled (the file's contents differ); "
+               "copy the same file there, or pickle a grid opened from bytes")
+
+    def __init__(self, path: str, reason: str = PICKLED) -> None:
+        super().__init__(path, reason)
         self.path = path
+        self.reason = reason
 
     def __str__(self) -> str:
-        return (f"{self.path}: not the grid that was pickled (the file's contents differ); "
-                "copy the same file there, or pickle a grid opened from bytes")
+        return f"{self.path}: {self.reason}"
+
+    def __reduce__(self) -> Any:
+        return (type(self), (self.path, self.reason))
 
 
 class GridClosedError(DravinError, ValueError):

@@ -138,6 +138,7 @@ class Grid:
         self._has_area = lib.dravin_grid_area(handle, ctypes.byref(area), ctypes.sizeof(area)) == 1
         self._area = area
         self._digest = hashlib.sha256(data).digest()
+        self._size = len(data)
         # Calls in flight, which close() waits for; once it begins, new
         # calls are refused.
         self._users = 0
@@ -146,6 +147,12 @@ class Grid:
         self._handle = handle
 
     # What the grid holds.
+
+    @property
+    def digest(self) -> str:
+        """The SHA-256 of the bytes the grid was opened from, in hex: what
+        tells one grid from another (pickling and Dask jobs check it)."""
+        return self._digest.hex()
 
     @property
     def subdivisions(self) -> int:

@@ -1,5 +1,8 @@
 """dravin.dask on a distributed.LocalCluster of two worker processes: the
-same bits as one process, and each worker opens the grid once."""
+same bits as one process, each worker opens the grid once, and a job whose
+grid file is replaced mid-run raises."""
+import struct
+
 import numpy as np
 import pandas as pd
 import pytest
@@ -73,6 +76,38 @@ def test_grid_must_be_a_path_that_opens():
         dravin.dask.to_mas(ddf, "no/such.grid", x="lon", y="lat")
     with pytest.raises(KeyError):
         dravin.dask.to_mas(ddf, DEMO_GRID, x="x", y="lat")
+
+
+def test_a_grid_replaced_mid_job_raises(client, tmp_path):
+    # The job's graph records the grid; half its partitions are done, then
+    # the file is replaced by another grid: the rest raise, on workers that
+    # hold the first grid and on any that would open the second.
+    grid_file = tmp_path / "job.grid"
+    grid_file.write_bytes(DEMO_GRID.read_bytes())
+    ddf = dd.from_pandas(_frame(40_000), npartitions=400)
+    lazy = dravin.dask.to_mas(ddf, grid_file, x="lon", y="lat")
+    first = client.compute(lazy.partitions[:200]).result()
+    assert len(first) == 20_000
+
+    # The same bytes again under a new inode and time: the same grid.
+    copy = tmp_path / "copy.grid"
+    copy.write_bytes(DEMO_GRID.read_bytes())
+    copy.replace(grid_file)
+    assert len(client.compute(lazy.partitions[200:210]).result()) == 1_000
+
+    # Another grid that loads: one record's shifted x moved by 1e-7 degrees.
+    other = bytearray(DEMO_GRID.read_bytes())
+    at = 128 + 100 * 24 + 8
+    other[at:at + 8] = struct.pack(">d", struct.unpack(">d", other[at:at + 8])[0] + 1e-7)
+    dravin.Grid.from_bytes(bytes(other))
+    replacement = tmp_path / "other.grid"
+    replacement.write_bytes(bytes(other))
+    replacement.replace(grid_file)
+    with pytest.raises(dravin.dask.GridChangedError, match="not the grid this job was built with"):
+        client.compute(lazy.partitions[210:]).result()
+    # In this process too, where the graph was built.
+    with pytest.raises(dravin.dask.GridChangedError):
+        dravin.dask.cached_grid(grid_file, dravin.dask._grids[str(grid_file)].identity)
 
 
 def test_outside_marks_reach_the_tasks():

@@ -2,10 +2,13 @@
 // and the checks every source's subgrids pass whatever their format.
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "nadcon_reader.h"
 #include "source_readers.h"
@@ -38,6 +41,13 @@ namespace {
 constexpr double kFinestSpacing = 1e-6;
 constexpr double kWidestSpacing = 360.0;
 
+std::string degreesText(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
 std::string checkSubgrids(const SourceGrid &g)
 {
     for (const Subgrid &s : g.subgrids) {
@@ -46,11 +56,11 @@ std::string checkSubgrids(const SourceGrid &g)
             return which + "fewer than two nodes along an axis";
         for (const auto &[step, axis] : {std::pair{s.lonStep, "longitude"}, std::pair{s.latStep, "latitude"}}) {
             if (!(step >= kFinestSpacing))
-                return which + axis + " spacing " + std::to_string(step) +
+                return which + axis + " spacing " + degreesText(step) +
                        " degrees is finer than the grid file's unit of a millionth of a degree: no lattice "
                        "holds its nodes apart";
             if (!(step <= kWidestSpacing))
-                return which + axis + " spacing " + std::to_string(step) + " degrees is wider than the globe";
+                return which + axis + " spacing " + degreesText(step) + " degrees is wider than the globe";
         }
         if (!(std::isfinite(s.west) && std::isfinite(s.south) && std::isfinite(s.east()) && std::isfinite(s.north())))
             return which + "extent not finite";
@@ -113,6 +123,18 @@ std::string readSourceBytes(const unsigned char *bytes, std::size_t size, Source
 
 namespace {
 
+// The size of an open regular file, or -1.
+std::int64_t fileSize(std::FILE *f)
+{
+#if defined(_WIN32)
+    struct _stat64 st;
+    return _fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFREG) != 0 ? st.st_size : -1;
+#else
+    struct stat st;
+    return ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+#endif
+}
+
 // The whole file at path, through one open; *error the system's reason.
 Outcome readWhole(const std::string &path, std::vector<unsigned char> *bytes, int *error = nullptr)
 {
@@ -122,6 +144,11 @@ Outcome readWhole(const std::string &path, std::vector<unsigned char> *bytes, in
             *error = errno;
         return Outcome(Status::cannotRead, "cannot open " + path + ": " + std::strerror(errno));
     }
+    // A regular file is read into room of its size, not into a buffer
+    // grown by doubling, which would hold twice the file at its peak.
+    const std::int64_t expected = fileSize(f);
+    if (expected > 0 && static_cast<std::uint64_t>(expected) < SIZE_MAX)
+        bytes->reserve(static_cast<std::size_t>(expected) + 1);
     unsigned char block[1 << 16];
     std::size_t n;
     while ((n = std::fread(block, 1, sizeof block, f)) > 0)

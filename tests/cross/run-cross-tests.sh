@@ -11,7 +11,8 @@
 # host must reproduce bit for bit.  Everything for the target goes into
 # LINUX_BUILD_DIR/TARGET.  Installs QEMU, the cross compiler and the
 # GoogleTest sources from Debian's packages when missing (as root, or
-# through sudo).
+# through sudo), and unpacks Debian's libtiff for the target
+# (tests/cross/target_libtiff.sh).
 #
 # Under QEMU: every CTest test of the cross build (unit tests, the tool's
 # case tables, the fuzz corpus replays and the seed corpus check), then the
@@ -28,7 +29,8 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 linux_build=$(cd "$1" && pwd) || exit 2
 target=$2
 case $target in
-  aarch64 | s390x) triplet=$target-linux-gnu ;;
+  aarch64) triplet=$target-linux-gnu debian_arch=arm64 ;;
+  s390x) triplet=$target-linux-gnu debian_arch=s390x ;;
   *) echo "$0: unknown target $target" >&2; exit 2 ;;
 esac
 out=$linux_build/$target
@@ -47,9 +49,23 @@ command -v $triplet-g++ >/dev/null || missing+=(g++-$triplet)
 mkdir -p "$out"
 
 echo "== $target build"
+# The target's own libtiff, so that the GeoTIFF reader is built and tested
+# on the target too.
+tiff_options=()
+if tiff_line=$(bash "$src/tests/cross/target_libtiff.sh" "$debian_arch" "$out/libtiff" 2>"$out/libtiff.log"); then
+  read -ra tiff_options <<<"$tiff_line"
+else
+  cat "$out/libtiff.log"
+  fail "no libtiff for $debian_arch: the GeoTIFF reader is not built for $target"
+fi
 step "cross configure with cmake/$triplet.cmake" \
   cmake -S "$src" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/$triplet.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DDRAVIN_BUILD_EXAMPLES=OFF -DDRAVIN_BUILD_BENCHMARKS=OFF
+    -DCMAKE_BUILD_TYPE=Release -DDRAVIN_BUILD_EXAMPLES=OFF -DDRAVIN_BUILD_BENCHMARKS=OFF "${tiff_options[@]}"
+if grep -q "libtiff not found" "$checks_log"; then
+  fail "the cross configure found no libtiff: the GeoTIFF reader is not built for $target"
+else
+  pass "the GeoTIFF reader is built against $debian_arch's libtiff"
+fi
 step "cross build" cmake --build "$out/build" -j"$jobs"
 
 echo "== $target tests under QEMU"

@@ -147,4 +147,44 @@ TEST(ImportCall, refusals_name_their_reason_and_leave_nothing)
     EXPECT_EQ(dravin_import_file(nullptr, out.c_str(), nullptr, nullptr, nullptr, 0), DRAVIN_IMPORT_BAD_ARGUMENT);
 }
 
+// The GeoTIFF reader on every platform (big-endian s390x among them): the
+// corpus's conversions of the fixture, by GDAL, import to the records the
+// NTv2 fixture gives (the header's system names differ).
+TEST(ImportCall, geotiff_conversions_give_the_ntv2_fixture_records)
+{
+    const std::vector<ntv2_fixture::Subgrid> nested = ntv2_fixture::nestedFixture();
+    const struct {
+        const char *file;
+        std::vector<ntv2_fixture::Subgrid> subgrids;
+    } cases[] = {
+        {"nested.tif", nested},
+        {"parent-pixel-interleaved-tiled.tif", {nested[0]}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string tif = readFile(std::string(DRAVIN_FUZZ_CORPUS_DIR) + "/geotiff/" + c.file);
+        ASSERT_FALSE(tif.empty());
+        void *grid = nullptr;
+        std::size_t size = 0;
+        char message[512];
+        const int status =
+            dravin_import_memory(tif.data(), tif.size(), nullptr, &grid, &size, nullptr, message, sizeof message);
+        if (status == DRAVIN_IMPORT_UNKNOWN_FORMAT && std::strstr(message, "no libtiff") != nullptr)
+            GTEST_SKIP() << message;
+        ASSERT_EQ(status, DRAVIN_IMPORT_OK) << message;
+        const std::string fromTiff(static_cast<const char *>(grid), size);
+        dravin_import_free(grid);
+
+        const std::string gsb = ntv2_fixture::encode(c.subgrids, true);
+        ASSERT_EQ(dravin_import_memory(gsb.data(), gsb.size(), nullptr, &grid, &size, nullptr, message,
+                                       sizeof message),
+                  DRAVIN_IMPORT_OK)
+            << message;
+        const std::string fromNtv2(static_cast<const char *>(grid), size);
+        dravin_import_free(grid);
+        ASSERT_EQ(fromTiff.size(), fromNtv2.size());
+        EXPECT_TRUE(fromTiff.compare(128, std::string::npos, fromNtv2, 128, std::string::npos) == 0);
+    }
+}
+
 }  // namespace

@@ -1,24 +1,31 @@
-// Fuzz target for the importer's readers: the input is a source file, NTv2
-// or GeoTIFF, told apart by content as the importer tells them, or (built
-// with DRAVIN_FUZZ_NADCON) a NADCON pair, the .las then the .los, split in
-// half; one binary per format is built so that each runs from its own
-// corpus.  A refused file leaves no subgrid; an
-// accepted one has consistent subgrids whose surface is finite at their
-// nodes, and imports into a grid the library loads or refuses cleanly.
-// The limits keep every allocation small, as a forged header may not make
-// a reader ask for much.
+// Fuzz target for the importer: the input is a source, NTv2, GeoTIFF or a
+// NADCON pair (the .las bytes, then the .los), told apart by content as the
+// importer tells them; one binary per format is built so that each runs
+// from its own corpus.  With the tool's own limits throughout, and the
+// memory they allow checked here (heap_peak.h) instead of capping what the
+// target may ask for:
+//   - reading takes at most 32 MB plus 2100 bytes for each byte of input
+//     (a GeoTIFF's samples decode to at most 1024 times the file; a node
+//     takes 8 bytes, a tile or a row buffer no more than its image);
+//   - a refused source leaves no subgrid; an accepted one has consistent
+//     subgrids whose surface is finite at their nodes;
+//   - the plan keeps to the record limit the source's nodes allow;
+//   - the import itself (records made as the loader checks them, fidelity
+//     measured) takes at most 1.5 times the grid's 24 bytes a record, plus
+//     the source's nodes and 16 MB.  Grids past 2^21 records are planned
+//     but not made, to keep each run short.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "grid_import.h"
-#include "nadcon_reader.h"
-#include "offset_grid.h"
+#include "heap_peak.h"
 
 namespace {
+
+namespace imp = dravin::import;
 
 void require(bool ok)
 {
@@ -26,29 +33,42 @@ void require(bool ok)
         std::abort();
 }
 
+constexpr std::int64_t kMB = 1 << 20;
+constexpr std::int64_t kMostRecordsMade = std::int64_t{1} << 21;
+
+// Takes the bytes and drops them, as a file would take them.
+class NullSink : public imp::GridSink {
+public:
+    bool open(std::int64_t) override { return true; }
+    bool write(const unsigned char *, std::size_t n) override
+    {
+        written += static_cast<std::int64_t>(n);
+        return true;
+    }
+    bool commit() override { return true; }
+    std::string error() const override { return ""; }
+    std::int64_t written = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    namespace imp = dravin::import;
-    imp::ReadLimits limits;
-    limits.maxNodes = 1 << 18;
-    limits.maxSubgrids = 16;
-    imp::SourceGrid g;
-#ifdef DRAVIN_FUZZ_NADCON
-    const std::size_t half = size / 2;
-    const std::string why = imp::readNadconPair(data, half, data + half, size - half, "pair", &g, limits);
-#else
-    const std::string why = imp::readSourceBytes(data, size, &g, limits);
-#endif
-    if (!why.empty()) {
-        require(g.subgrids.empty());
+    const bool counted = heap_peak::measured();
+    imp::ImportSummary summary;
+    imp::SourceGrid &g = summary.source;
+    heap_peak::reset();
+    const imp::Outcome read = imp::readSource(data, size, &g);
+    if (counted)
+        require(heap_peak::peakSinceReset() <= 32 * kMB + 2100 * static_cast<std::int64_t>(size));
+    if (!read.ok()) {
+        require(g.subgrids.empty() && !read.text.empty());
         return 0;
     }
     std::int64_t nodes = 0;
     for (std::size_t k = 0; k < g.subgrids.size(); ++k) {
         const imp::Subgrid &s = g.subgrids[k];
-        require(s.columns >= 2 && s.rows >= 2 && s.lonStep > 0 && s.latStep > 0);
+        require(s.columns >= 2 && s.rows >= 2 && s.lonStep >= 1e-6 && s.latStep >= 1e-6);
         require(std::isfinite(s.west) && std::isfinite(s.east()) && std::isfinite(s.south) && std::isfinite(s.north()));
         require(s.parent < static_cast<int>(k));
         const std::size_t n = static_cast<std::size_t>(s.columns) * static_cast<std::size_t>(s.rows);
@@ -58,20 +78,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             require(std::isfinite(s.latShift[i]) && std::isfinite(s.lonShift[i]));
         double dx, dy;
         if (imp::sourceShift(g, s.west, s.south, &dx, &dy))
-            require(!std::isnan(dx) && !std::isnan(dy));
+            require(std::isfinite(dx) && std::isfinite(dy));
     }
-    require(nodes <= limits.maxNodes);
+    require(nodes <= imp::ReadLimits().maxNodes);
 
-    imp::ImportOptions options;
-    options.maxRecords = 1 << 16;
+    const imp::ImportOptions options;
     imp::ImportPlan plan;
-    if (!imp::planImport(g, options, &plan).empty())
+    if (!imp::planSource(g, options, &plan).ok())
         return 0;
-    require(plan.recordCount <= options.maxRecords);
-    const std::vector<unsigned char> bytes = imp::gridFileBytes(g, options, plan);
-    require(bytes.size() == 128 + static_cast<std::size_t>(plan.recordCount) * 24);
-    imp::Fidelity f;
-    if (imp::measureFidelity(g, options, bytes, &f).empty())
-        require(f.points > 0 && !std::isnan(f.maxDegrees));
+    require(plan.recordCount <= imp::recordLimit(g, options));
+    if (plan.recordCount > kMostRecordsMade)
+        return 0;
+
+    NullSink sink;
+    heap_peak::reset();
+    const imp::Outcome made = imp::importRead(options, &sink, &summary);
+    if (counted)
+        require(heap_peak::peakSinceReset() <= plan.recordCount * 36 + nodes * 8 + 16 * kMB);
+    require(made.ok() || !made.text.empty());
+    if (made.ok() || made.status == imp::Status::notFaithful)
+        require(sink.written == 128 + plan.recordCount * 24);
+    if (made.ok())
+        require(summary.fidelity.points > 0 && summary.fidelity.maxMetres <= options.maxErrorMetres);
     return 0;
 }

@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""`dravin import` on tiny hostile sources, made here byte by byte: each is
+refused with its reason and exit status 1, within 64 MB of peak resident
+memory and 2 seconds, and leaves no output file.  Also: libtiff's own
+reason for damaged compressed data, a report that can't be written
+(exit 2 with the reason), 1600 scattered subgrids imported in seconds, and
+a run of identical per-line errors of convert summed up.
+
+    hostile_sources.py DRAVIN WORK_DIR [REGRESSIONS_DIR]
+
+With REGRESSIONS_DIR the hostile files are also written there (the fuzz
+targets' regression inputs, tests/fuzz/regressions/{ntv2,geotiff}).
+"""
+
+import os
+import re
+import struct
+import subprocess
+import sys
+import time
+
+DRAVIN, WORK = sys.argv[1:3]
+REGRESSIONS = sys.argv[3] if len(sys.argv) > 3 else None
+PEAK_MB = 64
+SECONDS = 2.0
+os.makedirs(WORK, exist_ok=True)
+failures = []
+
+
+def check(name, ok, detail=""):
+    print(("ok   " if ok else "FAIL ") + name + (f": {detail}" if detail else ""))
+    if not ok:
+        failures.append(name)
+
+
+# ---- NTv2 -------------------------------------------------------------------
+
+def ntv2(subgrids):
+    """An NTv2 file, little-endian: subgrids are (name, south, north, east,
+    west, lat_inc, lon_inc, nodes) in arc-seconds, longitudes positive west,
+    nodes (lat shift, lon shift west) from the south-east corner."""
+    def rec(name, value):
+        return name.ljust(8).encode() + value
+
+    def i32(name, v):
+        return rec(name, struct.pack("<ii", v, 0))
+
+    def f64(name, v):
+        return rec(name, struct.pack("<d", v))
+
+    def word(name, v):
+        return rec(name, v.ljust(8).encode())
+
+    out = (i32("NUM_OREC", 11) + i32("NUM_SREC", 11) + i32("NUM_FILE", len(subgrids)) + word("GS_TYPE", "SECONDS")
+           + word("VERSION", "NTv2.0") + word("SYSTEM_F", "A") + word("SYSTEM_T", "B") + f64("MAJOR_F", 6378137.0)
+           + f64("MINOR_F", 6356752.3) + f64("MAJOR_T", 6378137.0) + f64("MINOR_T", 6356752.3))
+    for name, south, north, east, west, lat_inc, lon_inc, nodes in subgrids:
+        out += (word("SUB_NAME", name) + word("PARENT", "NONE") + word("CREATED", "") + word("UPDATED", "")
+                + f64("S_LAT", south) + f64("N_LAT", north) + f64("E_LONG", east) + f64("W_LONG", west)
+                + f64("LAT_INC", lat_inc) + f64("LONG_INC", lon_inc) + i32("GS_COUNT", len(nodes)))
+        for lat, lon in nodes:
+            out += struct.pack("<ffff", lat, lon, 0.0, 0.0)
+    return out
+
+
+# ---- TIFF -------------------------------------------------------------------
+
+SHORT, LONG, DOUBLE, ASCII = 3, 4, 12, 2
+METADATA = ('<GDALMetadata><Item name="TYPE">HORIZONTAL_OFFSET</Item>'
+            '<Item name="DESCRIPTION" sample="0">latitude_offset</Item>'
+            '<Item name="DESCRIPTION" sample="1">longitude_offset</Item></GDALMetadata>')
+
+
+def tiff(width, length, samples=2, tile=None, compression=1, data=b"\0" * 32, scale=(0.25, 0.25),
+         byte_count=None):
+    """A little-endian GeoTIFF of float32 samples: one strip, or one tile of
+    tile x tile pixels; data is the strip's or tile's stored bytes."""
+    entries = [
+        (256, LONG, [width]), (257, LONG, [length]), (258, SHORT, [32] * samples),
+        (259, SHORT, [compression]), (262, SHORT, [1]), (277, SHORT, [samples]), (284, SHORT, [1]),
+        (339, SHORT, [3] * samples),
+        (33550, DOUBLE, [scale[0], scale[1], 0.0]),
+        (33922, DOUBLE, [0.0, 0.0, 0.0, 10.0, 50.0, 0.0]),
+        (34735, SHORT, [1, 1, 0, 1, 1025, 0, 1, 2]),
+        (42112, ASCII, METADATA),
+    ]
+    if tile:
+        entries += [(322, LONG, [tile]), (323, LONG, [tile]), (324, LONG, ["DATA"]),
+                    (325, LONG, [byte_count or len(data)])]
+    else:
+        entries += [(273, LONG, ["DATA"]), (278, LONG, [length]), (279, LONG, [byte_count or len(data)])]
+    entries.sort()
+    sizes = {SHORT: 2, LONG: 4, DOUBLE: 8, ASCII: 1}
+    ifd_at = 8
+    extra_at = ifd_at + 2 + 12 * len(entries) + 4
+    extra = b""
+    data_at = None
+    body = struct.pack("<H", len(entries))
+    packed = []
+    for tag, kind, values in entries:
+        if kind == ASCII:
+            raw = values.encode() + b"\0"
+            count = len(raw)
+        else:
+            count = len(values)
+            fmt = {SHORT: "H", LONG: "I", DOUBLE: "d"}[kind]
+            raw = b"".join(struct.pack("<" + fmt, 0 if v == "DATA" else v) for v in values)
+        packed.append((tag, kind, count, raw, values))
+    # The data after the IFD's out-of-line values.
+    out_of_line = sum((len(r) + 1) & ~1 for _, _, _, r, _ in packed if len(r) > 4)
+    data_at = extra_at + out_of_line
+    for tag, kind, count, raw, values in packed:
+        if values == ["DATA"]:
+            raw = struct.pack("<I", data_at)
+        if len(raw) <= 4:
+            body += struct.pack("<HHI", tag, kind, count) + raw.ljust(4, b"\0")
+        else:
+            body += struct.pack("<HHII", tag, kind, count, extra_at + len(extra))
+            extra += raw + (b"\0" if len(raw) % 2 else b"")
+    body += struct.pack("<I", 0)
+    return b"II*\0" + struct.pack("<I", ifd_at) + body + extra + data
+
+
+# ---- runs -------------------------------------------------------------------
+
+def peak_of(args):
+    """The tool's exit status, output, error text, seconds and peak resident
+    memory (MB, from the child's own rusage)."""
+    start = time.monotonic()
+    p = subprocess.Popen([DRAVIN] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    # Standard error first: the tool writes its report only at the end.
+    err = p.stderr.read()
+    out = p.stdout.read()
+    _, status, usage = os.wait4(p.pid, 0)
+    seconds = time.monotonic() - start
+    code = os.waitstatus_to_exitcode(status)
+    return code, out.decode(), err.decode(), seconds, usage.ru_maxrss / 1024.0
+
+
+def save(name, data):
+    path = os.path.join(WORK, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    if REGRESSIONS:
+        folder = os.path.join(REGRESSIONS, "geotiff" if data[:2] in (b"II", b"MM") else "ntv2")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    return path
+
+
+hostile = [
+    # One tolerance for both axes let a point 10^4 lattice rows off the
+    # subgrid be held, and the fraction went unclamped: 2.5 degrees off.
+    ("spacing-1-by-1e-9-degrees.gsb",
+     ntv2([("A", 180000.0, 180000.0 + 3.6e-6, -36000.0, -36000.0 + 3600.0, 3.6e-6, 3600.0,
+            [(0.0, 0.0), (3600.0, 0.0), (0.0, 1800.0), (3600.0, 1800.0)])]),
+     ["-S", "10"], r"latitude spacing 1e-09 degrees is finer than the grid file's unit"),
+    # 2 x 2 nodes, 1" apart, shifts of 5000": a margin of 10^4 cells, 3.7 GB.
+    ("four-nodes-of-5000-arc-seconds.gsb",
+     ntv2([("A", 180000.0, 180001.0, -36000.0, -35999.0, 1.0, 1.0, [(5000.0, 5000.0)] * 4)]),
+     [], r"records: more records than the limit \(1000000, the automatic limit for a source of 4 nodes; "
+         r"--max-records sets another\)"),
+    # A 10000 x 10000 image in one tile of a few bytes.
+    ("one-tile-of-10000-squared.tif",
+     tiff(10000, 10000, tile=10000, compression=8, data=b"\x78\x9c" + b"\0" * 30),
+     [], r"10000 x 10000 pixels of 2 samples \(800000000 bytes\) can't come from a file of"),
+    # 64 samples per pixel: a 25.6 GB buffer asked for.
+    ("sixty-four-samples-a-pixel.tif",
+     tiff(10000, 10000, samples=64, compression=8, data=b"\x78\x9c" + b"\0" * 30),
+     [], r"64 samples \(25600000000 bytes\) can't come from a file"),
+    # Pixel spacings near 1e86 degrees gave NaN answers.
+    ("spacing-of-1e86-degrees.tif",
+     tiff(2, 2, data=b"\0" * 32, scale=(1e86, 1e86)),
+     [], r"spacing 1e\+86 degrees is wider than the globe"),
+    # A compressed strip that claims more bytes than the file holds.
+    ("strip-past-the-end.tif",
+     tiff(4, 4, compression=8, data=b"\x78\x9c" + b"\0" * 30, byte_count=1 << 30),
+     [], r"strip 0 lies past the end of the file"),
+]
+for name, data, options, reason in hostile:
+    path = save(name, data)
+    out = os.path.join(WORK, name + ".grid")
+    if os.path.exists(out):
+        os.remove(out)
+    code, _, err, seconds, peak = peak_of(["import", *options, path, out])
+    check(f"{name} ({len(data)} bytes): refused with its reason", code == 1 and re.search(reason, err) is not None,
+          f"status {code}, {err.strip()!r}")
+    check(f"{name}: within {PEAK_MB} MB and {SECONDS} s, nothing written",
+          peak <= PEAK_MB and seconds <= SECONDS and not os.path.exists(out),
+          f"peak {peak:.1f} MB, {seconds:.2f} s")
+
+# Damaged deflate data: libtiff's own reason, not just "unreadable".
+path = save("deflate-data-damaged.tif", tiff(4, 4, compression=8, data=b"\x78\x9c\xff\xff\xff\xff" + b"\x01" * 26))
+code, _, err, _, _ = peak_of(["import", path, os.path.join(WORK, "deflate.grid")])
+check("damaged deflate data: libtiff's reason passed on",
+      code == 1 and re.search(r"row 0 unreadable \(.*(ZIP|Zip|Deflate|Decode|inflate).*\)", err) is not None,
+      err.strip())
+
+# 1600 top-level subgrids scattered over 40 x 40 degrees, each 3 x 3 nodes
+# of 0.1 degree: at S = 50 the frame has 4.2 million records, nearly all
+# filled from the nearest subgrid.  Looked up by scanning every subgrid
+# this took minutes.
+subgrids = []
+for k in range(1600):
+    x, y = k % 40, k // 40
+    west, south = x + 0.3 * ((k * 7) % 5) / 5, 10 + y + 0.3 * ((k * 3) % 5) / 5
+    nodes = [(0.1 * k % 3, -0.2) for _ in range(9)]
+    subgrids.append((f"G{k}", south * 3600, (south + 0.2) * 3600, -(west + 0.2) * 3600, -west * 3600,
+                     360.0, 360.0, nodes))
+path = os.path.join(WORK, "scattered-1600.gsb")
+with open(path, "wb") as f:
+    f.write(ntv2(subgrids))
+out = os.path.join(WORK, "scattered-1600.grid")
+code, stdout, err, seconds, peak = peak_of(["import", "--max-records", "10000000", path, out])
+check("1600 scattered subgrids imported in seconds", code == 0 and seconds <= 10,
+      f"status {code}, {seconds:.2f} s, peak {peak:.1f} MB; {err.strip() or stdout.splitlines()[1]}")
+
+# A report that can't be written: exit 2, and the reason.
+small = os.path.join(WORK, "small.gsb")
+with open(small, "wb") as f:
+    f.write(ntv2([("A", 180000.0, 180000.0 + 3600, -36000.0, -36000.0 + 3600.0, 1800.0, 1800.0,
+                   [(1.0, 1.0)] * 9)]))
+if os.path.exists("/dev/full"):
+    with open("/dev/full", "wb") as full:
+        p = subprocess.run([DRAVIN, "import", small, os.path.join(WORK, "small.grid")], stdout=full,
+                           stderr=subprocess.PIPE, text=True)
+    check("report to /dev/full: exit 2 with the reason", p.returncode == 2 and "No space left" in p.stderr,
+          f"status {p.returncode}, {p.stderr.strip()!r}")
+
+# 10^5 unreadable lines: the first few reported, the rest in one line, not
+# 10^5 lines of standard error.
+demo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "demo.grid")
+p = subprocess.run([DRAVIN, "convert", "-g", demo], input=b"10.5 50.5\n" + b"not a point\n" * 100000,
+                   capture_output=True)
+lines = p.stderr.decode().splitlines()
+check("a run of 10^5 identical line errors summed up", p.returncode == 1 and len(lines) <= 10 and
+      re.search(r":7-100001: 99995 more lines: ", p.stderr.decode()) is not None, f"{len(lines)} lines: {lines[-1:]}")
+
+if failures:
+    print(f"{len(failures)} checks failed")
+    sys.exit(1)
