@@ -76,7 +76,7 @@ def test_the_finder_takes_tagged_blocks_only(tmp_path):
     assert [(e.line, e.language, e.text) for e in found] == [
         (2, "python", ">>> 1 + 1\n2\n"), (9, "sh", "echo a \\\nb\n")]
     kinds = {(e.page, "session" if e.is_session else e.language) for e in EXAMPLES}
-    assert {("README.md", "c"), ("README.md", "python"), ("docs/python.md", "session"),
+    assert {("README.md", "c"), ("docs/python.md", "python"), ("docs/python.md", "session"),
             ("docs/getting-grids.md", "sh"), ("docs/getting-grids.md", "console")} <= kinds
 
 
