@@ -54,10 +54,19 @@ public:
         for (const char *grid : {"cache-resident", "large"})
             for (const char *path : {"random", "track"}) {
                 const std::string where = std::string("/") + grid + "/" + path;
+                // getGPS is one lookup, as PROJ's forward shift is; PROJ's
+                // inverse iterates, as the exact inverse does (below).
                 perPoint("getMas" + where, "proj_fwd" + where);
-                perPoint("getGPS" + where, "proj_inv" + where);
+                perPoint("getGPS" + where, "proj_fwd" + where);
             }
         perPoint("getMas_outside/cache-resident", "");
+        // The exact inverse against PROJ's, which iterates too, on the same
+        // Mas points.
+        for (const char *grid : {"cache-resident", "large"})
+            for (const char *path : {"random", "track"}) {
+                const std::string where = std::string("/") + grid + "/" + path;
+                perPoint("exact_inverse" + where, "proj_inv_of_mas" + where);
+            }
         for (const char *grid : {"cache-resident", "large"}) {
             const std::string where = std::string("/") + grid + "/random";
             perPoint("grid_to_mas" + where + "/1_thread", "getMas" + where);
@@ -106,6 +115,11 @@ public:
                 const double base = counter(baseline, "MB_per_s");
                 row(tool, convert, "MB/s", baseline, base, convert / base, "x the baseline's rate");
             }
+        }
+        const double cctInverse = counter("convert_inverse/cct", "MB_per_s");
+        for (const char *tool : {"convert_inverse/dravin_exact", "convert_inverse/dravin_exact_one_core"}) {
+            const double exact = counter(tool, "MB_per_s");
+            row(tool, exact, "MB/s", "convert_inverse/cct", cctInverse, exact / cctInverse, "x the baseline's rate");
         }
     }
 
@@ -160,6 +174,7 @@ int main(int argc, char **argv)
     bench::registerConversionBenchmarks();
     bench::registerLoadBenchmarks();
     bench::registerGridApiBenchmarks();
+    bench::registerInverseBenchmarks();
     bench::registerNumberTextBenchmarks();
     if (!bench::registerCommandBenchmarks(&argc, argv))
         return 1;

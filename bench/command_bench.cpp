@@ -82,16 +82,37 @@ std::string dravinCommand()
     return quoted(gTool) + " convert -d 9 -g " + quoted(gridFile(kCacheResident));
 }
 
-// The same held to one processor, the first this process may run on, as
+// The inverse both ways iterate: cct's -I on hgridshift, convert's exact.
+std::string cctInverseCommand()
+{
+    return "PROJ_NETWORK=OFF cct -I -d 9 -z 0 -t 0 +proj=hgridshift +grids=" + quoted(ntv2File(kCacheResident));
+}
+
+std::string dravinExactCommand()
+{
+    return quoted(gTool) + " convert -I --exact -d 9 -g " + quoted(gridFile(kCacheResident));
+}
+
+// A command held to one processor, the first this process may run on, as
 // cat and cct run on one.
-std::string dravinOneCoreCommand()
+std::string onOneCore(const std::string &command)
 {
     int first = 0;
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         while (first < CPU_SETSIZE - 1 && !CPU_ISSET(first, &set))
             ++first;
-    return "taskset -c " + std::to_string(first) + " " + dravinCommand();
+    return "taskset -c " + std::to_string(first) + " " + command;
+}
+
+std::string dravinOneCoreCommand()
+{
+    return onOneCore(dravinCommand());
+}
+
+std::string dravinExactOneCoreCommand()
+{
+    return onOneCore(dravinExactCommand());
 }
 
 bool takeArgument(const char *arg, const char *name, std::string *value)
@@ -132,12 +153,17 @@ bool registerCommandBenchmarks(int *argc, char **argv)
             ->Unit(benchmark::kMillisecond);
     };
     add("convert/cat", catCommand);
-    if (std::system("command -v cct >/dev/null 2>&1") == 0)
+    if (std::system("command -v cct >/dev/null 2>&1") == 0) {
         add("convert/cct", cctCommand);
+        add("convert_inverse/cct", cctInverseCommand);
+    }
     if (!gTool.empty()) {
         add("convert/dravin", dravinCommand);
-        if (std::system("command -v taskset >/dev/null 2>&1") == 0)
+        add("convert_inverse/dravin_exact", dravinExactCommand);
+        if (std::system("command -v taskset >/dev/null 2>&1") == 0) {
             add("convert/dravin_one_core", dravinOneCoreCommand);
+            add("convert_inverse/dravin_exact_one_core", dravinExactOneCoreCommand);
+        }
     }
     return true;
 }

@@ -87,7 +87,6 @@ void registerFor(const GridLayout &g)
         benchmark::RegisterBenchmark(("getGPS" + where).c_str(), perPoint<getGPS>, &g, path)->UseRealTime();
 #if defined(DRAVIN_BENCH_PROJ)
         benchmark::RegisterBenchmark(("proj_fwd" + where).c_str(), projPerPoint, &g, path, PJ_FWD)->UseRealTime();
-        benchmark::RegisterBenchmark(("proj_inv" + where).c_str(), projPerPoint, &g, path, PJ_INV)->UseRealTime();
 #endif
     }
 }

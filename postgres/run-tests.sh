@@ -7,7 +7,8 @@
 #   - the grid API's bits on 10^6 points of an imported NTv2 grid, through
 #     the geometry and the float8 functions, in a serial plan, a plan
 #     forced into a parallel worker and a parallel scan over 4 workers;
-#   - bad input, and the server still serving without a restart.
+#   - bad input, geometries with bytes changed at random, and the server
+#     still serving without a restart.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=${DRAVIN_JOBS:-4}
@@ -119,6 +120,46 @@ for statement in "${bad[@]}"; do
     echo "refused: ${out##*ERROR:  }"
   fi
 done
+# Valid geometries with one to three bytes changed, or cut short: each is
+# converted or refused, and nothing else happens.
+psql_run -At <<SQL
+SET client_min_messages = warning;
+SET dravin.grid_directory = '$grids';
+CREATE FUNCTION geometry_bytes(geometry) RETURNS bytea AS 'byteasend' LANGUAGE internal IMMUTABLE STRICT;
+DO \$\$
+DECLARE
+  sources bytea[] := ARRAY(SELECT geometry_bytes(ST_GeomFromEWKT(w)) FROM unnest(ARRAY[
+    'SRID=4275;POINT(2 47)', 'LINESTRING Z(2 47 1, 3 48 2, 4 46 3)',
+    'POLYGON((1 45, 3 45, 3 47, 1 45), (1.5 45.2, 2 45.2, 2 45.5, 1.5 45.2))',
+    'MULTIPOLYGON M(((1 45 1, 3 45 1, 3 47 1, 1 45 1)), ((4 46 2, 5 46 2, 5 47 2, 4 46 2)))',
+    'GEOMETRYCOLLECTION(POINT(2 47), LINESTRING(1 45, 2 46), POLYGON EMPTY)',
+    'CURVEPOLYGON(COMPOUNDCURVE(CIRCULARSTRING(1 45, 2 46, 3 45), (3 45, 1 45)))',
+    'TIN(((1 45 0, 2 45 0, 2 46 0, 1 45 0)))']) w);
+  b bytea;
+  refused int := 0;
+  k int;
+BEGIN
+  PERFORM setseed(0.25);
+  FOR i IN 1 .. 20000 LOOP
+    b := sources[1 + floor(random() * array_length(sources, 1))::int];
+    IF random() < 0.2 THEN
+      b := substring(b FROM 1 FOR floor(random() * length(b))::int);
+    ELSE
+      FOR j IN 1 .. 1 + floor(random() * 3)::int LOOP
+        k := floor(random() * length(b))::int;
+        b := set_byte(b, k, floor(random() * 256)::int);
+      END LOOP;
+    END IF;
+    BEGIN
+      PERFORM dravin_to_mas(raw_geometry(b), 'ntf.grid'), dravin_to_gps(raw_geometry(b), 'ntf.grid', true),
+              dravin_contains(raw_geometry(b), 'ntf.grid');
+    EXCEPTION WHEN others THEN
+      refused := refused + 1;
+    END;
+  END LOOP;
+  RAISE WARNING 'altered geometries: 20000, refused: %', refused;
+END \$\$;
+SQL
 if [ "$(psql_run -At -c "SELECT pg_postmaster_start_time()")" != "$started" ] ||
    grep -q "terminated by signal" "$SERVER_DIR/server.log"; then
   echo "the server restarted"

@@ -130,8 +130,7 @@ bool printReport(const char *in, const char *outPath, const DravinImportReport &
                 "getGPS and convert -I go back\n",
                 gpsIsSource ? from : to, gpsIsSource ? to : from, gpsIsSource ? "own shift" : "shift backwards");
     if (gpsIsSource)
-        std::printf("for %s to %s: dravin convert -I --exact (the source's inverse, as PROJ's), or import "
-                    "with --gps target\n",
+        std::printf("for %s to %s: dravin convert -I --exact, the source's inverse as PROJ's to 1e-9 degrees\n",
                     to, from);
     std::printf("fidelity: largest difference from the source %.3g degrees (%.3g mm) over %lld nodes and "
                 "cell centres, at lon %.9f lat %.9f",
@@ -142,7 +141,7 @@ bool printReport(const char *in, const char *outPath, const DravinImportReport &
     if (!gpsIsSource)
         std::printf("(GPS on the target side: the source's cell lines move with the shift and fall inside the "
                     "grid's cells, which bend there; a larger -S narrows the bend; convert -I --exact on a grid "
-                    "imported with --gps source gives the inverse exactly)\n");
+                    "imported with --gps source gives the inverse as PROJ's)\n");
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
 

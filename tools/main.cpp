@@ -16,8 +16,8 @@ constexpr tool::Command kCommands[] = {
     {"convert", "convert points between GPS and Mas on a grid", tool::runConvert},
     {"info", "show a grid file's contents and whether it loads", tool::runInfo},
     {"make", "build a grid file from a table of samples", tool::runMake},
-    {"export", "write a grid as an NTv2 file for PROJ and GDAL", tool::runExport},
-    {"import", "make a grid file from an NTv2 or GeoTIFF offset grid", tool::runImport},
+    {"export", "write a grid as an NTv2 or GeoTIFF file for PROJ and GDAL", tool::runExport},
+    {"import", "make a grid file from an NTv2, GeoTIFF or NADCON offset grid", tool::runImport},
 };
 
 void printUsage(std::FILE *out)

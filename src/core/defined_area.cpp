@@ -99,7 +99,7 @@ AreaPoint toGpsExactInArea(const DefinedArea &a, double y, double x)
     const int n = wrapShifts(a, x, shifts);
     AreaPoint failed = passes(y, x);
     for (int i = 0; i < n; ++i) {
-        const ExactInverse r = exactInverse(*a.grid, y, x + shifts[i]);
+        const ExactInverse r = exactInverse(*a.grid, a.range, y, x + shifts[i]);
         if (r.outcome == InverseOutcome::outside || r.outcome == InverseOutcome::preimageOutside)
             continue;
         if (!r.converged) {

@@ -44,8 +44,15 @@ ExactInverse exactInverse(const OffsetGrid &grid, double masY, double masX)
 {
     if (std::isnan(masX) || std::isnan(masY))
         return ExactInverse{{masX, masY}, 0, false, InverseOutcome::notANumber, NAN};
+    const GridRange range = grid.positions != nullptr ? acceptedRange(grid) : GridRange{0, 0, 0, 0};
+    return exactInverse(grid, range, masY, masX);
+}
+
+ExactInverse exactInverse(const OffsetGrid &grid, const GridRange &range, double masY, double masX)
+{
+    if (std::isnan(masX) || std::isnan(masY))
+        return ExactInverse{{masX, masY}, 0, false, InverseOutcome::notANumber, NAN};
     const bool loaded = grid.positions != nullptr;
-    const GridRange range = loaded ? acceptedRange(grid) : GridRange{0, 0, 0, 0};
 
     GeoPoint p = {masX, masY};
     GeoPoint best = p;

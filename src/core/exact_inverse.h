@@ -4,6 +4,7 @@
 #define DRAVIN_EXACT_INVERSE_H
 
 #include "dravin.h"
+#include "grid_range.h"
 #include "offset_grid.h"
 
 namespace dravin {
@@ -53,6 +54,11 @@ const char *inverseOutcomeText(InverseOutcome outcome);
 // and returns the best point inside the grid; a point outside is the
 // answer only for a Mas point outside that has no preimage inside.
 ExactInverse exactInverse(const OffsetGrid &grid, double masY, double masX);
+
+// The same, with the grid's accepted range (acceptedRange(grid), for a
+// loaded grid) worked out once by the caller: finding its ends takes
+// longer than the iteration itself.
+ExactInverse exactInverse(const OffsetGrid &grid, const GridRange &range, double masY, double masX);
 
 }  // namespace dravin
 

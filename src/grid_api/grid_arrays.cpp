@@ -118,7 +118,7 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_gps_exact(
     dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) {
         for (std::size_t i = first; i < first + count; ++i) {
             const double px = at(x, x_stride, i), py = at(y, y_stride, i);
-            const dravin::ExactInverse r = dravin::exactInverse(grid->grid, py, px);
+            const dravin::ExactInverse r = dravin::exactInverse(grid->grid, grid->definedArea.range, py, px);
             // No GPS point inside maps to this Mas point: it passes through
             // unchanged, as a point outside, as the tool's convert has it.
             const bool passes = r.outcome == dravin::InverseOutcome::preimageOutside;
