@@ -257,7 +257,7 @@ def test_conversions_release_the_gil():
         return elapsed, gap / elapsed
 
     one = two = stalled = math.inf
-    for _ in range(7):  # in turns, so that the machine's load falls on both
+    for _ in range(15):  # in turns, so that the machine's load falls on both
         one = min(one, run(1)[0])
         elapsed, share = run(2)
         two, stalled = min(two, elapsed), min(stalled, share)
