@@ -21,7 +21,9 @@ const chromiumPath = process.env.DRAVIN_CHROMIUM ?? '/usr/bin/chromium';
 const screenshotPath = process.env.DRAVIN_SCREENSHOT;
 const demoGrid = here('../../data/demo.grid');
 const samplePoints = here('../../data/sample_points.txt');
-const kPoints = 120000;
+// Odd, so that the last block of every call ends with a point the lanes
+// leave to the scalar lookup.
+const kPoints = 120001;
 const skip = (!native || !tool) && 'DRAVIN_NATIVE_POINTS and DRAVIN_TOOL not set';
 
 let work, fixtures, server, context, page;
