@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them all: the medians of repeated runs,
-# then one table of each figure beside its baseline from the same run.
+# then one table of each figure beside its baseline from the same run, and
+# the table of the grid API's kernels.
 # Extra arguments go to the benchmark (e.g. --benchmark_filter=large).
 # Needs Google Benchmark; PROJ's library and cct for the PROJ baselines.
 set -euo pipefail
@@ -12,5 +13,8 @@ tool=()
 if [ -x build-bench/tools/dravin ]; then
   tool=(--dravin_tool="$PWD/build-bench/tools/dravin")
 fi
-exec build-bench/bench/dravin_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+build-bench/bench/dravin_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   "${tool[@]}" "$@"
+# Then each kernel of the grid API forced in turn, in one process.
+echo
+build-bench/bench/dravin_kernel_bench

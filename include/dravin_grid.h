@@ -26,22 +26,28 @@
  *              its outputs are written.  Any other overlap between outputs
  *              and inputs, or between two outputs, is undefined.
  *   Threads    Each conversion takes a thread count: 1 works in the calling
- *              thread only; k > 1 splits the points into at most k parts
- *              converted at once, and at most one part for each 16384
- *              points (smaller arrays are not worth a thread); 0 uses as
- *              many threads as the process may run on processors.  The
- *              answers are the same bits for every count.  Where a thread
- *              cannot be started the calling thread does its share, so a
- *              call never fails for lack of threads.  The threads are POSIX
- *              threads, on Windows the Win32 API's: no threading runtime is
- *              needed.
+ *              thread only; k > 1 works the points in chunks on at most k
+ *              threads at once, the calling one among them, and at most one
+ *              thread for each 16384 points (smaller arrays are not worth a
+ *              thread); 0 uses as many threads as the process may run on
+ *              processors.  Each thread claims the next chunk when it is
+ *              done with one.  The answers are the same bits for every
+ *              count.  Where no other thread can be had the calling thread
+ *              works every chunk, so a call never fails for lack of threads.
+ *              On POSIX systems calls of fewer than 10^6 points run on
+ *              threads kept between calls, which end after two idle
+ *              seconds; larger calls, and every call on Windows, start
+ *              threads of their own.  The threads are POSIX threads, on
+ *              Windows the Win32 API's: no threading runtime is needed.
  *   Thread safety
  *              A grid is never changed after it is opened: any number of
  *              threads may convert with the same grid at once.  Closing a
  *              grid must not overlap any other call on that grid.  Different
- *              grids are independent.  No call takes a lock or keeps state
- *              between calls, and the conversions take no interpreter or
- *              host lock, so a binding may release its own around them.
+ *              grids are independent.  A call on one thread takes no lock
+ *              and keeps no state between calls; calls on more share the
+ *              kept threads under one lock of this library's.  The
+ *              conversions take no interpreter or host lock, so a binding
+ *              may release its own around them.
  *   Failures   The open calls return null and set *failure to one of the
  *              DRAVIN_LOAD_* codes below (the same closed list LoadFile's
  *              trace reports as text); dravin_failure_text() gives the text.
@@ -286,9 +292,12 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_contains(const DravinGrid *grid
  * The rule, in full.  A GPS point (x, y) is in the defined area when the
  * grid's lookup accepts it (the accepted range of DravinGridInfo) and, for
  * an imported grid, it lies in the source's extent: west <= x <= east and
- * south <= y <= north, each edge widened by the area's tolerance (1e-7
- * degrees: a coordinate written with seven decimals, as an edge at 15 40'
- * is, counts as on the edge).  A grid without the extent in its header is
+ * south <= y <= north, each edge widened by the area's tolerance: as far
+ * as the source's own reader takes a point beyond an edge as on it (PROJ's
+ * hundred-thousandth of the two spacings, which the grid carries: 2.67e-6
+ * degrees on BETA2007), and at least 1e-7 degrees (a coordinate written
+ * with seven decimals, as an edge at 15 40' is, counts as on the edge).
+ * A grid without the extent in its header is
  * defined over its whole accepted range.  Longitudes wrap: where the
  * grid's frame reaches past the antimeridian, x + 360 or x - 360 stands for
  * x (the answer is moved back by the same 360 degrees).

@@ -70,5 +70,11 @@ DRAVIN_NATIVE_POINTS=$build/native_points DRAVIN_TOOL=$tool DRAVIN_IMPORTED_GRID
 # Every test ran: none was skipped for want of the native side.
 grep -qx '# skipped 0' "$build/tests.tap"
 
+echo "== the package as npm installs it"
+rm -rf "$build/installed" && mkdir -p "$build/installed"
+tarball=$(npm pack --silent --pack-destination "$build/installed" | tail -n 1)
+(cd "$build/installed" && npm init -y >/dev/null && npm install --no-audit --no-fund --offline "./$tarball" >/dev/null &&
+  cp "$js/test/installed_package.mjs" . && node installed_package.mjs "$root/data/demo.grid" "$js/src/dravin.js")
+
 echo "== benchmark"
 node bench/bench.mjs /usr/share/proj/BETA2007.gsb "$build/grids/BETA2007.grid"

@@ -3,6 +3,7 @@ sources with CMake and puts them into the package."""
 import os
 import shutil
 import subprocess
+import sys
 from pathlib import Path
 
 from setuptools import Extension, setup
@@ -30,6 +31,23 @@ def real_file(build: Path, pattern: str) -> Path:
     return found[0]
 
 
+def library_name(name: str) -> str:
+    # The names CMake gives a shared library, which the package looks for.
+    if sys.platform.startswith("win") or sys.platform == "cygwin":
+        return f"{name}.dll"
+    return f"lib{name}.dylib" if sys.platform == "darwin" else f"lib{name}.so"
+
+
+def library_pattern(name: str) -> str:
+    # The real file behind the versioned links (libDravinGrid.so.1.0.0).
+    file = library_name(name)
+    return file + "*" if file.endswith(".so") else file.replace(".dylib", "*.dylib")
+
+
+def tool_name() -> str:
+    return "dravin.exe" if sys.platform.startswith("win") else "dravin"
+
+
 class BuildPyWithLibrary(build_py):
     def run(self) -> None:
         super().run()
@@ -50,9 +68,9 @@ class BuildPyWithLibrary(build_py):
         subprocess.check_call(["cmake", "--build", str(cmake_dir), "-j", jobs])
         package = Path(self.build_lib) / "dravin"
         for folder, pattern, name in (
-            ("_lib", "libDravinGrid.so*", "libDravinGrid.so"),
-            ("_lib", "libDravinImport.so*", "libDravinImport.so"),
-            ("_bin", "dravin", "dravin"),
+            ("_lib", library_pattern("DravinGrid"), library_name("DravinGrid")),
+            ("_lib", library_pattern("DravinImport"), library_name("DravinImport")),
+            ("_bin", tool_name(), tool_name()),
         ):
             target = package / folder / name
             target.parent.mkdir(parents=True, exist_ok=True)

@@ -16,6 +16,7 @@ export interface InitOptions {
 
 /** A failure of the library, with the C API's code and text. */
 export class DravinError extends Error {
+  private constructor();
   /** DRAVIN_LOAD_* (api 'grid') or DRAVIN_IMPORT_* (api 'import'). */
   readonly code: number;
   /** The C API's text for it (the importer's message for an import). */
@@ -58,7 +59,9 @@ export interface ToGpsOptions extends ConvertOptions {
   exact?: boolean;
 }
 
+/** An open grid; made by openGrid only. */
 export class Grid {
+  private constructor();
   readonly info: GridInfo;
   /** GPS to Mas, x (longitude) first: getMas's bits inside the defined area. */
   toMas(x: Coordinates, y: Coordinates, options?: ConvertOptions): [Float64Array, Float64Array];

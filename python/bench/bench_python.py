@@ -52,7 +52,7 @@ def median_time(fn, repeats: int) -> float:
 def random_points(grid: dravin.Grid, n: int, seed: int = 1):
     r = grid.accepted_range
     rng = np.random.default_rng(seed)
-    return rng.uniform(r.x_first, r.x_last, n), rng.uniform(r.y_first, r.y_last, n)
+    return rng.uniform(r.x_min, r.x_max, n), rng.uniform(r.y_min, r.y_max, n)
 
 
 def compile_c(folder: Path) -> Path:
@@ -76,7 +76,7 @@ def compare_one_grid(name: str, grid_file: Path, folder: Path, program: Path, n:
 
     def c_call(fresh: int) -> float:
         return float(subprocess.check_output(
-            [str(program), _library._library_path(), str(grid_file), str(points), str(n), "5",
+            [str(program), _library.library_path(), str(grid_file), str(points), str(n), "5",
              str(fresh)])) / 1e9 * n
 
     # The four timings in turns, each round's median of five, so that the

@@ -41,8 +41,14 @@ def _info(path: str) -> int:
         print(f"record count: {grid.record_count}")
         print(f"x bounds: {b.x_min:g} .. {b.x_max:g} degrees")
         print(f"y bounds: {b.y_min:g} .. {b.y_max:g} degrees")
-        print(f"accepted x range: {r.x_first:.17g} .. {r.x_last:.17g} degrees")
-        print(f"accepted y range: {r.y_first:.17g} .. {r.y_last:.17g} degrees")
+        print(f"accepted x range: {r.x_min:.17g} .. {r.x_max:.17g} degrees")
+        print(f"accepted y range: {r.y_min:.17g} .. {r.y_max:.17g} degrees")
+        a = grid.defined_area
+        if a is not None:
+            print(f"defined area: x {a.x_min:.17g} .. {a.x_max:.17g}, y {a.y_min:.17g} .. {a.y_max:.17g}"
+                  " degrees (the margin beyond it holds no data)")
+        if grid.gps_system:
+            print(f"to_mas takes {grid.gps_system} coordinates and gives {grid.mas_system} ones")
     print("ok")
     return 0
 

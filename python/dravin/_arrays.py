@@ -1,4 +1,5 @@
-"""Numbers and arrays of any shape made ready for the grid API.
+"""Numbers and arrays of any shape made ready for the grid API, and the
+checks of the keywords every call takes.
 
 The API takes n points as pointers with byte strides.  An array that numpy
 could view as 1-D without a copy goes in as it is, strides and all, broadcast
@@ -7,15 +8,20 @@ array first.  float64 goes in unchanged; other real types are converted.
 """
 from __future__ import annotations
 
-from typing import Any, Optional, Tuple
+from typing import List, Optional, Tuple
 
 import numpy as np
+from numpy.typing import ArrayLike
 
 _ITEM = np.dtype(np.float64).itemsize
 
+# The grid library takes a C int.
+MAX_THREADS = 2**31 - 1
 
-def as_float64(value: Any, name: str) -> np.ndarray:
-    a = np.asarray(value)
+
+def as_float64(value: ArrayLike, name: str) -> np.ndarray:
+    # A masked array's data; its mask is taken apart (see Points).
+    a = np.asarray(np.ma.getdata(value))
     if a.dtype.kind not in "fiub":
         raise TypeError(f"{name} must hold real numbers, not {a.dtype}")
     if a.dtype != np.float64:
@@ -43,15 +49,67 @@ def strided(a: np.ndarray) -> Tuple[int, int, np.ndarray]:
     return a.ctypes.data, stride, a
 
 
-def outputs(out_x: Any, out_y: Any, shape: Tuple[int, ...],
+class Points:
+    """The x and y of one call: float64 arrays of their broadcast shape,
+    whether both were numbers, and the mask of masked inputs (None when
+    nothing is masked).  Masked points go in as NaN, so they pass through
+    and are neither counted nor marked."""
+
+    def __init__(self, x: ArrayLike, y: ArrayLike) -> None:
+        self.scalar = _is_number(x) and _is_number(y)
+        xa = as_float64(x, "x")
+        ya = as_float64(y, "y")
+        try:
+            bx, by = np.broadcast_arrays(xa, ya)
+        except ValueError:
+            raise ValueError(
+                f"x and y do not broadcast together: shapes {xa.shape} and {ya.shape}"
+            ) from None
+        self.mask = _mask(x, y, bx.shape)
+        if self.mask is not None:
+            bx = np.where(self.mask, np.nan, bx)
+            by = np.where(self.mask, np.nan, by)
+        self.x, self.y = bx, by
+        self.shape: Tuple[int, ...] = bx.shape
+        self._kept: List[np.ndarray] = []
+
+    def addresses(self) -> Tuple[Tuple[int, int], Tuple[int, int]]:
+        """(address, byte stride) of x and of y; the arrays stay alive with
+        this object."""
+        x_ptr, x_stride, kx = strided(self.x)
+        y_ptr, y_stride, ky = strided(self.y)
+        self._kept = [kx, ky]
+        return (x_ptr, x_stride), (y_ptr, y_stride)
+
+    def inputs(self) -> Tuple[np.ndarray, np.ndarray]:
+        """The arrays the library reads (after addresses())."""
+        return self._kept[0], self._kept[1]
+
+
+def _is_number(v: ArrayLike) -> bool:
+    # Numbers give numbers back; arrays, 0-d ones too, give arrays.
+    return not isinstance(v, np.ndarray) and np.ndim(v) == 0
+
+
+def _mask(x: object, y: object, shape: Tuple[int, ...]) -> Optional[np.ndarray]:
+    found = [np.broadcast_to(np.ma.getmaskarray(v), shape)
+             for v in (x, y) if isinstance(v, np.ma.MaskedArray)]
+    if not found:
+        return None
+    mask = np.logical_or.reduce(found)
+    return mask if mask.any() else None
+
+
+def outputs(out_x: object, out_y: object, shape: Tuple[int, ...],
             inputs: Tuple[np.ndarray, np.ndarray]) -> Tuple[int, int, int, int]:
     """(address, stride) of each of a caller's output arrays, checked: float64
     of the broadcast shape, writeable, walked with one stride, and overlapping
     an input only by being that very input."""
     found = []
     for name, a in (("out x", out_x), ("out y", out_y)):
-        if not isinstance(a, np.ndarray) or a.dtype != np.float64 or a.shape != shape:
-            raise ValueError(f"{name} must be a float64 array of shape {shape}")
+        if (not isinstance(a, np.ndarray) or isinstance(a, np.ma.MaskedArray)
+                or a.dtype != np.float64 or a.shape != shape):
+            raise ValueError(f"{name} must be a plain float64 array of shape {shape}")
         if not a.flags.writeable:
             raise ValueError(f"{name} is read-only")
         stride = flat_stride(a)
@@ -67,26 +125,19 @@ def outputs(out_x: Any, out_y: Any, shape: Tuple[int, ...],
     return found[0], found[1], found[2], found[3]
 
 
-def broadcast_pair(x: Any, y: Any) -> Tuple[np.ndarray, np.ndarray, bool]:
-    """x and y as float64 arrays of their broadcast shape, and whether both
-    were scalars."""
-    scalar = np.ndim(x) == 0 and np.ndim(y) == 0
-    xa = as_float64(x, "x")
-    ya = as_float64(y, "y")
-    try:
-        bx, by = np.broadcast_arrays(xa, ya)
-    except ValueError:
-        raise ValueError(
-            f"x and y do not broadcast together: shapes {xa.shape} and {ya.shape}"
-        ) from None
-    return bx, by, scalar
-
-
-def check_threads(threads: Any) -> int:
-    try:
-        count = int(threads)
-    except (TypeError, ValueError):
-        raise TypeError(f"threads must be a whole number, not {threads!r}") from None
-    if count != threads or count < 0:
-        raise ValueError(f"threads must be 0 (every processor) or more, not {threads!r}")
+def check_threads(threads: object) -> int:
+    """threads as the library's count: an int from 0 (every processor) to
+    2**31 - 1; a bool, a float or anything else is refused."""
+    if isinstance(threads, (bool, np.bool_)) or not isinstance(threads, (int, np.integer)):
+        raise TypeError(f"threads must be an int (0 for every processor), not {threads!r}")
+    count = int(threads)
+    if not 0 <= count <= MAX_THREADS:
+        raise ValueError(f"threads must be from 0 (every processor) to {MAX_THREADS}, not {count}")
     return count
+
+
+def check_flag(value: object, name: str) -> bool:
+    """A keyword that is True or False: only a bool (numpy's too) is taken."""
+    if not isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{name} must be True or False, not {value!r}")
+    return bool(value)

@@ -25,9 +25,10 @@ def _bind() -> Optional[Any]:
         return None
 
     def address(fn: Any) -> int:
-        return ctypes.cast(fn, ctypes.c_void_p).value
+        return ctypes.cast(fn, ctypes.c_void_p).value or 0
 
-    _native.bind(address(lib.dravin_grid_to_mas), address(lib.dravin_grid_to_gps), np)
+    # The conversion that keeps to the defined area, as dravin.grid's.
+    _native.bind(address(lib.dravin_grid_convert), np)
     return _native
 
 

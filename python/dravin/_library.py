@@ -6,15 +6,25 @@ conversions run while other Python threads go on.
 from __future__ import annotations
 
 import ctypes
+import ctypes.util
 import os
+import sys
 from pathlib import Path
 
 # The codes of dravin_grid.h.
+NO_FILE_NAME = 1
+CANNOT_OPEN = 2
+NOT_REGULAR_FILE = 3
+OUT_OF_MEMORY = 12
+READ_ERROR = 13
 OK = 0
 BAD_ARGUMENT = -1
-EXACT_CONVERGED = 0
-EXACT_OUTSIDE = 1
-EXACT_NOT_CONVERGED = 2
+TO_MAS = 0
+TO_GPS = 1
+TO_GPS_EXACT = 2
+POINT_CONVERTED = 0
+POINT_OUTSIDE = 1
+POINT_NOT_CONVERGED = 2
 EXPORT_NTV2 = 1
 EXPORT_GEOTIFF = 2
 EXPORT_UNAVAILABLE = -2
@@ -37,17 +47,51 @@ class GridInfo(ctypes.Structure):
     ]
 
 
-def _library_path() -> str:
-    # DRAVIN_GRID_LIBRARY names another build of the library, e.g. an
-    # installed one; otherwise the copy built into the package is used.
+class GridArea(ctypes.Structure):
+    _fields_ = [
+        ("west", ctypes.c_double),
+        ("south", ctypes.c_double),
+        ("east", ctypes.c_double),
+        ("north", ctypes.c_double),
+        ("tolerance", ctypes.c_double),
+        ("from_source", ctypes.c_int),
+        ("wraps_longitude", ctypes.c_int),
+        ("gps_is_source_target", ctypes.c_int),
+        ("gps_system", ctypes.c_char * 32),
+        ("mas_system", ctypes.c_char * 32),
+    ]
+
+
+def library_name(platform: str = sys.platform) -> str:
+    """The grid library's file name on a platform, as CMake names it."""
+    if platform.startswith("win") or platform == "cygwin":
+        return "DravinGrid.dll"
+    if platform == "darwin":
+        return "libDravinGrid.dylib"
+    return "libDravinGrid.so"
+
+
+def library_path() -> str:
+    """The grid library this package loads: DRAVIN_GRID_LIBRARY if set (e.g.
+    another build), else the copy built into the package, else an installed
+    one the platform's loader finds."""
     override = os.environ.get("DRAVIN_GRID_LIBRARY")
     if override:
         return override
-    return str(Path(__file__).with_name("_lib") / "libDravinGrid.so")
+    built = Path(__file__).with_name("_lib") / library_name()
+    if built.is_file():
+        return str(built)
+    installed = ctypes.util.find_library("DravinGrid")
+    if installed is None:
+        raise ImportError(
+            f"dravin: no grid library: neither {built} nor an installed {library_name()} "
+            "(install the package with pip, or set DRAVIN_GRID_LIBRARY)"
+        )
+    return installed
 
 
 def _load() -> ctypes.CDLL:
-    lib = ctypes.CDLL(_library_path())
+    lib = ctypes.CDLL(library_path())
     grid_p = ctypes.c_void_p
     size = ctypes.c_size_t
     diff = ctypes.c_ssize_t  # ptrdiff_t
@@ -71,6 +115,13 @@ def _load() -> ctypes.CDLL:
         fn.restype = ctypes.c_int
     lib.dravin_grid_to_gps_exact.argtypes = conversion + [ptr, diff, ctypes.c_int]
     lib.dravin_grid_to_gps_exact.restype = ctypes.c_int
+    lib.dravin_grid_area.argtypes = [grid_p, ctypes.POINTER(GridArea), size]
+    lib.dravin_grid_area.restype = ctypes.c_int
+    # The conversion every call of the package makes: it keeps to the
+    # defined area.
+    lib.dravin_grid_convert.argtypes = [grid_p, ctypes.c_int, ctypes.c_uint] + conversion[1:] + [
+        ptr, diff, ctypes.c_int]
+    lib.dravin_grid_convert.restype = ctypes.c_int
     lib.dravin_grid_contains.argtypes = [grid_p, size, ptr, diff, ptr, diff, ptr, diff, ctypes.c_int]
     lib.dravin_grid_contains.restype = ctypes.c_int
     lib.dravin_grid_export.argtypes = [grid_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, size]

@@ -21,10 +21,12 @@
 
 #include "dravin_grid.h"
 
-typedef int(DRAVIN_GRID_CALL *Conversion)(const DravinGrid *grid, size_t n, const double *x, ptrdiff_t x_stride,
-                                          const double *y, ptrdiff_t y_stride, double *out_x,
-                                          ptrdiff_t out_x_stride, double *out_y, ptrdiff_t out_y_stride,
-                                          int threads);
+/* dravin_grid_convert(): the conversion that keeps to the defined area. */
+typedef int(DRAVIN_GRID_CALL *Conversion)(const DravinGrid *grid, int direction, unsigned flags, size_t n,
+                                          const double *x, ptrdiff_t x_stride, const double *y,
+                                          ptrdiff_t y_stride, double *out_x, ptrdiff_t out_x_stride,
+                                          double *out_y, ptrdiff_t out_y_stride, signed char *status,
+                                          ptrdiff_t status_stride, int threads);
 
 enum { kReleaseAt = 2048 };
 /* Outputs of this size and more come from kept blocks (smaller ones from
@@ -32,7 +34,7 @@ enum { kReleaseAt = 2048 };
  * blocks are kept. */
 enum { kBlockBytes = 1 << 20, kSpares = 4 };
 
-static Conversion conversions[2]; /* to Mas, to GPS */
+static Conversion conversion;
 static PyObject *numpyEmpty, *numpyFrombuffer, *float64;
 static PyObject *handleName, *acquireName, *releaseName, *reshapeName;
 
@@ -226,20 +228,20 @@ static const DravinGrid *openHandle(PyObject *grid)
     return handle;
 }
 
-static PyObject *convertNumbers(Conversion fn, PyObject *grid, double x, double y, int threads)
+static PyObject *convertNumbers(int direction, PyObject *grid, double x, double y, int threads)
 {
     const DravinGrid *handle = openHandle(grid);
     if (handle == NULL)
         Py_RETURN_NOTIMPLEMENTED;
     double ox, oy;
     /* The lock held: close() cannot run meanwhile. */
-    const int code = fn(handle, 1, &x, 8, &y, 8, &ox, 8, &oy, 8, threads);
+    const int code = conversion(handle, direction, 0, 1, &x, 8, &y, 8, &ox, 8, &oy, 8, NULL, 0, threads);
     if (code != 0)
         return failed(code);
     return Py_BuildValue("(dd)", ox, oy);
 }
 
-static PyObject *convertArrays(Conversion fn, PyObject *grid, Py_buffer *x, Py_buffer *y, int threads)
+static PyObject *convertArrays(int direction, PyObject *grid, Py_buffer *x, Py_buffer *y, int threads)
 {
     if (x->ndim != y->ndim)
         Py_RETURN_NOTIMPLEMENTED;
@@ -292,14 +294,16 @@ static PyObject *convertArrays(Conversion fn, PyObject *grid, Py_buffer *x, Py_b
             handle = (const DravinGrid *)PyLong_AsVoidPtr(h);
             Py_DECREF(h);
             Py_BEGIN_ALLOW_THREADS
-            code = fn(handle, (size_t)n, x->buf, xStride, y->buf, yStride, ox.buf, 8, oy.buf, 8, threads);
+            code = conversion(handle, direction, 0, (size_t)n, x->buf, xStride, y->buf, yStride, ox.buf, 8,
+                              oy.buf, 8, NULL, 0, threads);
             Py_END_ALLOW_THREADS
             PyObject *r = PyObject_CallMethodNoArgs(grid, releaseName);
             if (r == NULL)
                 goto done;
             Py_DECREF(r);
         } else {
-            code = fn(handle, (size_t)n, x->buf, xStride, y->buf, yStride, ox.buf, 8, oy.buf, 8, threads);
+            code = conversion(handle, direction, 0, (size_t)n, x->buf, xStride, y->buf, yStride, ox.buf, 8,
+                              oy.buf, 8, NULL, 0, threads);
         }
         if (code != 0)
             failed(code);
@@ -323,10 +327,10 @@ static PyObject *convert(PyObject *module, PyObject *const *args, Py_ssize_t nar
     (void)module;
     if (nargs != 5)
         return PyErr_Format(PyExc_TypeError, "convert takes 5 arguments, not %zd", nargs);
-    if (conversions[0] == NULL)
+    if (conversion == NULL)
         return PyErr_Format(PyExc_RuntimeError, "dravin._native: bind() was not called");
     PyObject *grid = args[0];
-    const Conversion fn = conversions[PyObject_IsTrue(args[1]) ? 0 : 1];
+    const int direction = PyObject_IsTrue(args[1]) ? DRAVIN_TO_MAS : DRAVIN_TO_GPS;
     if (!PyLong_CheckExact(args[4]))
         Py_RETURN_NOTIMPLEMENTED;
     const long threads = PyLong_AsLong(args[4]);
@@ -336,7 +340,7 @@ static PyObject *convert(PyObject *module, PyObject *const *args, Py_ssize_t nar
     }
     double x, y;
     if (numberOf(args[2], &x) && numberOf(args[3], &y))
-        return convertNumbers(fn, grid, x, y, (int)threads);
+        return convertNumbers(direction, grid, x, y, (int)threads);
     Py_buffer bx, by;
     if (!float64Buffer(args[2], &bx))
         Py_RETURN_NOTIMPLEMENTED;
@@ -344,22 +348,21 @@ static PyObject *convert(PyObject *module, PyObject *const *args, Py_ssize_t nar
         PyBuffer_Release(&bx);
         Py_RETURN_NOTIMPLEMENTED;
     }
-    PyObject *result = convertArrays(fn, grid, &bx, &by, (int)threads);
+    PyObject *result = convertArrays(direction, grid, &bx, &by, (int)threads);
     PyBuffer_Release(&bx);
     PyBuffer_Release(&by);
     return result;
 }
 
-/* bind(to_mas, to_gps, numpy): the library functions' addresses, and numpy. */
+/* bind(convert, numpy): dravin_grid_convert's address, and numpy. */
 static PyObject *bind(PyObject *module, PyObject *args)
 {
     (void)module;
-    PyObject *toMas, *toGps, *numpy;
-    if (!PyArg_ParseTuple(args, "OOO", &toMas, &toGps, &numpy))
+    PyObject *convertAddress, *numpy;
+    if (!PyArg_ParseTuple(args, "OO", &convertAddress, &numpy))
         return NULL;
-    void *a = PyLong_AsVoidPtr(toMas);
-    void *b = a == NULL ? NULL : PyLong_AsVoidPtr(toGps);
-    if (a == NULL || b == NULL) {
+    void *a = PyLong_AsVoidPtr(convertAddress);
+    if (a == NULL) {
         if (!PyErr_Occurred())
             PyErr_SetString(PyExc_ValueError, "bind: a null function");
         return NULL;
@@ -376,8 +379,7 @@ static PyObject *bind(PyObject *module, PyObject *args)
     Py_XSETREF(numpyEmpty, empty);
     Py_XSETREF(numpyFrombuffer, frombuffer);
     Py_XSETREF(float64, f64);
-    conversions[0] = (Conversion)a;
-    conversions[1] = (Conversion)b;
+    conversion = (Conversion)a;
     Py_RETURN_NONE;
 }
 
@@ -395,7 +397,7 @@ static PyObject *keptBlocks(PyObject *module, PyObject *unused)
 static PyMethodDef methods[] = {
     {"convert", (PyCFunction)(void (*)(void))convert, METH_FASTCALL,
      "convert(grid, to_mas, x, y, threads): (x, y) converted, or NotImplemented."},
-    {"bind", bind, METH_VARARGS, "bind(to_mas, to_gps, numpy): the library's functions by address."},
+    {"bind", bind, METH_VARARGS, "bind(convert, numpy): dravin_grid_convert by address."},
     {"kept_blocks", keptBlocks, METH_NOARGS, "kept_blocks(): (blocks, bytes) kept for the next outputs."},
     {NULL, NULL, 0, NULL},
 };

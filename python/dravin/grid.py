@@ -1,56 +1,49 @@
-"""dravin.Grid: one open offset grid and its conversions over arrays."""
+"""dravin.Grid: one open offset grid and its conversions over arrays.
+
+>>> import dravin
+>>> grid = dravin.Grid("data/demo.grid")
+>>> mx, my = grid.to_mas(11.3, 51.2)
+>>> print(f"{mx:.9f} {my:.9f}")
+11.301434971 51.199152350
+>>> gx, gy = grid.to_gps(mx, my, exact=True)
+>>> print(f"{gx:.9f} {gy:.9f}")
+11.300000000 51.200000000
+"""
 from __future__ import annotations
 
 import ctypes
+import errno
+import hashlib
 import os
+import stat
 import threading
 import warnings
-from typing import Any, NamedTuple, Optional, Tuple, Union
+from typing import Any, Literal, NamedTuple, Optional, Tuple, Union, overload
 
 import numpy as np
+from numpy.typing import ArrayLike, NDArray
 
 from . import _arrays
 from . import _library
 from ._fastpath import native
 from ._library import lib
+from .exceptions import (ConvergenceWarning, GridChangedError, GridClosedError, GridError,
+                         NotAGridError, OutsideError, file_error)
+
+__all__ = ["Grid", "Bounds", "Outside", "PathLike"]
 
 PathLike = Union[str, "os.PathLike[str]"]
-Coordinates = Union[float, np.ndarray]
-OutArrays = Tuple[np.ndarray, np.ndarray]
-
-
-class GridError(Exception):
-    """A grid could not be opened.
-
-    Attributes
-    ----------
-    code : int
-        The failure code of the grid library, one of its DravinLoadFailure
-        codes (no file name, cannot open, not a regular file, header
-        truncated, ...; docs/grid-format.md tables them all).
-    message : str
-        The library's text for the code, e.g. ``"file shorter than its records"``.
-    path : str or None
-        The file, when the grid was opened from one.
-    """
-
-    def __init__(self, code: int, message: str, path: Optional[str] = None) -> None:
-        super().__init__(code, message)
-        self.code = code
-        self.message = message
-        self.path = path
-
-    def __str__(self) -> str:
-        where = f"{self.path}: " if self.path is not None else ""
-        return f"{where}{self.message} (code {self.code})"
-
-
-class ConvergenceWarning(RuntimeWarning):
-    """Some points of an exact inverse did not converge; they are NaN."""
+Float64Array = NDArray[np.float64]
+OutArrays = Tuple[Float64Array, Float64Array]
+# What a conversion does with a point outside the area the grid defines.
+Outside = Literal["keep", "nan", "raise"]
+_OUTSIDE = ("keep", "nan", "raise")
 
 
 class Bounds(NamedTuple):
-    """The whole-degree bounds of a grid's header."""
+    """A box in degrees, west, south, east, north: the order of every box
+    the package gives (the header's frame, the accepted range, the defined
+    area)."""
 
     x_min: float
     y_min: float
@@ -58,66 +51,63 @@ class Bounds(NamedTuple):
     y_max: float
 
 
-class AcceptedRange(NamedTuple):
-    """The points a grid converts, degrees, both ends included: x_first <= x
-    <= x_last and y_first <= y <= y_last.  Elsewhere points pass unchanged."""
-
-    x_first: float
-    x_last: float
-    y_first: float
-    y_last: float
-
-
 class Grid:
     """An offset grid, opened from a grid file.
 
-    Converts points between GPS degrees and the Mas system.  Every answer
-    is, bit for bit, what the C library's ``getMas`` / ``getGPS`` give for
-    the same point on the same grid.  Axis order is x (longitude) first,
-    as with pyproj's ``always_xy=True``.
+    Converts points between GPS degrees and the Mas system.  Inside the
+    area the grid defines every answer is, bit for bit, what the C
+    library's ``getMas`` / ``getGPS`` give for the same point on the same
+    grid.  Axis order is x (longitude) first, as with pyproj's
+    ``always_xy=True``.
 
     Parameters
     ----------
     path : str or os.PathLike
-        The grid file.
+        The grid file.  It is read whole when the grid opens.
 
     Attributes
     ----------
     path : str or None
-        The file the grid was opened from; None for :meth:`from_bytes`.
+        The file the grid was opened from, as given; None for
+        :meth:`from_bytes`.
 
     Raises
     ------
+    GridFileError
+        When the file can't be read: an OSError too (FileNotFoundError,
+        PermissionError, IsADirectoryError where it is one), with the
+        operating system's text.
     GridError
-        When the file can't be opened or the library refuses it; ``code``
-        and ``message`` say why.
+        When the library refuses the file; ``code`` and ``message`` say why.
 
     Examples
     --------
     >>> grid = dravin.Grid("data/demo.grid")
-    >>> mx, my = grid.to_mas(11.3, 51.2)
-    >>> gx, gy = grid.to_gps(mx, my, exact=True)
+    >>> mx, my = grid.to_mas([11.3, 20.0], [51.2, 45.0])  # the second is outside
+    >>> mx.round(6), my.round(6)
+    (array([11.301435, 20.      ]), array([51.199152, 45.      ]))
 
     A grid may be used from many threads at once; the conversions release
-    the GIL.  ``close()`` (or a ``with`` block) frees it at once, otherwise
-    it is freed with the object.
+    the GIL.  ``close()`` (or a ``with`` block) frees it; otherwise it is
+    freed with the object.  A grid pickles as its file's absolute path and
+    a digest of its bytes (a grid from :meth:`from_bytes` as its bytes): an
+    unpickled grid is the same grid or an error.
     """
 
     def __init__(self, path: PathLike) -> None:
         self._handle: Optional[int] = None
-        self.path: Optional[str] = os.fspath(path)
-        name = os.fsencode(self.path)
-        if b"\0" in name:
+        self.path: Optional[str] = os.fsdecode(os.fspath(path))
+        if "\0" in self.path:
             raise ValueError("the path holds a NUL character")
-        failure = ctypes.c_int(0)
-        handle = lib.dravin_grid_open(name, ctypes.byref(failure))
-        if not handle:
-            raise GridError(failure.value, _library.failure_text(failure.value), self.path)
-        self._adopt(handle)
+        self._absolute: Optional[str] = os.path.abspath(self.path) if self.path else None
+        data = _read_grid_file(self.path)
+        self._data: Optional[bytes] = None
+        self._open(data, self.path)
 
     @classmethod
     def from_bytes(cls, data: Union[bytes, bytearray, memoryview]) -> "Grid":
-        """Open a grid from the bytes of a grid file (they are not kept).
+        """Open a grid from the bytes of a grid file.  The grid keeps a copy
+        of them (it pickles as them).
 
         Raises
         ------
@@ -127,24 +117,42 @@ class Grid:
         grid = cls.__new__(cls)
         grid._handle = None
         grid.path = None
-        raw = bytes(data)
-        failure = ctypes.c_int(0)
-        handle = lib.dravin_grid_open_memory(raw, len(raw), ctypes.byref(failure))
-        if not handle:
-            raise GridError(failure.value, _library.failure_text(failure.value))
-        grid._adopt(handle)
+        grid._absolute = None
+        grid._data = bytes(data)
+        grid._open(grid._data, None)
         return grid
 
-    def _adopt(self, handle: int) -> None:
+    def _open(self, data: bytes, path: Optional[str]) -> None:
+        failure = ctypes.c_int(0)
+        handle = lib.dravin_grid_open_memory(data, len(data), ctypes.byref(failure))
+        if not handle:
+            code, text = failure.value, _library.failure_text(failure.value)
+            format = _importable_format(data)
+            if format is not None:
+                raise NotAGridError(code, text, path, format)
+            raise GridError(code, text, path)
         info = _library.GridInfo()
         lib.dravin_grid_info(handle, ctypes.byref(info))
-        self._handle = handle
-        # Conversions in flight; close() waits for them.
-        self._users = 0
-        self._idle = threading.Condition()
         self._info = info
+        area = _library.GridArea()
+        self._has_area = lib.dravin_grid_area(handle, ctypes.byref(area), ctypes.sizeof(area)) == 1
+        self._area = area
+        self._digest = hashlib.sha256(data).digest()
+        self._size = len(data)
+        # Calls in flight, which close() waits for; once it begins, new
+        # calls are refused.
+        self._users = 0
+        self._closing = False
+        self._idle = threading.Condition()
+        self._handle = handle
 
     # What the grid holds.
+
+    @property
+    def digest(self) -> str:
+        """The SHA-256 of the bytes the grid was opened from, in hex: what
+        tells one grid from another (pickling and Dask jobs check it)."""
+        return self._digest.hex()
 
     @property
     def subdivisions(self) -> int:
@@ -158,22 +166,53 @@ class Grid:
 
     @property
     def bounds(self) -> Bounds:
-        """The header's whole-degree bounds (x_min, y_min, x_max, y_max)."""
+        """The header's whole-degree frame."""
         i = self._info
         return Bounds(float(i.x_min), float(i.y_min), float(i.x_max), float(i.y_max))
 
     @property
-    def accepted_range(self) -> AcceptedRange:
-        """The range of points that get an offset (x_first, x_last, y_first,
-        y_last), degrees, both ends included."""
+    def accepted_range(self) -> Bounds:
+        """The points the lookup takes, degrees, both ends included
+        (x_max and y_max are the last doubles it takes)."""
         i = self._info
-        return AcceptedRange(i.x_first, i.x_last, i.y_first, i.y_last)
+        return Bounds(i.x_first, i.y_first, i.x_last, i.y_last)
+
+    @property
+    def defined_area(self) -> Optional[Bounds]:
+        """The source's extent, for a grid made by ``dravin import`` (the
+        frame around it holds filled margins, no data); None for a grid
+        without one, which is defined wherever the lookup takes a point.
+        Its edges are included, widened by 1e-7 degrees (a coordinate
+        written with seven decimals counts as on the edge)."""
+        if not self._has_area:
+            return None
+        a = self._area
+        return Bounds(a.west, a.south, a.east, a.north)
+
+    @property
+    def gps_system(self) -> Optional[str]:
+        """The system of the coordinates that go into :meth:`to_mas` (and
+        ``getMas``), as an imported grid names it; None when it does not."""
+        return self._area.gps_system.decode("utf-8", "replace") or None
+
+    @property
+    def mas_system(self) -> Optional[str]:
+        """The system of the coordinates that come out of :meth:`to_mas`."""
+        return self._area.mas_system.decode("utf-8", "replace") or None
 
     # Conversions.
 
-    def to_mas(
-        self, x: Any, y: Any, *, threads: int = 1, out: Optional[OutArrays] = None
-    ) -> Tuple[Coordinates, Coordinates]:
+    # A number is array-like too: numbers give numbers, so this one comes first.
+    @overload  # type: ignore[misc]
+    def to_mas(self, x: float, y: float, *, threads: int = ..., outside: Outside = ...,
+               out: None = ...) -> Tuple[float, float]: ...
+
+    @overload
+    def to_mas(self, x: ArrayLike, y: ArrayLike, *, threads: int = ..., outside: Outside = ...,
+               out: Optional[OutArrays] = ...) -> OutArrays: ...
+
+    def to_mas(self, x: ArrayLike, y: ArrayLike, *, threads: int = 1, outside: Outside = "keep",
+               out: Optional[OutArrays] = None) -> Union[Tuple[float, float], OutArrays]:
         """Convert GPS points to the Mas system.
 
         Parameters
@@ -181,11 +220,17 @@ class Grid:
         x, y : float or array_like
             GPS longitude and latitude, degrees.  Any shapes that broadcast
             together, as with numpy ufuncs; float32 and integers are
-            converted to float64; strided arrays are read in place.
+            converted to float64; strided arrays are read in place.  Masked
+            arrays give masked results, NaN under the mask.
         threads : int, default 1
             Threads for this call: 1 converts in the calling thread, k > 1
             splits large arrays into at most k parts, 0 uses every processor.
             The answers are the same bits for every count.
+        outside : {"keep", "nan", "raise"}, default "keep"
+            A point outside the area the grid defines: "keep" passes it
+            through unchanged, exactly; "nan" makes it NaN on both axes;
+            "raise" raises :class:`OutsideError`.  A NaN coordinate is no
+            point and always comes back as given.
         out : (numpy.ndarray, numpy.ndarray), optional
             Arrays for the results, float64 of the broadcast shape, each one
             numpy can view as 1-D without a copy; they may be x and y
@@ -195,23 +240,22 @@ class Grid:
         Returns
         -------
         tuple of float or numpy.ndarray
-            The Mas x and y: floats when x and y are scalars (and no out is
-            given), otherwise float64 arrays of the broadcast shape.  Points
-            outside the accepted range, and points with a NaN coordinate,
-            come back unchanged.
+            The Mas x and y: floats when x and y are numbers (and no out is
+            given), otherwise float64 arrays of the broadcast shape.
         """
-        # Numbers and plain float64 arrays go the native way; what it leaves
-        # (NotImplemented) takes the general path.
-        if out is None and native is not None:
-            done = native.convert(self, True, x, y, threads)
-            if done is not NotImplemented:
-                return done
-        return self._convert(lib.dravin_grid_to_mas, x, y, threads, out)
+        return self._convert(_library.TO_MAS, x, y, threads, outside, out)
 
-    def to_gps(
-        self, x: Any, y: Any, *, exact: bool = False, threads: int = 1,
-        out: Optional[OutArrays] = None,
-    ) -> Tuple[Coordinates, Coordinates]:
+    @overload  # type: ignore[misc]
+    def to_gps(self, x: float, y: float, *, exact: bool = ..., threads: int = ...,
+               outside: Outside = ..., out: None = ...) -> Tuple[float, float]: ...
+
+    @overload
+    def to_gps(self, x: ArrayLike, y: ArrayLike, *, exact: bool = ..., threads: int = ...,
+               outside: Outside = ..., out: Optional[OutArrays] = ...) -> OutArrays: ...
+
+    def to_gps(self, x: ArrayLike, y: ArrayLike, *, exact: bool = False, threads: int = 1,
+               outside: Outside = "keep",
+               out: Optional[OutArrays] = None) -> Union[Tuple[float, float], OutArrays]:
         """Convert Mas points back to GPS.
 
         Parameters
@@ -223,40 +267,30 @@ class Grid:
             True: the iterative inverse, the GPS point whose :meth:`to_mas`
             image is the input to within 1e-12 degrees.  Points that don't
             converge come back as NaN, with a :class:`ConvergenceWarning`.
-        threads, out
-            As for :meth:`to_mas`.
+        threads, outside, out
+            As for :meth:`to_mas`; outside is where no GPS point inside the
+            defined area maps to the Mas point.
 
         Returns
         -------
         tuple of float or numpy.ndarray
             The GPS longitude and latitude, as for :meth:`to_mas`.
         """
-        if not exact:
-            if out is None and native is not None:
-                done = native.convert(self, False, x, y, threads)
-                if done is not NotImplemented:
-                    return done
-            return self._convert(lib.dravin_grid_to_gps, x, y, threads, out)
-        bx, by, scalar = _arrays.broadcast_pair(x, y)
-        status = np.empty(bx.shape, dtype=np.int8)
-        out_x, out_y = self._convert_arrays(
-            lib.dravin_grid_to_gps_exact, bx, by, threads, out, (status.ctypes.data, 1)
-        )
-        failed = status == _library.EXACT_NOT_CONVERGED
-        count = int(np.count_nonzero(failed))
-        if count:
-            out_x[failed] = np.nan
-            out_y[failed] = np.nan
-            warnings.warn(
-                f"the exact inverse did not converge for {count} of {status.size} "
-                "point(s); they are NaN",
-                ConvergenceWarning,
-                stacklevel=2,
-            )
-        return _result(out_x, out_y, scalar and out is None)
+        direction = _library.TO_GPS_EXACT if _arrays.check_flag(exact, "exact") else _library.TO_GPS
+        return self._convert(direction, x, y, threads, outside, out)
 
-    def contains(self, x: Any, y: Any, *, threads: int = 1) -> Union[bool, np.ndarray]:
-        """Which points the grid converts (lie in its accepted range).
+    @overload  # type: ignore[misc]
+    def contains(self, x: float, y: float, *, threads: int = ...) -> bool: ...
+
+    @overload
+    def contains(self, x: ArrayLike, y: ArrayLike, *, threads: int = ...) -> NDArray[np.bool_]: ...
+
+    def contains(self, x: ArrayLike, y: ArrayLike, *,
+                 threads: int = 1) -> Union[bool, NDArray[np.bool_]]:
+        """Which GPS points the grid converts: those in the area it defines.
+
+        Exactly the points :meth:`to_mas` shifts, or marks with
+        ``outside="nan"`` when they are not.
 
         Parameters
         ----------
@@ -269,48 +303,61 @@ class Grid:
         Returns
         -------
         bool or numpy.ndarray of bool
-            True where the offset is looked up; False outside and for NaN.
+            True where the offset is looked up; False outside and for NaN
+            (masked where the input is masked).
         """
-        bx, by, scalar = _arrays.broadcast_pair(x, y)
+        points = _arrays.Points(x, y)
         count = _arrays.check_threads(threads)
-        inside = np.empty(bx.shape, dtype=np.bool_)
-        x_ptr, x_stride, _x = _arrays.strided(bx)
-        y_ptr, y_stride, _y = _arrays.strided(by)
-        handle = self._acquire()
-        try:
+        inside = np.empty(points.shape, dtype=np.bool_)
+        (x_ptr, x_stride), (y_ptr, y_stride) = points.addresses()
+        with self._use() as handle:
             code = lib.dravin_grid_contains(
                 handle, inside.size, x_ptr, x_stride, y_ptr, y_stride, inside.ctypes.data, 1, count
             )
-        finally:
-            self._release()
         _check(code)
-        return bool(inside[()]) if scalar else inside
+        if points.mask is not None:
+            return np.ma.masked_array(inside, points.mask)
+        return bool(inside[()]) if points.scalar else inside
 
-    def _convert(self, fn: Any, x: Any, y: Any, threads: int,
-                 out: Optional[OutArrays]) -> Tuple[Coordinates, Coordinates]:
-        bx, by, scalar = _arrays.broadcast_pair(x, y)
-        out_x, out_y = self._convert_arrays(fn, bx, by, threads, out, ())
-        return _result(out_x, out_y, scalar and out is None)
-
-    def _convert_arrays(
-        self, fn: Any, bx: np.ndarray, by: np.ndarray, threads: int,
-        out: Optional[OutArrays], extra: Tuple[int, ...],
-    ) -> Tuple[np.ndarray, np.ndarray]:
+    def _convert(self, direction: int, x: ArrayLike, y: ArrayLike, threads: int,
+                 outside: Outside, out: Optional[OutArrays]) -> Union[Tuple[float, float], OutArrays]:
+        # Numbers and plain float64 arrays go the native way; what it leaves
+        # (NotImplemented) comes here.
+        if (native is not None and out is None and outside == "keep" and direction != _library.TO_GPS_EXACT
+                and not self._closing and not isinstance(x, np.ma.MaskedArray)
+                and not isinstance(y, np.ma.MaskedArray)):
+            done = native.convert(self, direction == _library.TO_MAS, x, y, threads)
+            if done is not NotImplemented:
+                return done
+        if outside not in _OUTSIDE:
+            raise ValueError(f"outside must be one of {', '.join(map(repr, _OUTSIDE))}, not {outside!r}")
+        points = _arrays.Points(x, y)
+        if out is not None and points.mask is not None:
+            raise TypeError("out= takes plain arrays; masked inputs give new masked arrays")
         count = _arrays.check_threads(threads)
-        x_ptr, x_stride, _x = _arrays.strided(bx)
-        y_ptr, y_stride, _y = _arrays.strided(by)
+        wanted = outside != "keep" or direction == _library.TO_GPS_EXACT
+        status = np.empty(points.shape, dtype=np.int8) if wanted else None
+        out_x, out_y = self._convert_arrays(direction, points, count, out, status)
+        if status is not None:
+            _not_converged(status, out_x, out_y)
+            if outside != "keep":
+                _mark_outside(status, points, out_x, out_y, outside)
+        return _result(out_x, out_y, points, out is not None)
+
+    def _convert_arrays(self, direction: int, points: "_arrays.Points", threads: int,
+                        out: Optional[OutArrays], status: Optional[np.ndarray]) -> OutArrays:
+        # The one place a conversion calls the library.
+        (x_ptr, x_stride), (y_ptr, y_stride) = points.addresses()
         if out is None:
-            out_x, out_y = np.empty(bx.shape), np.empty(bx.shape)
+            out_x, out_y = np.empty(points.shape), np.empty(points.shape)
             ox, oxs, oy, oys = out_x.ctypes.data, 8, out_y.ctypes.data, 8
         else:
             out_x, out_y = out
-            ox, oxs, oy, oys = _arrays.outputs(out_x, out_y, bx.shape, (_x, _y))
-        handle = self._acquire()
-        try:
-            code = fn(handle, out_x.size, x_ptr, x_stride, y_ptr, y_stride,
-                      ox, oxs, oy, oys, *extra, count)
-        finally:
-            self._release()
+            ox, oxs, oy, oys = _arrays.outputs(out_x, out_y, points.shape, points.inputs())
+        status_ptr = None if status is None else status.ctypes.data
+        with self._use() as handle:
+            code = lib.dravin_grid_convert(handle, direction, 0, out_x.size, x_ptr, x_stride,
+                                           y_ptr, y_stride, ox, oxs, oy, oys, status_ptr, 1, threads)
         _check(code)
         return out_x, out_y
 
@@ -371,10 +418,14 @@ class Grid:
 
     # Lifetime.
 
+    def _use(self) -> "_InUse":
+        return _InUse(self)
+
     def _acquire(self) -> int:
+        # A call begins: the handle, or GridClosedError once close() began.
         with self._idle:
-            if self._handle is None:
-                raise ValueError("the grid is closed")
+            if self._closing or self._handle is None:
+                raise GridClosedError("the grid is closed")
             self._users += 1
             return self._handle
 
@@ -385,21 +436,26 @@ class Grid:
                 self._idle.notify_all()
 
     def close(self) -> None:
-        """Free the grid, once the conversions running on it have finished.
-        Later calls raise ValueError; closing twice does nothing."""
-        if self._handle is None:
-            return
+        """Free the grid.  From the moment close() is called new calls raise
+        :class:`GridClosedError` (a ValueError); it waits only for the calls
+        already running.  Closing twice does nothing."""
         with self._idle:
+            self._closing = True
             while self._users:
                 self._idle.wait()
             handle, self._handle = self._handle, None
         if handle:
             lib.dravin_grid_close(handle)
 
+    @property
+    def closed(self) -> bool:
+        """Whether close() has been called."""
+        return self._closing
+
     def __enter__(self) -> "Grid":
         return self
 
-    def __exit__(self, *exc: Any) -> None:
+    def __exit__(self, *exc: object) -> None:
         self.close()
 
     def __del__(self) -> None:
@@ -410,20 +466,87 @@ class Grid:
             lib.dravin_grid_close(handle)
 
     def __reduce__(self) -> Any:
-        # Pickled by path, so that another process opens the file itself.
-        if self.path is None:
-            raise TypeError("a grid opened from bytes can't be pickled; open it from a file")
-        return (Grid, (self.path,))
+        if self._data is not None:
+            return (Grid.from_bytes, (self._data,))
+        return (_reopen, (self._absolute, self._digest))
 
     def __repr__(self) -> str:
+        name = repr(self.path) if self.path is not None else "from bytes"
         if self._handle is None:
-            return f"<dravin.Grid {self.path!r}, closed>"
+            return f"<dravin.Grid {name}, closed>"
         b = self.bounds
         return (
-            f"<dravin.Grid {self.path!r}: S={self.subdivisions}, "
+            f"<dravin.Grid {name}: S={self.subdivisions}, "
             f"x {b.x_min:g}..{b.x_max:g}, y {b.y_min:g}..{b.y_max:g}, "
             f"{self.record_count} records>"
         )
+
+
+class _InUse:
+    """A call on a grid: counted while it runs, refused once close() began."""
+
+    def __init__(self, grid: Grid) -> None:
+        self.grid = grid
+
+    def __enter__(self) -> int:
+        return self.grid._acquire()
+
+    def __exit__(self, *exc: object) -> None:
+        self.grid._release()
+
+
+def _reopen(path: str, digest: bytes) -> Grid:
+    grid = Grid(path)
+    if grid._digest != digest:
+        grid.close()
+        raise GridChangedError(path)
+    return grid
+
+
+def _read_grid_file(path: str) -> bytes:
+    """The bytes of a grid file, with the checks the library's open makes;
+    the operating system's reason when it can't be read."""
+    if not path:
+        raise GridError(_library.NO_FILE_NAME, _library.failure_text(_library.NO_FILE_NAME), path)
+
+    def failed(code: int, e: Optional[OSError] = None, os_errno: Optional[int] = None) -> GridError:
+        text = _library.failure_text(code)
+        if e is not None:
+            return file_error(code, text, path, e.errno, e.strerror)
+        return file_error(code, text, path, os_errno)
+
+    # Looked at before opening: opening a FIFO for reading would block.
+    try:
+        mode = os.stat(path).st_mode
+    except OSError as e:
+        raise failed(_library.CANNOT_OPEN, e) from None
+    if not stat.S_ISREG(mode):
+        raise failed(_library.NOT_REGULAR_FILE,
+                     os_errno=errno.EISDIR if stat.S_ISDIR(mode) else None)
+    try:
+        f = open(path, "rb")
+    except OSError as e:
+        raise failed(_library.CANNOT_OPEN, e) from None
+    with f:
+        if not stat.S_ISREG(os.fstat(f.fileno()).st_mode):
+            raise failed(_library.NOT_REGULAR_FILE)
+        try:
+            return f.read()
+        except MemoryError:
+            raise GridError(_library.OUT_OF_MEMORY, _library.failure_text(_library.OUT_OF_MEMORY),
+                            path) from None
+        except OSError as e:
+            raise failed(_library.READ_ERROR, e) from None
+
+
+def _importable_format(data: bytes) -> Optional[str]:
+    # The formats dravin import reads, told by their first bytes as the
+    # tool tells them (tools/input_file.cpp).
+    if data[:8] == b"NUM_OREC":
+        return "an NTv2 file"
+    if data[:4] in (b"II*\0", b"II+\0", b"MM\0*", b"MM\0+"):
+        return "a GeoTIFF file"
+    return None
 
 
 def _check(code: int) -> None:
@@ -432,7 +555,37 @@ def _check(code: int) -> None:
         raise RuntimeError(f"the grid library refused the call's arguments (code {code})")
 
 
-def _result(out_x: np.ndarray, out_y: np.ndarray, scalar: bool) -> Tuple[Coordinates, Coordinates]:
-    if scalar:
+def _not_converged(status: np.ndarray, out_x: np.ndarray, out_y: np.ndarray) -> None:
+    failed = status == _library.POINT_NOT_CONVERGED
+    count = int(np.count_nonzero(failed))
+    if count:
+        out_x[failed] = np.nan
+        out_y[failed] = np.nan
+        warnings.warn(
+            f"the exact inverse did not converge for {count} of {status.size} point(s); they are NaN",
+            ConvergenceWarning,
+            stacklevel=4,
+        )
+
+
+def _mark_outside(status: np.ndarray, points: "_arrays.Points", out_x: np.ndarray,
+                  out_y: np.ndarray, outside: Outside) -> None:
+    # A NaN coordinate (a masked point too) is no point, so never outside.
+    marked = (status == _library.POINT_OUTSIDE) & ~np.isnan(points.x) & ~np.isnan(points.y)
+    count = int(np.count_nonzero(marked))
+    if not count:
+        return
+    if outside == "raise":
+        first = tuple(int(i) for i in np.unravel_index(int(np.argmax(marked)), marked.shape))
+        raise OutsideError(count, first, (float(points.x[first]), float(points.y[first])))
+    out_x[marked] = np.nan
+    out_y[marked] = np.nan
+
+
+def _result(out_x: Float64Array, out_y: Float64Array, points: "_arrays.Points",
+            given: bool) -> Union[Tuple[float, float], OutArrays]:
+    if points.mask is not None:
+        return np.ma.masked_array(out_x, points.mask), np.ma.masked_array(out_y, points.mask)
+    if points.scalar and not given:
         return float(out_x[()]), float(out_y[()])
     return out_x, out_y

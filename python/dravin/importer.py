@@ -12,6 +12,8 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Optional, Union
 
+from .exceptions import GridImportError
+
 __all__ = ["import_grid", "GridImportError", "ImportReport", "available"]
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -106,26 +108,6 @@ class ImportReport:
                 f"{self.record_count} records; fidelity: largest difference from the source "
                 f"{self.max_error_degrees:.3g} degrees ({self.max_error_metres * 1000:.3g} mm) over "
                 f"{self.points_compared} nodes and cell centres")
-
-
-class GridImportError(Exception):
-    """The importer refused the source or could not read or write a file.
-
-    ``status`` is the code of dravin_import.h (``refused`` is true for codes
-    1 to 4, a source that can't be imported as asked); ``message`` is the
-    importer's own text."""
-
-    def __init__(self, status: int, message: str) -> None:
-        super().__init__(status, message)
-        self.status = status
-        self.message = message
-
-    @property
-    def refused(self) -> bool:
-        return UNKNOWN_FORMAT <= self.status <= NOT_FAITHFUL
-
-    def __str__(self) -> str:
-        return self.message
 
 
 def _library_name() -> str:

@@ -1,27 +1,34 @@
 """Converting the coordinate columns of pandas DataFrames.
 
+>>> import pandas as pd
 >>> import dravin.pandas
->>> out = dravin.pandas.to_mas(df, "data/demo.grid", x="lon", y="lat")
->>> out[["lon_mas", "lat_mas"]]
+>>> df = pd.DataFrame({"lon": [11.3, 12.1], "lat": [51.2, 52.0]})
+>>> dravin.pandas.to_mas(df, "data/demo.grid", x="lon", y="lat").round(6)
+    lon   lat    lon_mas    lat_mas
+0  11.3  51.2  11.301435  51.199152
+1  12.1  52.0  12.101011  51.998977
 """
 from __future__ import annotations
 
-from typing import Any
+from typing import Tuple
 
 import numpy as np
 import pandas as pd
 
 from ._grids import GridLike, as_grid
+from .grid import Outside
 
 __all__ = ["to_mas", "to_gps"]
 
 
-def _columns(df: pd.DataFrame, x: str, y: str) -> Any:
+def _columns(df: pd.DataFrame, x: str, y: str) -> Tuple[np.ndarray, np.ndarray]:
     for name in (x, y):
         if name not in df.columns:
             raise KeyError(f"the frame has no column {name!r}")
-    # Columns of float64 come out as views, with their strides.
-    return df[x].to_numpy(dtype=np.float64), df[y].to_numpy(dtype=np.float64)
+    # Columns of float64 come out as views, with their strides; a missing
+    # value of a nullable column (pd.NA) as NaN, which is no point.
+    return (df[x].to_numpy(dtype=np.float64, na_value=np.nan),
+            df[y].to_numpy(dtype=np.float64, na_value=np.nan))
 
 
 def _added(df: pd.DataFrame, x: str, xs: np.ndarray, y: str, ys: np.ndarray) -> pd.DataFrame:
@@ -42,7 +49,7 @@ def _added(df: pd.DataFrame, x: str, xs: np.ndarray, y: str, ys: np.ndarray) -> 
 
 
 def to_mas(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix: str = "_mas",
-           *, threads: int = 1) -> pd.DataFrame:
+           *, threads: int = 1, outside: Outside = "keep") -> pd.DataFrame:
     """The frame with its GPS columns converted to Mas added beside them.
 
     Parameters
@@ -57,6 +64,9 @@ def to_mas(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix:
         The new columns are named ``x + suffix`` and ``y + suffix``.
     threads : int, default 1
         As for :meth:`dravin.Grid.to_mas`.
+    outside : {"keep", "nan", "raise"}, default "keep"
+        A point outside the grid's defined area, as for
+        :meth:`dravin.Grid.to_mas`.
 
     Returns
     -------
@@ -64,17 +74,18 @@ def to_mas(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix:
         A new frame: df's columns and index, and the two new columns.
     """
     xs, ys = _columns(df, x, y)
-    mx, my = as_grid(grid).to_mas(xs, ys, threads=threads)
+    mx, my = as_grid(grid).to_mas(xs, ys, threads=threads, outside=outside)
     return _added(df, x + suffix, mx, y + suffix, my)
 
 
 def to_gps(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix: str = "_gps",
-           *, exact: bool = False, threads: int = 1) -> pd.DataFrame:
+           *, exact: bool = False, threads: int = 1, outside: Outside = "keep") -> pd.DataFrame:
     """The frame with its Mas columns converted to GPS added beside them.
 
-    Parameters are those of :func:`to_mas`, with ``exact`` as for
-    :meth:`dravin.Grid.to_gps` and the default suffix "_gps".
+    Parameters are those of :func:`to_mas`, with ``exact`` and
+    ``outside`` as for :meth:`dravin.Grid.to_gps` and the default suffix
+    "_gps".
     """
     xs, ys = _columns(df, x, y)
-    gx, gy = as_grid(grid).to_gps(xs, ys, exact=exact, threads=threads)
+    gx, gy = as_grid(grid).to_gps(xs, ys, exact=exact, threads=threads, outside=outside)
     return _added(df, x + suffix, gx, y + suffix, gy)

@@ -1,7 +1,9 @@
 """Pictures of what a grid does: its offsets as a colour map with arrows.
 
 >>> import dravin.plot
->>> dravin.plot.offsets("data/demo.grid", "offsets.png")
+>>> drawn = dravin.plot.offsets("data/demo.grid", "offsets.png")
+>>> drawn.width, drawn.height, round(drawn.vmin), round(drawn.vmax)
+(1200, 900, 116, 195)
 """
 from __future__ import annotations
 
@@ -15,6 +17,7 @@ from matplotlib.figure import Figure
 from matplotlib.patches import Rectangle
 
 from ._grids import GridLike, as_grid
+from .grid import Bounds, Grid
 
 __all__ = ["offsets", "OffsetsPlot", "offset_metres"]
 
@@ -57,6 +60,17 @@ def _axis(low: float, last: float, s: int) -> np.ndarray:
     return values
 
 
+def data_area(grid: Grid) -> Bounds:
+    """Where a grid holds data: its defined area within the accepted range,
+    or the accepted range of a grid without one."""
+    r = grid.accepted_range
+    a = grid.defined_area
+    if a is None:
+        return r
+    return Bounds(max(a.x_min, r.x_min), max(a.y_min, r.y_min),
+                  min(a.x_max, r.x_max), min(a.y_max, r.y_max))
+
+
 def offsets(
     grid: GridLike,
     out: Union[str, "os.PathLike[str]"],
@@ -69,11 +83,13 @@ def offsets(
 ) -> OffsetsPlot:
     """Draw a grid's offsets (GPS to Mas) into a PNG file.
 
-    The offset's length in metres is a colour map over the accepted range,
-    sampled on the grid's own 1/S-degree lines (every k-th where there are
-    more than 600, and between them where there are fewer than 300), with a
-    colour bar; arrows show its direction; the accepted range is outlined;
-    the axes are in degrees, x the longitude.
+    The offset's length in metres is a colour map over the area the grid
+    defines (the accepted range for a grid without a defined area), sampled
+    on the grid's own 1/S-degree lines (every k-th where there are more than
+    600, and between them where there are fewer than 300), with a colour
+    bar; arrows show its direction; the area is outlined, and the frame of
+    an imported grid too, its margin left blank; the axes are in degrees,
+    x the longitude.
 
     Parameters
     ----------
@@ -85,7 +101,7 @@ def offsets(
         Width and height of the picture, pixels.
     dpi : int, default 100
         Dots per inch (the size of the text against the picture).
-    arrows : int, default 24
+    arrows : int, default 16
         About how many arrows along each axis.
     cmap : str, default "viridis"
         A matplotlib colour map.
@@ -98,10 +114,10 @@ def offsets(
         The file, its size and the colour range in metres.
     """
     g = as_grid(grid)
-    r = g.accepted_range
+    area = data_area(g)
     s = g.subdivisions
-    xs = _axis(r.x_first, r.x_last, s)
-    ys = _axis(r.y_first, r.y_last, s)
+    xs = _axis(area.x_min, area.x_max, s)
+    ys = _axis(area.y_min, area.y_max, s)
     px, py = np.meshgrid(xs, ys)
     east, north = offset_metres(px, py, *g.to_mas(px, py))
     length = np.hypot(east, north)
@@ -112,6 +128,9 @@ def offsets(
     FigureCanvasAgg(fig)
     ax = fig.add_subplot()
     mesh = ax.pcolormesh(xs, ys, length, shading="nearest", cmap=cmap, vmin=vmin, vmax=vmax)
+    # Nothing beyond the area: the margin of an imported grid is no data.
+    mesh.set_clip_path(Rectangle((area.x_min, area.y_min), area.x_max - area.x_min,
+                                 area.y_max - area.y_min, transform=ax.transData))
     fig.colorbar(mesh, ax=ax, label="offset, GPS to Mas (m)")
 
     kx = max(1, len(xs) // arrows)
@@ -121,9 +140,16 @@ def offsets(
               # the longest arrow nearly as long as the space between two
               scale_units="width", scale=vmax * arrows / 0.8 if vmax > 0 else None)
 
-    ax.add_patch(Rectangle((r.x_first, r.y_first), r.x_last - r.x_first, r.y_last - r.y_first,
-                           fill=False, edgecolor="red", linewidth=1.5, linestyle="--"))
     b = g.bounds
+    outlined = "dashed red: the defined area" if g.defined_area is not None else \
+        "dashed red: the accepted range"
+    if g.defined_area is not None:
+        ax.add_patch(Rectangle((b.x_min, b.y_min), b.x_max - b.x_min, b.y_max - b.y_min,
+                               fill=False, edgecolor="grey", linewidth=1.0))
+        outlined += "; grey: the frame (its margin holds no data)"
+    ax.add_patch(Rectangle((area.x_min, area.y_min), area.x_max - area.x_min,
+                           area.y_max - area.y_min,
+                           fill=False, edgecolor="red", linewidth=1.5, linestyle="--"))
     margin = 0.03 * max(b.x_max - b.x_min, b.y_max - b.y_min)
     ax.set_xlim(b.x_min - margin, b.x_max + margin)
     ax.set_ylim(b.y_min - margin, b.y_max + margin)
@@ -133,7 +159,7 @@ def offsets(
     ax.set_ylabel("latitude, y (degrees)")
     name = title if title is not None else os.path.basename(g.path or "grid")
     ax.set_title(f"{name}: S = {s}, offsets {vmin:.3g} to {vmax:.3g} m\n"
-                 "arrows: direction, GPS to Mas; dashed red: the accepted range", fontsize="medium")
+                 f"arrows: direction, GPS to Mas; {outlined}", fontsize="medium")
     path = os.fspath(out)
     fig.savefig(path, dpi=dpi)
     return OffsetsPlot(path, width, height, vmin, vmax)

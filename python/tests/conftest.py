@@ -16,6 +16,17 @@ REPO = Path(__file__).resolve().parents[2]
 DEMO_GRID = REPO / "data" / "demo.grid"
 
 
+def build_dir() -> Path:
+    """The CMake build the suite is held to: DRAVIN_BUILD, or the build
+    DRAVIN_LIBRARY (its src/libDravin.so) lies in."""
+    if os.environ.get("DRAVIN_BUILD"):
+        return Path(os.environ["DRAVIN_BUILD"]).resolve()
+    library = os.environ.get("DRAVIN_LIBRARY")
+    if not library:
+        pytest.fail("set DRAVIN_LIBRARY to a built libDravin.so (bash .ci/run-tests.sh python does)")
+    return Path(library).resolve().parents[1]
+
+
 @pytest.fixture(scope="session")
 def grid_dir(tmp_path_factory: pytest.TempPathFactory) -> Path:
     folder = tmp_path_factory.mktemp("grids")

@@ -108,3 +108,13 @@ def test_a_grid_replaced_mid_job_raises(client, tmp_path):
     # In this process too, where the graph was built.
     with pytest.raises(dravin.dask.GridChangedError):
         dravin.dask.cached_grid(grid_file, dravin.dask._grids[str(grid_file)].identity)
+
+
+def test_outside_marks_reach_the_tasks():
+    x = da.from_array(np.array([11.3, 20.0, 12.0]), chunks=2)
+    mx, my = dravin.dask.arrays_to_mas(x, 51.2, DEMO_GRID, outside="nan")
+    got = mx.compute(scheduler="sync")
+    assert not np.isnan(got[0]) and np.isnan(got[1]) and not np.isnan(got[2])
+    frame = dd.from_pandas(pd.DataFrame({"x": [11.3, 20.0], "y": [51.2, 51.2]}), npartitions=2)
+    with pytest.raises(dravin.OutsideError):
+        dravin.dask.to_mas(frame, DEMO_GRID, outside="raise").compute(scheduler="sync")

@@ -17,7 +17,7 @@ NTF = Path("/usr/share/proj/ntf_r93.gsb")  # Debian's proj-data
 def inside_points(grid, n=2000, seed=20):
     r = grid.accepted_range
     rng = np.random.default_rng(seed)
-    return rng.uniform(r.x_first, r.x_last, n), rng.uniform(r.y_first, r.y_last, n)
+    return rng.uniform(r.x_min, r.x_max, n), rng.uniform(r.y_min, r.y_max, n)
 
 
 @pytest.mark.parametrize("export", ["export_geotiff", "export_ntv2"])

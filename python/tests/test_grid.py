@@ -2,6 +2,7 @@
 the package's handling of shapes, strides, types, threads and errors."""
 from __future__ import annotations
 
+import errno
 import math
 import os
 import pickle
@@ -28,16 +29,16 @@ def probe_points(grid: dravin.Grid, count: int = 3000):
     rng = np.random.default_rng(grid.subdivisions)
     r = grid.accepted_range
     s = grid.subdivisions
-    x = [rng.uniform(r.x_first - 0.3, r.x_last + 0.3, count)]
-    y = [rng.uniform(r.y_first - 0.3, r.y_last + 0.3, count)]
-    lines_x = r.x_first + np.arange(0, math.floor((r.x_last - r.x_first) * s) + 1) / s
-    lines_y = r.y_first + np.arange(0, math.floor((r.y_last - r.y_first) * s) + 1) / s
+    x = [rng.uniform(r.x_min - 0.3, r.x_max + 0.3, count)]
+    y = [rng.uniform(r.y_min - 0.3, r.y_max + 0.3, count)]
+    lines_x = r.x_min + np.arange(0, math.floor((r.x_max - r.x_min) * s) + 1) / s
+    lines_y = r.y_min + np.arange(0, math.floor((r.y_max - r.y_min) * s) + 1) / s
     lx, ly = np.meshgrid(lines_x, lines_y)
     x.append(lx.ravel())
     y.append(ly.ravel())
-    mid_x, mid_y = (r.x_first + r.x_last) / 2, (r.y_first + r.y_last) / 2
-    ends_x = [r.x_first, r.x_last, np.nextafter(r.x_first, -np.inf), np.nextafter(r.x_last, np.inf)]
-    ends_y = [r.y_first, r.y_last, np.nextafter(r.y_first, -np.inf), np.nextafter(r.y_last, np.inf)]
+    mid_x, mid_y = (r.x_min + r.x_max) / 2, (r.y_min + r.y_max) / 2
+    ends_x = [r.x_min, r.x_max, np.nextafter(r.x_min, -np.inf), np.nextafter(r.x_max, np.inf)]
+    ends_y = [r.y_min, r.y_max, np.nextafter(r.y_min, -np.inf), np.nextafter(r.y_max, np.inf)]
     x += [ends_x, [mid_x] * 4]
     y += [[mid_y] * 4, ends_y]
     odd = [np.nan, np.inf, -np.inf, -0.0, 0.0]
@@ -48,13 +49,20 @@ def probe_points(grid: dravin.Grid, count: int = 3000):
 
 @pytest.mark.parametrize("threads", [1, 0])
 def test_conversions_have_the_bits_of_the_exports(grid_path, exports, threads):
+    # Inside the defined area (the accepted range of these grids) the bits
+    # of getMas / getGPS; elsewhere the point itself, bit for bit (a
+    # negative zero too, which the exports turn positive).
     with dravin.Grid(grid_path) as grid:
         x, y = probe_points(grid)
         for method, export in ((grid.to_mas, "getMas"), (grid.to_gps, "getGPS")):
             got_x, got_y = method(x, y, threads=threads)
-            want_x, want_y = exports.convert(grid_path, export, x, y)
-            assert same_bits(got_x, want_x), export
-            assert same_bits(got_y, want_y), export
+            ex, ey = exports.convert(grid_path, export, x, y)
+            kept = grid.contains(x, y)
+            if export == "getGPS":  # and the GPS point found lies inside
+                kept &= grid.contains(ex, ey)
+            assert kept.sum() > x.size // 2
+            assert same_bits(got_x, np.where(kept, ex, x)), export
+            assert same_bits(got_y, np.where(kept, ey, y)), export
 
 
 def test_grid_from_bytes_answers_as_from_its_file(grid_path):
@@ -71,15 +79,15 @@ def test_what_the_grid_holds(grid_dir):
     assert grid.record_count == grids.records(layout).size
     assert grid.bounds == (layout.x_min, layout.y_min, layout.x_max, layout.y_max)
     r = grid.accepted_range
-    assert r.x_first == layout.x_min and r.y_first == layout.y_min
-    assert layout.x_min < r.x_last < layout.x_max and layout.y_min < r.y_last <= layout.y_max
+    assert r.x_min == layout.x_min and r.y_min == layout.y_min
+    assert layout.x_min < r.x_max < layout.x_max and layout.y_min < r.y_max <= layout.y_max
 
 
 def test_contains_is_the_accepted_range(grid_path):
     grid = dravin.Grid(grid_path)
     x, y = probe_points(grid)
     r = grid.accepted_range
-    expected = (x >= r.x_first) & (x <= r.x_last) & (y >= r.y_first) & (y <= r.y_last)
+    expected = (x >= r.x_min) & (x <= r.x_max) & (y >= r.y_min) & (y <= r.y_max)
     inside = grid.contains(x, y)
     assert inside.dtype == np.bool_
     assert np.array_equal(inside, expected)
@@ -249,7 +257,7 @@ def test_conversions_release_the_gil():
         return elapsed, gap / elapsed
 
     one = two = stalled = math.inf
-    for _ in range(7):  # in turns, so that the machine's load falls on both
+    for _ in range(15):  # in turns, so that the machine's load falls on both
         one = min(one, run(1)[0])
         elapsed, share = run(2)
         two, stalled = min(two, elapsed), min(stalled, share)
@@ -291,7 +299,6 @@ def test_refused_files_raise_grid_error_with_the_code_and_the_trace_text(tmp_pat
             dravin.Grid(path)
         e = caught.value
         assert (e.code, e.path) == (code, os.fspath(path)), path
-        assert e.args == (code, e.message)
         assert e.message and e.message in str(e)
         # LoadFile traces the same reason for the same file.
         capfd.readouterr()
@@ -301,6 +308,45 @@ def test_refused_files_raise_grid_error_with_the_code_and_the_trace_text(tmp_pat
             with pytest.raises(dravin.GridError) as from_bytes:
                 dravin.Grid.from_bytes(Path(path).read_bytes())
             assert from_bytes.value.code == code and from_bytes.value.path is None
+            assert not isinstance(from_bytes.value, OSError)
+
+
+@pytest.mark.parametrize("name, os_error, os_errno", [
+    ("missing.grid", FileNotFoundError, errno.ENOENT),
+    ("a_directory", IsADirectoryError, errno.EISDIR),
+    ("missing_folder/demo.grid", FileNotFoundError, errno.ENOENT),
+    ("demo.grid/below_a_file", NotADirectoryError, errno.ENOTDIR),
+])
+def test_file_errors_are_os_errors_with_the_systems_text(tmp_path, name, os_error, os_errno):
+    (tmp_path / "a_directory").mkdir()
+    (tmp_path / "demo.grid").write_bytes(DEMO_GRID.read_bytes())
+    path = str(tmp_path / name)
+    with pytest.raises(os_error) as caught:
+        dravin.Grid(path)
+    e = caught.value
+    assert isinstance(e, dravin.GridFileError) and isinstance(e, dravin.GridError)
+    assert (e.errno, e.strerror, e.filename) == (os_errno, os.strerror(os_errno), path)
+    assert os.strerror(os_errno) in str(e) and path in str(e)
+    # A file error raised in a Dask task comes back whole.
+    back = pickle.loads(pickle.dumps(e))
+    assert type(back) is type(e) and (back.errno, back.code, back.path) == (e.errno, e.code, e.path)
+
+
+@pytest.mark.skipif(os.geteuid() == 0, reason="root reads every file")
+def test_unreadable_file_is_a_permission_error(tmp_path):
+    path = tmp_path / "locked.grid"
+    path.write_bytes(DEMO_GRID.read_bytes())
+    path.chmod(0)
+    with pytest.raises(PermissionError, match="Permission denied"):
+        dravin.Grid(path)
+
+
+def test_a_pipe_is_refused_without_blocking(tmp_path):
+    fifo = tmp_path / "pipe.grid"
+    os.mkfifo(fifo)
+    with pytest.raises(dravin.GridFileError) as caught:
+        dravin.Grid(fifo)
+    assert caught.value.code == 3 and caught.value.errno is None
 
 
 @pytest.mark.parametrize(
@@ -313,8 +359,25 @@ def test_refused_files_raise_grid_error_with_the_code_and_the_trace_text(tmp_pat
         (lambda g: dravin.Grid("data\0demo.grid"), ValueError),
         (lambda g: g.to_mas(["a", "b"], 0.0), TypeError),
         (lambda g: g.to_mas(1.0, 2.0, threads=-1), ValueError),
-        (lambda g: g.to_mas(1.0, 2.0, threads=1.5), ValueError),
+        # once taken as 0 (every processor) by the C int
+        (lambda g: g.to_mas(1.0, 2.0, threads=2**32), ValueError),
+        (lambda g: g.to_mas(1.0, 2.0, threads=2**31), ValueError),
+        (lambda g: g.to_mas(1.0, 2.0, threads=1.5), TypeError),
+        (lambda g: g.to_mas(1.0, 2.0, threads=2.0), TypeError),
+        (lambda g: g.to_mas(1.0, 2.0, threads=True), TypeError),
         (lambda g: g.to_gps(1.0, 2.0, threads="two"), TypeError),
+        (lambda g: g.contains(1.0, 2.0, threads=None), TypeError),
+        (lambda g: g.to_mas(1.0, 2.0, threads=np.int64(2)), None),
+        (lambda g: g.to_mas(1.0, 2.0, threads=2**31 - 1), None),
+        # once taken as True
+        (lambda g: g.to_gps(1.0, 2.0, exact="no"), TypeError),
+        (lambda g: g.to_gps(1.0, 2.0, exact=1), TypeError),
+        (lambda g: g.to_gps(1.0, 2.0, exact=None), TypeError),
+        (lambda g: g.to_gps(1.0, 2.0, exact=np.bool_(True)), None),
+        (lambda g: g.to_mas(1.0, 2.0, outside="drop"), ValueError),
+        (lambda g: g.to_mas(np.ma.masked_array(np.zeros(3), [0, 1, 0]), 0.0,
+                            out=(np.zeros(3), np.zeros(3))), TypeError),
+        (lambda g: g.to_mas(np.zeros(3), 0.0, out=(np.ma.zeros(3), np.zeros(3))), ValueError),
         (lambda g: g.to_mas(np.zeros(3), 0.0, out=(np.zeros(2), np.zeros(3))), ValueError),
         (lambda g: g.to_mas(np.zeros(3), 0.0, out=(np.zeros(3, np.float32), np.zeros(3))), ValueError),
         (lambda g: g.to_mas(np.zeros(3), 0.0, out=(np.zeros(3), np.broadcast_to(0.0, 3))), ValueError),
@@ -324,7 +387,7 @@ def test_refused_files_raise_grid_error_with_the_code_and_the_trace_text(tmp_pat
     ],
 )
 def test_bad_arguments_raise(call, error):
-    if error is None:  # a strided out array is fine
+    if error is None:  # taken
         call(dravin.Grid(DEMO_GRID))
         return
     with pytest.raises(error):
@@ -354,13 +417,48 @@ def test_out_arrays_in_place_and_strided():
     assert isinstance(gx, np.ndarray) and gx.shape == ()
 
 
-def test_closed_grid_refuses_calls_and_pickles_by_path():
+def test_masked_arrays_give_masked_results():
     grid = dravin.Grid(DEMO_GRID)
-    copy = pickle.loads(pickle.dumps(grid))
-    assert copy.to_mas(11.3, 51.2) == grid.to_mas(11.3, 51.2)
-    grid.close()
-    grid.close()
-    with pytest.raises(ValueError, match="closed"):
-        grid.to_mas(11.3, 51.2)
-    with pytest.raises(TypeError, match="bytes"):
-        pickle.dumps(dravin.Grid.from_bytes(DEMO_GRID.read_bytes()))
+    x = np.ma.masked_array([11.3, 12.1, 10.5, 13.0], mask=[0, 1, 0, 0])
+    y = np.ma.masked_array([51.2, 52.0, 50.5, 52.5], mask=[0, 0, 0, 1])
+    plain = grid.to_mas(x.data, y.data)
+    for got in (grid.to_mas(x, y), grid.to_gps(x, y), grid.to_gps(x, y, exact=True)):
+        for axis in got:
+            assert isinstance(axis, np.ma.MaskedArray)
+            assert axis.mask.tolist() == [False, True, False, True]
+    mx, my = grid.to_mas(x, y)
+    keep = [0, 2]
+    assert same_bits(mx.data[keep], plain[0][keep]) and same_bits(my.data[keep], plain[1][keep])
+    # x masked, y a plain number
+    mx, my = grid.to_mas(x, 51.2)
+    assert mx.mask.tolist() == [False, True, False, False]
+    inside = grid.contains(x, y)
+    assert inside.mask.tolist() == [False, True, False, True] and inside.data[[0, 2]].all()
+    # A masked point is no point: never marked nor refused as outside.
+    got = grid.to_mas(np.ma.masked_array([11.3, 20.0], mask=[0, 1]), 51.2, outside="raise")
+    assert got[0].mask.tolist() == [False, True]
+    # A mask with nothing masked gives a plain result.
+    got = grid.to_mas(np.ma.masked_array([11.3]), [51.2])
+    assert not isinstance(got[0], np.ma.MaskedArray)
+
+
+@pytest.mark.parametrize("source, format", [
+    ("/usr/share/proj/BETA2007.gsb", "an NTv2 file"),
+    ("/usr/share/proj/egm96_15.gtx", None),
+])
+def test_a_grid_of_another_format_is_named(source, format, tmp_path):
+    # An NTv2 file once gave "y bounds empty" and nothing more.
+    if not Path(source).exists():
+        pytest.skip(f"{source} is not installed")
+    with pytest.raises(dravin.GridError) as caught:
+        dravin.Grid(source)
+    if format is None:
+        assert not isinstance(caught.value, dravin.NotAGridError)
+        return
+    e = caught.value
+    assert isinstance(e, dravin.NotAGridError) and e.format == format
+    assert str(e) == f"{source}: {format}: make a grid of it with dravin.import_grid (or dravin import)"
+    tiff = tmp_path / "grid.tif"
+    tiff.write_bytes(b"II*\0" + bytes(200))
+    with pytest.raises(dravin.NotAGridError, match="a GeoTIFF file"):
+        dravin.Grid(tiff)

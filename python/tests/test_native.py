@@ -90,7 +90,7 @@ def test_native_answers_are_the_ctypes_answers(monkeypatch, name, direction, thr
     ("11.3", 51.2, 1, TypeError),
     (x5k, y5k[:10], 1, ValueError),               # shapes that don't broadcast
     (11.3, 51.2, -1, ValueError),
-    (x5k, y5k, 1.5, ValueError),
+    (x5k, y5k, 1.5, TypeError),
 ])
 def test_what_the_ctypes_path_refuses_is_refused_the_same(monkeypatch, x, y, threads, error):
     grid = dravin.Grid(DEMO_GRID)

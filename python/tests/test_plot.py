@@ -1,6 +1,7 @@
 """The offsets picture and python -m dravin."""
 import subprocess
 import sys
+from pathlib import Path
 
 import matplotlib.image
 import numpy as np
@@ -21,7 +22,7 @@ def _record_offsets_metres(path):
     recs = np.frombuffer(raw[: len(raw) // 24 * 24], grids.RECORD)[: grid.record_count]
     x = recs["x"].astype(np.float64)
     y = recs["y"].astype(np.float64)
-    keep = (x >= r.x_first) & (x <= r.x_last) & (y >= r.y_first) & (y <= r.y_last)
+    keep = (x >= r.x_min) & (x <= r.x_max) & (y >= r.y_min) & (y <= r.y_max)
     east, north = dravin.plot.offset_metres(x[keep], y[keep], recs["mas_x"][keep], recs["mas_y"][keep])
     return np.hypot(east, north)
 
@@ -67,3 +68,24 @@ def test_command_line_plot_and_info(tmp_path):
     run = _run("plot", str(cut), str(tmp_path / "cut.png"))
     assert run.returncode == 2 and "code 11" in run.stderr
     assert not (tmp_path / "cut.png").exists()
+
+
+def test_picture_of_an_imported_grid_shows_only_its_defined_area(tmp_path):
+    # The margin holds no data: with a margin of no shift, drawing it would
+    # take the colour range down to 0 m, and BETA2007 shifts by 98 m and
+    # more everywhere.
+    source = "/usr/share/proj/BETA2007.gsb"
+    if not hasattr(dravin, "import_grid") or not Path(source).exists():
+        pytest.skip("needs the importer and proj-data's BETA2007.gsb")
+    path = tmp_path / "beta.grid"
+    dravin.import_grid(source, path, fill="zero")
+    grid = dravin.Grid(path)
+    drawn = dravin.plot.offsets(grid, tmp_path / "beta.png", size=(900, 900))
+    a = grid.defined_area
+    x, y = np.meshgrid(np.linspace(a.x_min, a.x_max, 331), np.linspace(a.y_min, a.y_max, 250))
+    east, north = dravin.plot.offset_metres(x, y, *grid.to_mas(x, y))
+    lengths = np.hypot(east, north)
+    assert lengths.min() > 90
+    assert lengths.min() * 0.99 <= drawn.vmin <= lengths.min() * 1.01
+    assert lengths.max() * 0.99 <= drawn.vmax <= lengths.max() * 1.01
+    assert matplotlib.image.imread(tmp_path / "beta.png").shape[:2] == (900, 900)

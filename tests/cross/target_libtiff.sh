@@ -39,7 +39,10 @@ for deb in "$dir"/debs/*.deb; do
   dpkg-deb -x "$deb" "$dir"
 done
 
-triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+case $arch in
+  arm64) triplet=aarch64-linux-gnu ;;
+  *) triplet=$arch-linux-gnu ;;
+esac
 libs="$dir/usr/lib/$triplet:$dir/lib/$triplet"
 [ -e "$dir/usr/lib/$triplet/libtiff.so" ] || { echo "$0: no libtiff.so for $arch in $dir" >&2; exit 1; }
 options="-DTIFF_INCLUDE_DIR=$dir/usr/include/$triplet -DTIFF_LIBRARY=$dir/usr/lib/$triplet/libtiff.so -DDRAVIN_CROSS_LIBRARY_DIRS=$libs"

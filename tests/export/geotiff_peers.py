@@ -152,9 +152,10 @@ def peer_differences(tif, grid, points):
 
 
 def install_proj4js():
-    """proj4 and geotiff from the npm registry into JS_DIR, once."""
+    """proj4 and geotiff from the npm registry into JS_DIR, once, as the
+    lock file pins them."""
     if not os.path.isdir(os.path.join(JS_DIR, "node_modules", "proj4")):
-        run(["npm", "install", "--no-audit", "--no-fund", "--loglevel=error", "--prefix", JS_DIR])
+        run(["npm", "ci", "--no-audit", "--no-fund", "--loglevel=error", "--prefix", JS_DIR])
 
 
 def exported_grid(name, source, import_args=()):

@@ -6,10 +6,12 @@ reason for damaged compressed data, a report that can't be written
 (exit 2 with the reason), 1600 scattered subgrids imported in seconds, and
 a run of identical per-line errors of convert summed up.
 
-    hostile_sources.py DRAVIN WORK_DIR [REGRESSIONS_DIR]
+    hostile_sources.py DRAVIN WORK_DIR [--no-bounds] [REGRESSIONS_DIR]
 
 With REGRESSIONS_DIR the hostile files are also written there (the fuzz
-targets' regression inputs, tests/fuzz/regressions/{ntv2,geotiff}).
+targets' regression inputs, tests/fuzz/regressions/{ntv2,geotiff}).  With
+--no-bounds (a sanitized or unoptimised tool) memory and times are shown,
+not checked.
 """
 
 import os
@@ -20,7 +22,9 @@ import sys
 import time
 
 DRAVIN, WORK = sys.argv[1:3]
-REGRESSIONS = sys.argv[3] if len(sys.argv) > 3 else None
+BOUNDED = "--no-bounds" not in sys.argv[3:]
+rest = [a for a in sys.argv[3:] if a != "--no-bounds"]
+REGRESSIONS = rest[0] if rest else None
 PEAK_MB = 64
 SECONDS = 2.0
 os.makedirs(WORK, exist_ok=True)
@@ -187,7 +191,7 @@ for name, data, options, reason in hostile:
     check(f"{name} ({len(data)} bytes): refused with its reason", code == 1 and re.search(reason, err) is not None,
           f"status {code}, {err.strip()!r}")
     check(f"{name}: within {PEAK_MB} MB and {SECONDS} s, nothing written",
-          peak <= PEAK_MB and seconds <= SECONDS and not os.path.exists(out),
+          (not BOUNDED or (peak <= PEAK_MB and seconds <= SECONDS)) and not os.path.exists(out),
           f"peak {peak:.1f} MB, {seconds:.2f} s")
 
 # Damaged deflate data: libtiff's own reason, not just "unreadable".
@@ -213,7 +217,7 @@ with open(path, "wb") as f:
     f.write(ntv2(subgrids))
 out = os.path.join(WORK, "scattered-1600.grid")
 code, stdout, err, seconds, peak = peak_of(["import", "--max-records", "10000000", path, out])
-check("1600 scattered subgrids imported in seconds", code == 0 and seconds <= 10,
+check("1600 scattered subgrids imported in seconds", code == 0 and (not BOUNDED or seconds <= 10),
       f"status {code}, {seconds:.2f} s, peak {peak:.1f} MB; {err.strip() or stdout.splitlines()[1]}")
 
 # A report that can't be written: exit 2, and the reason.
