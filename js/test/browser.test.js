@@ -174,13 +174,15 @@ test('an NTv2 grid imported in the page is the tool\'s import, and opens from th
   assert.match(await page.textContent('#grid-info'), /systems: DHDN90 to ETRS89/);
 });
 
-test('a grid dropped on the page opens', { skip }, async () => {
+test('a grid and points dropped on the page open', { skip }, async () => {
   await page.evaluate(async () => {
     const bytes = await (await fetch('/fixtures/demo.grid')).arrayBuffer();
     const data = new DataTransfer();
     data.items.add(new File([bytes], 'dropped.grid'));
+    data.items.add(new File(['lon,lat\n11.3,51.2\n'], 'dropped.csv'));
     document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
   });
-  await page.waitForFunction(() => document.getElementById('status').textContent === 'dropped.grid open');
-  assert.match(await page.textContent('#grid-info'), /^dropped\.grid\n/);
+  // The two are read at once; either may finish first.
+  await page.waitForFunction(() => document.getElementById('grid-info').textContent.startsWith('dropped.grid\n') &&
+    document.getElementById('points').value === 'lon,lat\n11.3,51.2\n');
 });
