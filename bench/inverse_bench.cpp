@@ -27,16 +27,26 @@ struct MasColumns {
     std::vector<double> x, y;
 };
 
+// One grid object per layout, closed at exit.
+struct OpenGrids {
+    std::map<std::string, DravinGrid *> grids;
+    ~OpenGrids()
+    {
+        for (auto &[name, grid] : grids)
+            dravin_grid_close(grid);
+    }
+};
+
 DravinGrid *grid(const GridLayout &g)
 {
-    static std::map<std::string, DravinGrid *> open;
-    auto it = open.find(g.name);
-    if (it == open.end()) {
+    static OpenGrids open;
+    auto it = open.grids.find(g.name);
+    if (it == open.grids.end()) {
         int failure = 0;
         DravinGrid *d = dravin_grid_open(gridFile(g).c_str(), &failure);
         if (d == nullptr)
             throw std::runtime_error(std::string("cannot open ") + gridFile(g) + ": " + dravin_failure_text(failure));
-        it = open.emplace(g.name, d).first;
+        it = open.grids.emplace(g.name, d).first;
     }
     return it->second;
 }

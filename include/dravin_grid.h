@@ -292,9 +292,12 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_contains(const DravinGrid *grid
  * The rule, in full.  A GPS point (x, y) is in the defined area when the
  * grid's lookup accepts it (the accepted range of DravinGridInfo) and, for
  * an imported grid, it lies in the source's extent: west <= x <= east and
- * south <= y <= north, each edge widened by the area's tolerance (1e-7
- * degrees: a coordinate written with seven decimals, as an edge at 15 40'
- * is, counts as on the edge).  A grid without the extent in its header is
+ * south <= y <= north, each edge widened by the area's tolerance: as far
+ * as the source's own reader takes a point beyond an edge as on it (PROJ's
+ * hundred-thousandth of the two spacings, which the grid carries: 2.67e-6
+ * degrees on BETA2007), and at least 1e-7 degrees (a coordinate written
+ * with seven decimals, as an edge at 15 40' is, counts as on the edge).
+ * A grid without the extent in its header is
  * defined over its whole accepted range.  Longitudes wrap: where the
  * grid's frame reaches past the antimeridian, x + 360 or x - 360 stands for
  * x (the answer is moved back by the same 360 degrees).

@@ -230,6 +230,9 @@ int report(const char *path, double maxShift)
     if (dravin::decodeGridTag(bytes.data(), &tag)) {
         std::printf("defined area (tag in bytes 28-127): x %.17g .. %.17g, y %.17g .. %.17g degrees\n", tag.west,
                     tag.east, tag.south, tag.north);
+        if (tag.edgeTolerance > 0)
+            std::printf("edges: a point within %.9g degrees beyond one is on it, as the source's reader takes it\n",
+                        tag.edgeTolerance);
         std::printf("systems: GPS is %s, Mas is %s (the source grid's %s system is GPS)\n",
                     dravin::gpsSystem(tag)[0] ? dravin::gpsSystem(tag) : "unnamed",
                     dravin::masSystem(tag)[0] ? dravin::masSystem(tag) : "unnamed",

@@ -17,7 +17,9 @@ const importedDir = process.env.DRAVIN_IMPORTED_GRIDS;
 const demo = fileURLToPath(new URL('../../data/demo.grid', import.meta.url));
 const grids = [demo, ...(importedDir ? readdirSync(importedDir).filter((f) => f.endsWith('.grid')).sort()
   .map((f) => join(importedDir, f)) : [])];
-const kPoints = 120000;
+// Odd, so that the last block of every call ends with a point the lanes
+// leave to the scalar lookup.
+const kPoints = 120001;
 
 for (const path of grids) {
   test(`same bits as the native library on ${path}`, { skip: !native && 'DRAVIN_NATIVE_POINTS not set' }, async () => {

@@ -21,7 +21,9 @@ const chromiumPath = process.env.DRAVIN_CHROMIUM ?? '/usr/bin/chromium';
 const screenshotPath = process.env.DRAVIN_SCREENSHOT;
 const demoGrid = here('../../data/demo.grid');
 const samplePoints = here('../../data/sample_points.txt');
-const kPoints = 120000;
+// Odd, so that the last block of every call ends with a point the lanes
+// leave to the scalar lookup.
+const kPoints = 120001;
 const skip = (!native || !tool) && 'DRAVIN_NATIVE_POINTS and DRAVIN_TOOL not set';
 
 let work, fixtures, server, context, page;
@@ -172,13 +174,15 @@ test('an NTv2 grid imported in the page is the tool\'s import, and opens from th
   assert.match(await page.textContent('#grid-info'), /systems: DHDN90 to ETRS89/);
 });
 
-test('a grid dropped on the page opens', { skip }, async () => {
+test('a grid and points dropped on the page open', { skip }, async () => {
   await page.evaluate(async () => {
     const bytes = await (await fetch('/fixtures/demo.grid')).arrayBuffer();
     const data = new DataTransfer();
     data.items.add(new File([bytes], 'dropped.grid'));
+    data.items.add(new File(['lon,lat\n11.3,51.2\n'], 'dropped.csv'));
     document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
   });
-  await page.waitForFunction(() => document.getElementById('status').textContent === 'dropped.grid open');
-  assert.match(await page.textContent('#grid-info'), /^dropped\.grid\n/);
+  // The two are read at once; either may finish first.
+  await page.waitForFunction(() => document.getElementById('grid-info').textContent.startsWith('dropped.grid\n') &&
+    document.getElementById('points').value === 'lon,lat\n11.3,51.2\n');
 });

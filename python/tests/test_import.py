@@ -63,3 +63,17 @@ def test_import_beyond_the_threshold_is_refused(importer, tmp_path):
     assert not out.exists()
     report = importer(BETA, out, subdivisions=7, max_error_mm=1e6)
     assert not report.exact_lattice and out.exists()
+
+
+def test_command_line_import_in_process(importer, tmp_path):
+    import subprocess
+    import sys
+    out = tmp_path / "beta.grid"
+    run = subprocess.run([sys.executable, "-m", "dravin", "import", str(BETA), str(out)],
+                         capture_output=True, text=True)
+    assert run.returncode == 0 and "S=30" in run.stdout and out.exists()
+    bad = tmp_path / "bad.gsb"
+    bad.write_bytes(b"NUM_OREC" + bytes(200))
+    run = subprocess.run([sys.executable, "-m", "dravin", "import", str(bad), str(tmp_path / "bad.grid")],
+                         capture_output=True, text=True)
+    assert run.returncode == 1 and "NTv2" in run.stderr and not (tmp_path / "bad.grid").exists()

@@ -17,7 +17,7 @@ DefinedArea definedArea(const OffsetGrid &grid, const GridTag *tag)
         a.south = tag->south;
         a.east = tag->east;
         a.north = tag->north;
-        a.tolerance = kEdgeTolerance;
+        a.tolerance = tag->edgeTolerance > kEdgeTolerance ? tag->edgeTolerance : kEdgeTolerance;
     } else {
         a.west = a.range.xFirst;
         a.south = a.range.yFirst;

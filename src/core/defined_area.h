@@ -21,8 +21,11 @@
 namespace dravin {
 
 // How far beyond an edge of the source's extent a point still counts as on
-// it, degrees: a coordinate written with seven decimals, as one on an edge
-// such as 15 40' is (15.6666667), falls within it.
+// it, degrees: at least this, so that a coordinate written with seven
+// decimals, as one on an edge such as 15 40' is (15.6666667), falls within
+// it; and as far as the source's own reader takes a point (the tag's
+// tolerance: PROJ's hundred-thousandth of the spacings, 2.67e-6 degrees on
+// BETA2007).
 constexpr double kEdgeTolerance = 1e-7;
 
 struct DefinedArea {

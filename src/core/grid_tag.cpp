@@ -9,10 +9,12 @@ namespace dravin {
 namespace {
 
 // Bytes 28 to 31: the mark; 32: the layout's version; 33: flags; 34, 35:
-// zero; 36 to 67: west, south, east, north as big-endian float64; 68 to
-// 97 and 98 to 127: the names.
+// the edge tolerance in nanodegrees, big-endian (layout 2; zero in layout
+// 1); 36 to 67: west, south, east, north as big-endian float64; 68 to 97
+// and 98 to 127: the names.  Layout 1 is read as before.
 constexpr unsigned char kMark[4] = {'D', 'R', 'V', 'A'};
-constexpr unsigned char kVersion = 1;
+constexpr unsigned char kVersion = 2;
+constexpr unsigned char kFirstVersion = 1;
 constexpr unsigned char kGpsIsTarget = 1;
 constexpr int kExtentAt = 36;
 constexpr int kSourceNameAt = 68;
@@ -62,6 +64,11 @@ void encodeGridTag(const GridTag &tag, unsigned char *header)
     std::memcpy(t, kMark, sizeof kMark);
     t[4] = kVersion;
     t[5] = tag.gpsIsSourceTarget ? kGpsIsTarget : 0;
+    // Rounded up: the tolerance is never narrower than the source's.
+    const double nano = std::ceil(tag.edgeTolerance * 1e9);
+    const unsigned tolerance = !(nano > 0) ? 0u : nano >= 65535 ? 65535u : static_cast<unsigned>(nano);
+    t[6] = static_cast<unsigned char>(tolerance >> 8);
+    t[7] = static_cast<unsigned char>(tolerance);
     const double extent[4] = {tag.west, tag.south, tag.east, tag.north};
     for (int i = 0; i < 4; ++i)
         writeFloat64BE(header + kExtentAt + 8 * i, extent[i]);
@@ -73,10 +80,11 @@ void encodeGridTag(const GridTag &tag, unsigned char *header)
 bool decodeGridTag(const unsigned char *header, GridTag *tag)
 {
     const unsigned char *t = header + kTagOffset;
-    if (std::memcmp(t, kMark, sizeof kMark) != 0 || t[4] != kVersion || (t[5] & ~kGpsIsTarget) != 0 ||
-        t[6] != 0 || t[7] != 0)
+    if (std::memcmp(t, kMark, sizeof kMark) != 0 || (t[4] != kVersion && t[4] != kFirstVersion) ||
+        (t[5] & ~kGpsIsTarget) != 0 || (t[4] == kFirstVersion && (t[6] != 0 || t[7] != 0)))
         return false;
     GridTag g;
+    g.edgeTolerance = ((unsigned{t[6]} << 8) | t[7]) * 1e-9;
     g.west = readFloat64BE(header + kExtentAt);
     g.south = readFloat64BE(header + kExtentAt + 8);
     g.east = readFloat64BE(header + kExtentAt + 16);

@@ -18,7 +18,15 @@ struct GridTag {
     bool gpsIsSourceTarget;  // GPS is the source grid's target system
     char sourceName[kTagNameSize + 1];  // the source grid's own source system
     char targetName[kTagNameSize + 1];
+    // How far beyond an edge the source's own reader still takes a point
+    // as on it, degrees (PROJ: a hundred-thousandth of the two spacings);
+    // 0 when the tag does not say (layout 1).  Held in whole nanodegrees,
+    // up to 65535.
+    double edgeTolerance;
 };
+
+// The most a tag holds of an edge tolerance, degrees.
+constexpr double kMostTagTolerance = 65535e-9;
 
 // Writes the tag into bytes 28 to 127 of a 128-byte header.  Names longer
 // than 30 bytes are cut.

@@ -33,6 +33,25 @@ constinit Pool pool;
 
 constexpr int kIdleSeconds = 2;
 
+// A child of fork() has none of the pool's threads, and perhaps a lock one
+// of them held: it starts with an empty pool.
+void emptyPoolInChild()
+{
+    pool.lock = PTHREAD_MUTEX_INITIALIZER;
+    pool.wanted = PTHREAD_COND_INITIALIZER;
+    pool.left = PTHREAD_COND_INITIALIZER;
+    pool.calls = nullptr;
+    pool.threads = 0;
+    pool.idle = 0;
+}
+
+pthread_once_t forkHandler = PTHREAD_ONCE_INIT;
+
+void registerForkHandler()
+{
+    pthread_atfork(nullptr, nullptr, emptyPoolInChild);
+}
+
 void *poolThread(void *)
 {
     pthread_mutex_lock(&pool.lock);
@@ -77,6 +96,7 @@ bool startPoolThread()
 
 void runPooled(int parts, Chunks *chunks)
 {
+    pthread_once(&forkHandler, registerForkHandler);
     PooledCall call = {chunks, parts - 1, 0, nullptr};
     pthread_mutex_lock(&pool.lock);
     call.next = pool.calls;

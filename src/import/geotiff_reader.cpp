@@ -27,9 +27,12 @@ namespace {
 constexpr ttag_t kPixelScaleTag = 33550;
 constexpr ttag_t kTiepointTag = 33922;
 constexpr ttag_t kGeoKeyDirectoryTag = 34735;
+constexpr ttag_t kGeoAsciiParamsTag = 34737;
 constexpr ttag_t kGdalMetadataTag = 42112;
 constexpr unsigned kRasterTypeKey = 1025;
 constexpr unsigned kGeodeticCrsKey = 2048;
+constexpr unsigned kGeodeticCitationKey = 2049;
+constexpr unsigned kUserDefined = 32767;
 constexpr unsigned kPixelIsArea = 1;
 
 struct Memory {
@@ -210,6 +213,32 @@ bool geoKey(TIFF *tif, unsigned key, unsigned *value)
             *value = e[3];
             return true;
         }
+    }
+    return false;
+}
+
+// A GeoKey's text, held in GeoAsciiParams (each text ends in '|');
+// false when absent or out of the tag's bounds.
+bool geoKeyText(TIFF *tif, unsigned key, std::string *text)
+{
+    std::uint32_t count = 0, asciiCount = 0;
+    void *data = nullptr, *ascii = nullptr;
+    if (!tagValues(tif, kGeoKeyDirectoryTag, TIFF_SHORT, &count, &data) || count < 4 ||
+        !tagValues(tif, kGeoAsciiParamsTag, TIFF_ASCII, &asciiCount, &ascii))
+        return false;
+    const std::uint16_t *k = static_cast<const std::uint16_t *>(data);
+    const char *chars = static_cast<const char *>(ascii);
+    for (std::uint32_t i = 0; i < k[3] && 4 + 4 * i + 3 < count; ++i) {
+        const std::uint16_t *e = k + 4 + 4 * i;
+        if (e[0] != key || e[1] != kGeoAsciiParamsTag)
+            continue;
+        if (std::uint32_t{e[3]} + e[2] > asciiCount)
+            return false;
+        std::string t(chars + e[3], e[2]);
+        while (!t.empty() && (t.back() == '|' || t.back() == '\0'))
+            t.pop_back();
+        *text = t;
+        return !t.empty();
     }
     return false;
 }
@@ -548,9 +577,13 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
             break;
         }
         if (grid.subgrids.empty()) {
+            // A user-defined system goes by its citation.
             unsigned crs = 0;
-            if (geoKey(tif, kGeodeticCrsKey, &crs))
+            std::string citation;
+            if (geoKey(tif, kGeodeticCrsKey, &crs) && crs != kUserDefined)
                 grid.sourceName = "EPSG:" + std::to_string(crs);
+            else if (geoKeyText(tif, kGeodeticCitationKey, &citation))
+                grid.sourceName = citation;
             if (const Item *t = findItem(items, "target_crs_epsg_code", -1))
                 grid.targetName = "EPSG:" + t->value;
         }

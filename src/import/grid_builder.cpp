@@ -101,6 +101,12 @@ GridRecords::GridRecords(const SourceGrid &g, const ImportOptions &o, const Impo
     encodeGridHeader(GridHeader{p.subdivisions, p.recordCount, p.xMin, p.xMax, p.yMin, p.yMax}, pending_.data());
     GridTag tag;
     gpsExtent(g, o.gps, &tag);
+    // PROJ takes a point up to a hundred-thousandth of the two spacings
+    // beyond a subgrid's edge as on it (as sourceShift does).
+    tag.edgeTolerance = 0.0;
+    for (const Subgrid &sub : g.subgrids)
+        if (sub.parent < 0)
+            tag.edgeTolerance = std::fmax(tag.edgeTolerance, (sub.lonStep + sub.latStep) * 1e-5);
     tag.gpsIsSourceTarget = o.gps == GpsSide::target;
     setTagName(tag.sourceName, g.sourceName.c_str());
     setTagName(tag.targetName, g.targetName.c_str());

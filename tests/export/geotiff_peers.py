@@ -183,7 +183,11 @@ def check_grid(name, source, import_args=()):
     check(f"{name}: PROJ hgridshift on the .tif", proj <= proj_limit, f"largest difference {proj:.2e} degrees")
     check(f"{name}: proj4js on the .tif", js <= PROJ4JS_LIMIT, f"largest difference {js:.2e} degrees")
     back = os.path.join(WORK, name + "-reimported.grid")
-    run([DRAVIN, "import", tif, back])
+    report = run([DRAVIN, "import", tif, back])
+    if name == "ntf_r93":
+        # The GPS system, named NTF in the .gsb, comes back from the
+        # GeoTIFF's citation.
+        check(f"{name}: the .tif names its GPS system", ", NTF -> " in report, report.splitlines()[0])
     again = largest_difference(dravin_shift(back, points), dravin_shift(grid, points))
     check(f"{name}: the .tif imported back", again <= reimport_limit, f"largest difference {again:.2e} degrees")
     return grid, tif, points

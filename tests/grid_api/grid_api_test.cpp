@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "dravin.h"
 #include "dravin_grid.h"
 #include "grid_fixture.h"
@@ -133,6 +138,38 @@ TEST(GridApi, any_thread_count_gives_the_bits_of_one_thread)
         }
     }
 }
+
+#if !defined(_WIN32)
+// The threads kept between calls are not in a child of fork(): its calls on
+// many processors still finish, with the parent's bits.
+TEST(GridApi, a_forked_child_converts_on_many_processors)
+{
+    Opened g;
+    g.grid = openBoth("forked.grid", fixture::makeGrid(10, -8, -5, 40, 43, true));
+    ASSERT_NE(g.grid, nullptr);
+    std::vector<double> x, y;
+    pointsFor(infoOf(g.grid), 200003, &x, &y);
+    const std::size_t n = x.size();
+    std::vector<double> wantX(n), wantY(n), outX(n), outY(n);
+    ASSERT_EQ(dravin_grid_to_mas(g.grid, n, x.data(), 8, y.data(), 8, wantX.data(), 8, wantY.data(), 8, 8),
+              DRAVIN_OK);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool same = true;
+        for (int round = 0; round < 3; ++round) {
+            same = same && dravin_grid_to_mas(g.grid, n, x.data(), 8, y.data(), 8, outX.data(), 8, outY.data(), 8,
+                                              8) == DRAVIN_OK;
+            for (std::size_t i = 0; i < n; ++i)
+                same = same && sameBits(outX[i], wantX[i]) && sameBits(outY[i], wantY[i]);
+        }
+        _exit(same ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+#endif
 
 // Two grids open at once, each converted from four threads at the same
 // time: every answer is its own grid's.

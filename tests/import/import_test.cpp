@@ -242,7 +242,7 @@ TEST_F(Import, the_tag_carries_the_extent_and_names_and_loadfile_ignores_it)
 
 TEST(GridTag, reads_back_what_it_writes_and_nothing_else)
 {
-    dravin::GridTag t{-5.5, 41.0, 10.0, 52.0, true, {}, {}};
+    dravin::GridTag t{-5.5, 41.0, 10.0, 52.0, true, {}, {}, 2.6666666666666666e-6};
     dravin::setTagName(t.sourceName, "a name longer than the thirty bytes it may take");
     dravin::setTagName(t.targetName, "RGF93");
     unsigned char header[128] = {};
@@ -254,6 +254,8 @@ TEST(GridTag, reads_back_what_it_writes_and_nothing_else)
     EXPECT_TRUE(back.gpsIsSourceTarget);
     EXPECT_STREQ(back.sourceName, "a name longer than the thirty ");
     EXPECT_STREQ(back.targetName, "RGF93");
+    // The edge tolerance in whole nanodegrees, rounded up.
+    EXPECT_EQ(back.edgeTolerance, 2667e-9);
     // Bytes 0 to 27 are the header's fields, not the tag's.
     for (int i = 0; i < dravin::kTagOffset; ++i)
         EXPECT_EQ(header[i], 0);
@@ -262,7 +264,7 @@ TEST(GridTag, reads_back_what_it_writes_and_nothing_else)
         const char *name;
         int at;
         unsigned char value;
-    } damages[] = {{"mark", 28, 'X'}, {"version", 32, 2}, {"unknown flag", 33, 2}, {"reserved", 35, 1},
+    } damages[] = {{"mark", 28, 'X'}, {"version", 32, 3}, {"unknown flag", 33, 2},
                    {"west beyond east", 36, 0x7f}, {"name runs on after its end", 127 - 2, 'x'}};
     for (const Damage &d : damages) {
         SCOPED_TRACE(d.name);
@@ -273,6 +275,18 @@ TEST(GridTag, reads_back_what_it_writes_and_nothing_else)
     }
     unsigned char zero[128] = {};
     EXPECT_FALSE(dravin::decodeGridTag(zero, &back));
+
+    // Layout 1, as grids imported before the tolerance have it: bytes 34
+    // and 35 zero, no tolerance; anything there is no tag of that layout.
+    unsigned char first[128];
+    std::memcpy(first, header, sizeof first);
+    first[32] = 1;
+    first[34] = first[35] = 0;
+    ASSERT_TRUE(dravin::decodeGridTag(first, &back));
+    EXPECT_EQ(back.edgeTolerance, 0.0);
+    EXPECT_EQ(back.west, -5.5);
+    first[35] = 1;
+    EXPECT_FALSE(dravin::decodeGridTag(first, &back));
 }
 
 }  // namespace

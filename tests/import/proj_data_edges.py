@@ -9,7 +9,8 @@ For each source: points inside its extent convert as PROJ's hgridshift
 gives them (to 1e-9 degrees); points 0.02 degrees or more outside it,
 inside the grid's frame or beyond, pass through unchanged in every
 direction, and the closing line counts exactly them; points on the
-source's edges that PROJ accepts are inside for --outside too.  Where the
+source's edges, or as far beyond them as PROJ still takes a point, are
+inside for --outside too.  Where the
 source reaches 180 degrees, longitudes 360 degrees away convert as PROJ
 converts them.
 """
@@ -122,6 +123,21 @@ def check_source(name, source, grid):
     accepted = [line for w, line in zip(want, lines) if w is not None]
     check(f"{name}: edges PROJ accepts are inside", status in (0, 1) and accepted and
           not any(l.startswith("*") for l in accepted), (lines, want, err))
+
+    # Just inside and just beyond the tolerance PROJ gives an edge (a
+    # hundred-thousandth of the spacings, which the grid carries).
+    m = re.search(r"edges: a point within (\S+) degrees beyond one is on it", info)
+    check(f"{name}: info shows the edge tolerance", m, info[:500])
+    if m:
+        t = float(m[1])
+        mx, my = (west + east) / 2, (south + north) / 2
+        near = [(east + 0.9 * t, my), (west - 0.9 * t, my), (mx, north + 0.9 * t), (mx, south - 0.9 * t)]
+        far = max(1.2 * t, 1.2e-7)
+        beyond = [(east + far, my), (mx, south - far)]
+        status, lines, err = convert(grid, near + beyond, ["--outside"])
+        check(f"{name}: within PROJ's edge tolerance as PROJ", all(w is not None for w in cct(source, near))
+              and all(w is None for w in cct(source, beyond))
+              and [l.startswith("*") for l in lines] == [False] * 4 + [True] * 2, (t, lines, err[:300]))
 
     # A source that reaches 180 degrees: 360 degrees away is the same place.
     if east >= 180 or west <= -180:
