@@ -1,4 +1,4 @@
-"""The examples of README.md and docs/, found and run as a reader would run
+"""The examples of README.md, python/README.md and docs/, found and run as a reader would run
 them: from the checkout's root.
 
 A fenced block is an example by its language tag:
@@ -73,7 +73,7 @@ def examples(page: Path, base: Path = REPO) -> List[Example]:
 
 
 def pages() -> List[Path]:
-    return [REPO / "README.md"] + sorted((REPO / "docs").glob("*.md"))
+    return [REPO / "README.md", REPO / "python" / "README.md"] + sorted((REPO / "docs").glob("*.md"))
 
 
 def all_examples() -> List[Example]:
