@@ -19,6 +19,7 @@
 #include <tiffio.h>
 
 #include "source_readers.h"
+#include "subgrid_index.h"
 #include "surface.h"
 
 namespace dravin::import {
@@ -494,28 +495,28 @@ bool contains(const Subgrid &outer, const Subgrid &inner)
 
 // Parents by containment, as PROJ nests the subgrids of a GeoTIFF grid:
 // each subgrid goes under the first earlier top-level subgrid whose extent
-// holds it, and so on down.  Sets each subgrid's parent.
+// holds it, and so on down.  Sets each subgrid's parent.  A subgrid that
+// holds another holds its south-west node, so the candidates are those the
+// index lists at that node's bucket, in ascending order: one pass finds the
+// top-level one and then each child in turn, as a scan of all would.
 void nestByExtent(SourceGrid *g)
 {
+    for (Subgrid &s : g->subgrids)
+        s.parent = -1;
+    const std::shared_ptr<const SubgridIndex> index = buildSubgridIndex(*g);
     for (std::size_t k = 0; k < g->subgrids.size(); ++k) {
         Subgrid &s = g->subgrids[k];
-        s.parent = -1;
-        for (std::size_t top = 0; top < k && s.parent < 0; ++top) {
-            if (g->subgrids[top].parent >= 0 || !contains(g->subgrids[top], s))
-                continue;
-            // Down through the children that hold it too.
-            int at = static_cast<int>(top);
-            for (bool descended = true; descended;) {
-                descended = false;
-                for (std::size_t c = static_cast<std::size_t>(at) + 1; c < k; ++c)
-                    if (g->subgrids[c].parent == at && contains(g->subgrids[c], s)) {
-                        at = static_cast<int>(c);
-                        descended = true;
-                        break;
-                    }
-            }
-            s.parent = at;
+        std::int32_t column, row;
+        if (!index->bucketOf(s.west, s.south, &column, &row))
+            continue;
+        const std::size_t b = static_cast<std::size_t>(row) * index->columns + column;
+        int at = -1;
+        for (std::uint32_t i = index->allStarts[b]; i < index->allStarts[b + 1] && index->all[i] < k; ++i) {
+            const Subgrid &o = g->subgrids[index->all[i]];
+            if ((at < 0 ? o.parent < 0 : o.parent == at) && contains(o, s))
+                at = static_cast<int>(index->all[i]);
         }
+        s.parent = at;
     }
 }
 
