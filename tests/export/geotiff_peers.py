@@ -33,11 +33,13 @@ PROJ_LIMIT = 2e-10     # cct on the .tif against dravin convert on the grid
 REIMPORT_LIMIT = 1e-10  # dravin on the re-imported .tif against the grid
 PROJ4JS_LIMIT = 1e-9
 # BETA2007 lies at latitudes 46 to 56, where float32 holds a row's
-# latitude only to 4 grid units: the lookup's surface steps across each
-# lattice line by its slope times that rounding (its own difference from
-# PROJ on the .gsb reaches 5.4e-10), and no surface bilinear on the
-# nominal lattice follows the steps closer than this.
-LIMITS = {"BETA2007": (4e-10, 3e-10)}
+# latitude only to 4 grid units: each cell of the lookup's surface sits off
+# the nominal lattice by its own lower corner's rounding, so the surface
+# steps across each lattice line (by up to 2e-10 degrees; its own
+# difference from PROJ on the .gsb reaches 5.4e-10), and a surface
+# bilinear on the nominal lattice, as PROJ's and proj4js's are, can follow
+# it only to about half a step plus the float32 rounding of the shifts.
+LIMITS = {"BETA2007": (3e-10, 3e-10)}
 POINTS = 2000
 
 failures = []
