@@ -171,12 +171,16 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_file(const char *source_p
  * dravin_import_memory -- import a source held in memory; the grid file's
  * bytes come back in memory.  Touches no file system.
  *
- * @param source, source_size  the source file's bytes (not kept).
+ * @param source, source_size  the source file's bytes (not kept); a NADCON
+ *                 pair is the .las file's bytes followed by the .los's.
  * @param grid, grid_size  on success *grid points at *grid_size bytes of
  *                 grid file, to be released with dravin_import_free(); on
  *                 failure *grid is null and *grid_size 0.
- * Other arguments as for dravin_import_file().  Peak memory is twice the
- * grid's size: the loaded grid and its bytes.
+ * Other arguments as for dravin_import_file().  The records are made
+ * twice: once as the loaded grid is checked and measured, and again into
+ * the bytes handed back once the loaded grid is gone, so that peak memory
+ * is that of a file import plus the source's bytes, never the loaded grid
+ * and its bytes at once.
  */
 DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_memory(const void *source, size_t source_size,
                                                               const DravinImportOptions *options, void **grid,

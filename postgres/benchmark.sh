@@ -86,8 +86,8 @@ psql -X -q -At -c "SET dravin.grid_directory = '$grids'" -c "
          (SELECT max(greatest(abs(ST_X(a.geom) - ST_X(b.geom)), abs(ST_Y(a.geom) - ST_Y(b.geom))))
           FROM (SELECT ST_Transform(geom, 4171) AS t, dravin_to_mas(geom, 'ntf.grid') AS d FROM polygons) s,
                LATERAL ST_DumpPoints(t) a JOIN LATERAL ST_DumpPoints(d) b ON a.path = b.path) ||
-         '; ST_Transform by EPSG codes against a +nadgrids string on the points ' ||
+         '; ST_Transform by EPSG codes against a +nadgrids string on 2000 of the points ' ||
          (SELECT max(greatest(abs(ST_X(a) - ST_X(b)), abs(ST_Y(a) - ST_Y(b))))
           FROM (SELECT ST_Transform(geom, 4171) AS a,
                        ST_Transform(geom, '+proj=longlat +ellps=clrk80ign +nadgrids=ntf_r93.gsb +no_defs', 4171) AS b
-                FROM points) s)"
+                FROM (SELECT geom FROM points LIMIT 2000) p) s)"

@@ -249,9 +249,12 @@ void noteOutside(Run *run)
         signed char status = DRAVIN_POINT_OUTSIDE;
         dravin_grid_convert(run->settings.grid, run->settings.direction, 0, 1, &x, 8, &y, 8, &ox, 8, &oy, 8,
                             &status, 1, 1);
+        const bool defaultColumns = run->settings.xColumn == 0 && run->settings.yColumn == 1;
         if (status == DRAVIN_POINT_CONVERTED)
-            swapped = "; no point was inside, and the first would be with x and y swapped: is the latitude "
-                      "first? (--latlon reads it so)";
+            swapped = defaultColumns ? "; no point was inside, and the first would be with x and y swapped: is the "
+                                       "latitude first? (--latlon reads it so)"
+                                     : "; no point was inside, and the first would be with x and y swapped: are "
+                                       "the columns -c or --latlon name the right ones?";
     }
     complain(kName, "%llu point%s %s passed through unchanged, the first at %s%s", n, n == 1 ? "" : "s",
              where.c_str(), run->firstOutside.c_str(), swapped.c_str());

@@ -130,7 +130,7 @@ bool printReport(const char *in, const char *outPath, const DravinImportReport &
                 "getGPS and convert -I go back\n",
                 gpsIsSource ? from : to, gpsIsSource ? to : from, gpsIsSource ? "own shift" : "shift backwards");
     if (gpsIsSource)
-        std::printf("for %s to %s: dravin convert -I --exact, the source's inverse as PROJ's to 1e-9 degrees\n",
+        std::printf("for %s to %s: dravin convert -I --exact, the source's inverse as PROJ's within 3e-9 degrees\n",
                     to, from);
     std::printf("fidelity: largest difference from the source %.3g degrees (%.3g mm) over %lld nodes and "
                 "cell centres, at lon %.9f lat %.9f",
@@ -212,6 +212,12 @@ int runImport(int argc, char **argv)
     const int status = dravin_import_file(in, outPath, &options, &report, message, sizeof message);
     if (status != DRAVIN_IMPORT_OK) {
         complain(kName, "%s", message);
+        // The target side can't be as faithful as the source side: say
+        // what gives the same conversion within the source's fidelity.
+        if (status == DRAVIN_IMPORT_NOT_FAITHFUL && options.gps == DRAVIN_IMPORT_GPS_TARGET)
+            complain(kName, "with --gps target the source's cell lines move with the shift and fall inside the "
+                            "grid's cells; import with --gps source and convert with -I --exact for the source's "
+                            "inverse as PROJ gives it, or allow more with --max-error");
         return status <= DRAVIN_IMPORT_NOT_FAITHFUL ? kExitRefused : kExitTrouble;
     }
     if (!printReport(in, outPath, report, options)) {

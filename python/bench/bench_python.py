@@ -8,6 +8,8 @@
   Transformer.transform on +proj=hgridshift over the grid's NTv2 export (one
   thread each), and against the grid API's own time for the same call from
   C (bench/grid_call.c, arrays allocated once);
+- dravin.Grid.to_gps(exact=True) against pyproj's inverse on the same
+  grids, both iterating;
 - Dask on a LocalCluster of 4 worker processes against 1 worker, on
   in-memory partitions of random points (10^8 by default).
 
@@ -50,7 +52,8 @@ def median_time(fn, repeats: int) -> float:
 
 
 def random_points(grid: dravin.Grid, n: int, seed: int = 1):
-    r = grid.accepted_range
+    # Where the grid has data: PROJ gives inf outside its source.
+    r = grid.defined_area or grid.accepted_range
     rng = np.random.default_rng(seed)
     return rng.uniform(r.x_min, r.x_max, n), rng.uniform(r.y_min, r.y_max, n)
 
@@ -98,14 +101,20 @@ def compare_one_grid(name: str, grid_file: Path, folder: Path, program: Path, n:
     mx, my = grid.to_mas(x, y)
     agree = max(np.max(np.abs(px - mx)), np.max(np.abs(py - my)))
     proj_ns = median_time(lambda: transformer.transform(x, y), 3) / n * 1e9
+    # Like with like for the inverse: the exact inverse against PROJ's, which
+    # iterates too.
+    exact_ns = median_time(lambda: grid.to_gps(mx, my, exact=True), 3) / n * 1e9
+    proj_inverse_ns = median_time(lambda: transformer.transform(mx, my, direction="INVERSE"), 3) / n * 1e9
     return [
+        (f"`Grid.to_gps(..., exact=True)`, {name}", exact_ns, "pyproj `Transformer.transform`, inverse",
+         proj_inverse_ns, f"{proj_inverse_ns / exact_ns:.2f}× faster"),
         (f"`Grid.to_mas`, {name}, {n:.0e} points", ns["python"], "pyproj `Transformer.transform`",
          proj_ns, f"{proj_ns / ns['python']:.1f}× faster"),
         (f"`Grid.to_mas`, {name}, new output arrays", ns["python"],
-         "`dravin_grid_to_mas` from C, new output arrays", ns["c fresh"],
+         "`dravin_grid_convert` from C, new output arrays", ns["c fresh"],
          f"{ns['python'] / ns['c fresh']:.2f}× its time"),
         (f"`Grid.to_mas(..., out=)`, {name}", ns["python out"],
-         "`dravin_grid_to_mas` from C, arrays allocated once", ns["c"],
+         "`dravin_grid_convert` from C, arrays allocated once", ns["c"],
          f"{ns['python out'] / ns['c']:.2f}× its time"),
         (f"(largest difference from pyproj, {name})", None, f"{agree:.2g} degrees", None, ""),
     ]

@@ -12,8 +12,8 @@
 #include "dravin_grid.h"
 
 typedef DravinGrid *(*open_fn)(const char *, int *);
-typedef int (*convert_fn)(const DravinGrid *, size_t, const double *, ptrdiff_t, const double *,
-                          ptrdiff_t, double *, ptrdiff_t, double *, ptrdiff_t, int);
+typedef int (*convert_fn)(const DravinGrid *, int, unsigned, size_t, const double *, ptrdiff_t, const double *,
+                          ptrdiff_t, double *, ptrdiff_t, double *, ptrdiff_t, signed char *, ptrdiff_t, int);
 
 static int by_value(const void *a, const void *b)
 {
@@ -31,7 +31,8 @@ int main(int argc, char **argv)
         return 2;
     }
     open_fn open_grid = (open_fn)dlsym(lib, "dravin_grid_open");
-    convert_fn to_mas = (convert_fn)dlsym(lib, "dravin_grid_to_mas");
+    /* What Grid.to_mas calls: the conversion that keeps to the defined area. */
+    convert_fn convert = (convert_fn)dlsym(lib, "dravin_grid_convert");
     size_t n = strtoul(argv[4], NULL, 10);
     int repeats = atoi(argv[5]);
     int fresh = atoi(argv[6]);
@@ -56,7 +57,7 @@ int main(int argc, char **argv)
             if (ox == NULL || oy == NULL)
                 return 2;
         }
-        if (to_mas(grid, n, in, 8, in + n, 8, ox, 8, oy, 8, 1) != DRAVIN_OK)
+        if (convert(grid, DRAVIN_TO_MAS, 0, n, in, 8, in + n, 8, ox, 8, oy, 8, NULL, 0, 1) != DRAVIN_OK)
             return 2;
         if (fresh) {
             free(ox);

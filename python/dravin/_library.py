@@ -62,30 +62,30 @@ class GridArea(ctypes.Structure):
     ]
 
 
-def library_name(platform: str = sys.platform) -> str:
-    """The grid library's file name on a platform, as CMake names it."""
+def library_name(name: str = "DravinGrid", platform: str = sys.platform) -> str:
+    """A shared library's file name on a platform, as CMake names it."""
     if platform.startswith("win") or platform == "cygwin":
-        return "DravinGrid.dll"
+        return f"{name}.dll"
     if platform == "darwin":
-        return "libDravinGrid.dylib"
-    return "libDravinGrid.so"
+        return f"lib{name}.dylib"
+    return f"lib{name}.so"
 
 
-def library_path() -> str:
-    """The grid library this package loads: DRAVIN_GRID_LIBRARY if set (e.g.
-    another build), else the copy built into the package, else an installed
-    one the platform's loader finds."""
-    override = os.environ.get("DRAVIN_GRID_LIBRARY")
+def library_path(name: str = "DravinGrid", variable: str = "DRAVIN_GRID_LIBRARY") -> str:
+    """The library this package loads: the one the environment variable
+    names if set (e.g. another build), else the copy built into the package,
+    else an installed one the platform's loader finds."""
+    override = os.environ.get(variable)
     if override:
         return override
-    built = Path(__file__).with_name("_lib") / library_name()
+    built = Path(__file__).with_name("_lib") / library_name(name)
     if built.is_file():
         return str(built)
-    installed = ctypes.util.find_library("DravinGrid")
+    installed = ctypes.util.find_library(name)
     if installed is None:
-        raise ImportError(
-            f"dravin: no grid library: neither {built} nor an installed {library_name()} "
-            "(install the package with pip, or set DRAVIN_GRID_LIBRARY)"
+        raise FileNotFoundError(
+            f"dravin: no {library_name(name)}: neither {built} nor an installed one "
+            f"(install the package with pip, or set {variable})"
         )
     return installed
 

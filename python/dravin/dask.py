@@ -32,6 +32,7 @@ from typing import Any, Dict, NamedTuple, Optional, Tuple
 import dask.array as da
 import dask.dataframe as dd
 import numpy as np
+from numpy.typing import ArrayLike
 
 from . import pandas as dravin_pandas
 from .exceptions import GridChangedError
@@ -182,7 +183,7 @@ def _array_block(xb: np.ndarray, yb: np.ndarray, path: str, identity: GridIdenti
     return np.stack([ox, oy], axis=-1)
 
 
-def _arrays(x: Any, y: Any, grid_path: Any, inverse: bool, exact: bool,
+def _arrays(x: ArrayLike, y: ArrayLike, grid_path: Any, inverse: bool, exact: bool,
             threads: int, outside: Outside) -> Tuple[da.Array, da.Array]:
     path, identity = _path(grid_path)
     xa, ya = da.broadcast_arrays(da.asarray(x, dtype=np.float64), da.asarray(y, dtype=np.float64))
@@ -192,7 +193,7 @@ def _arrays(x: Any, y: Any, grid_path: Any, inverse: bool, exact: bool,
     return both[..., 0], both[..., 1]
 
 
-def arrays_to_mas(x: Any, y: Any, grid_path: "str | os.PathLike[str]", *,
+def arrays_to_mas(x: ArrayLike, y: ArrayLike, grid_path: "str | os.PathLike[str]", *,
                   threads: int = 1, outside: Outside = "keep") -> Tuple[da.Array, da.Array]:
     """Lazy Mas x and y for Dask arrays (or anything dask.array.asarray takes)
     of GPS longitude and latitude, broadcast together, chunked as x;
@@ -200,7 +201,7 @@ def arrays_to_mas(x: Any, y: Any, grid_path: "str | os.PathLike[str]", *,
     return _arrays(x, y, grid_path, False, False, threads, outside)
 
 
-def arrays_to_gps(x: Any, y: Any, grid_path: "str | os.PathLike[str]", *, exact: bool = False,
+def arrays_to_gps(x: ArrayLike, y: ArrayLike, grid_path: "str | os.PathLike[str]", *, exact: bool = False,
                   threads: int = 1, outside: Outside = "keep") -> Tuple[da.Array, da.Array]:
     """Lazy GPS longitude and latitude for Dask arrays of Mas x and y; as
     :func:`arrays_to_mas`, ``exact`` as for :meth:`dravin.Grid.to_gps`."""

@@ -6,12 +6,11 @@ from __future__ import annotations
 import ctypes
 import functools
 import os
-import sys
 import tempfile
 from dataclasses import dataclass
-from pathlib import Path
 from typing import Optional, Union
 
+from . import _library
 from .exceptions import GridImportError
 
 __all__ = ["import_grid", "GridImportError", "ImportReport", "available"]
@@ -110,18 +109,10 @@ class ImportReport:
                 f"{self.points_compared} nodes and cell centres")
 
 
-def _library_name() -> str:
-    if sys.platform == "win32":
-        return "DravinImport.dll"
-    if sys.platform == "darwin":
-        return "libDravinImport.dylib"
-    return "libDravinImport.so"
-
-
 def _library_path() -> str:
     # DRAVIN_IMPORT_LIBRARY names another build of the library; otherwise
-    # the copy built into the package is used.
-    return os.environ.get("DRAVIN_IMPORT_LIBRARY") or str(Path(__file__).with_name("_lib") / _library_name())
+    # the copy built into the package, or an installed one, is used.
+    return _library.library_path("DravinImport", "DRAVIN_IMPORT_LIBRARY")
 
 
 @functools.lru_cache(maxsize=None)

@@ -1,4 +1,4 @@
-"""The examples of README.md and docs/, found and run as a reader would run
+"""The examples of README.md, python/README.md and docs/, found and run as a reader would run
 them: from the checkout's root.
 
 A fenced block is an example by its language tag:
@@ -11,7 +11,9 @@ A fenced block is an example by its language tag:
   to the next, are its standard output, compared exactly.
 - c: a whole program (it has a main) is built against include/ and the
   libraries, and run; any other block must compile as it stands.
-Other fences (none, text, ...) show text and are not run.
+Other fences (none, text, ...) show text and are not run; so do indented
+blocks, which the pages keep for what CI runs itself (building, the test
+stages, benchmarks, cross builds) and for output shown.
 
 A page's examples run in page order, in one folder, as a reader goes down
 the page: "from the checkout's root" is a folder that links to every entry
@@ -71,7 +73,7 @@ def examples(page: Path, base: Path = REPO) -> List[Example]:
 
 
 def pages() -> List[Path]:
-    return [REPO / "README.md"] + sorted((REPO / "docs").glob("*.md"))
+    return [REPO / "README.md", REPO / "python" / "README.md"] + sorted((REPO / "docs").glob("*.md"))
 
 
 def all_examples() -> List[Example]:

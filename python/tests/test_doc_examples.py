@@ -6,6 +6,7 @@ from __future__ import annotations
 import doctest
 import importlib
 import os
+import pkgutil
 import shutil
 import subprocess
 import sys
@@ -139,8 +140,13 @@ def _c_example(example: Example, root: Path, tmp_path: Path) -> None:
     _run([str(program)], example, root)
 
 
-MODULES = ["dravin", "dravin.exceptions", "dravin.grid", "dravin.pandas", "dravin.plot",
-           "dravin.dask", "dravin._arrays", "dravin._library"]
+def _modules() -> List[str]:
+    # Every module of the package, so that a new one is covered too.
+    import dravin
+    return ["dravin"] + sorted(f"dravin.{m.name}" for m in pkgutil.iter_modules(dravin.__path__))
+
+
+MODULES = _modules()
 
 
 @pytest.mark.parametrize("name", MODULES)

@@ -71,4 +71,36 @@ double windowLatitude(const OffsetGrid &g, const ExportWindow &w, long long row)
     return g.yMin + static_cast<double>(w.firstRow + row) / g.subdivisions;
 }
 
+GeoPoint exportedOffset(const OffsetGrid &g, const ExportWindow &w, long long column, long long row)
+{
+    const double k = kUnitsPerDegreeF64;
+    const long long c = w.firstColumn + column, r = w.firstRow + row;
+    const double x = windowLongitude(g, w, column) * k, y = windowLatitude(g, w, row) * k;
+    double sumX = 0, sumY = 0;
+    int cells = 0;
+    for (long long cr = r - 1; cr <= r; ++cr)
+        for (long long cc = c - 1; cc <= c; ++cc) {
+            // The window's cells only: beyond it lie margins, which the
+            // export leaves out.
+            if (cc < w.firstColumn || cr < w.firstRow || cc + 1 >= w.firstColumn + w.columns ||
+                cr + 1 >= w.firstRow + w.rows)
+                continue;
+            const long long i00 = cr * g.rowStride + cc, i10 = i00 + g.rowStride;
+            if (i10 + 1 >= g.recordCount)
+                continue;
+            const double u = (x - g.positions[i00].x) * k / g.cellWidths[cc % g.subdivisions];
+            const double v = (y - g.positions[i00].y) * k / g.cellWidths[cr % g.subdivisions];
+            const double w00 = (k - u) * (k - v), w10 = (k - u) * v, w01 = (k - v) * u, w11 = u * v;
+            const GeoPoint *o = g.offsets;
+            sumX += (w00 * o[i00].x + w10 * o[i10].x + w01 * o[i00 + 1].x + w11 * o[i10 + 1].x) / (k * k * k);
+            sumY += (w00 * o[i00].y + w10 * o[i10].y + w01 * o[i00 + 1].y + w11 * o[i10 + 1].y) / (k * k * k);
+            ++cells;
+        }
+    if (cells == 0) {
+        const GeoPoint &o = g.offsets[r * g.rowStride + c];
+        return GeoPoint{o.x / k, o.y / k};
+    }
+    return GeoPoint{sumX / cells, sumY / cells};
+}
+
 }  // namespace dravin

@@ -40,6 +40,18 @@ ExportWindow exportWindow(const OffsetGrid &grid, const GridTag *tag);
 double windowLongitude(const OffsetGrid &grid, const ExportWindow &w, long long column);
 double windowLatitude(const OffsetGrid &grid, const ExportWindow &w, long long row);
 
+// The offset {x, y}, degrees, an export holds at the window's node
+// (column, row), counted from the window's first.  Inside a cell the
+// lookup's surface is the bilinear patch of the four records, placed at the
+// lower corner's stored position; where float32 holds that position only
+// rounded (latitudes above 16.7 degrees, or longitudes, where 1/S degree is
+// no whole number of grid units), the patch sits a little off the nominal
+// lattice, each cell by its own amount.  The node takes the mean of the
+// patches of the window's cells around it, each at the nominal node, so
+// that bilinear interpolation on the nominal lattice follows the lookup
+// across each node line rather than one side of it.
+GeoPoint exportedOffset(const OffsetGrid &grid, const ExportWindow &w, long long column, long long row);
+
 }  // namespace dravin
 
 #endif

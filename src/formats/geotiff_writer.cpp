@@ -5,8 +5,9 @@
 //   then the longitude offset, both in arc-seconds, the longitude offset
 //   positive east; PhotometricInterpretation MinIsBlack, one extra sample;
 // - rows from the north, columns from the west; the nodes on the grid's
-//   nominal lattice, PixelIsPoint, ModelTiepoint at the north-west node and
-//   ModelPixelScale 1/S degree on both axes;
+//   nominal lattice, each holding exportedOffset (export_window.h),
+//   PixelIsPoint, ModelTiepoint at the north-west node and ModelPixelScale
+//   1/S degree on both axes;
 // - DEFLATE with the floating-point predictor; one strip a plane when the
 //   image fits a 256 x 256 tile, 256 x 256 tiles otherwise;
 // - the GDAL metadata: grid_name, area_of_use, TYPE HORIZONTAL_OFFSET,
@@ -265,10 +266,8 @@ bool writeTags(TIFF *tif, const OffsetGrid &g, const ExportWindow &w, const std:
 // One band's value at the window's node (column, row from the north).
 float bandValue(const OffsetGrid &g, const ExportWindow &w, int band, long long column, long long rowFromNorth)
 {
-    const long long row = w.firstRow + (w.rows - 1 - rowFromNorth);
-    const GeoPoint &o = g.offsets[row * g.rowStride + w.firstColumn + column];
-    const double toSeconds = kSecondsPerDegree / kUnitsPerDegreeF64;
-    return static_cast<float>((band == 0 ? o.y : o.x) * toSeconds);
+    const GeoPoint o = exportedOffset(g, w, column, w.rows - 1 - rowFromNorth);
+    return static_cast<float>((band == 0 ? o.y : o.x) * kSecondsPerDegree);
 }
 
 // The two planes, block by block.  False on libtiff's refusal.

@@ -122,13 +122,12 @@ std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g, const ExportWindow &wi
 
     // Rows run south to north and, inside a row, east to west; each record is
     // the latitude and the longitude shift (positive west), then the two
-    // accuracies.  The offsets are in grid units.
-    const double toSeconds = kSecondsPerDegree / kUnitsPerDegreeF64;
-    for (long long row = row0; row < row0 + e.rows; ++row)
+    // accuracies.  Each node's shift is exportedOffset's (export_window.h).
+    for (long long row = 0; row < e.rows; ++row)
         for (long long k = 0; k < e.columns; ++k) {
-            const GeoPoint &o = g.offsets[row * g.rowStride + column0 + (e.columns - 1 - k)];
-            w.f32(static_cast<float>(o.y * toSeconds));
-            w.f32(static_cast<float>(-o.x * toSeconds));
+            const GeoPoint o = exportedOffset(g, e, e.columns - 1 - k, row);
+            w.f32(static_cast<float>(o.y * kSecondsPerDegree));
+            w.f32(static_cast<float>(-o.x * kSecondsPerDegree));
             w.f32(0.0f);
             w.f32(0.0f);
         }

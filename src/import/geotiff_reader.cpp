@@ -19,6 +19,7 @@
 #include <tiffio.h>
 
 #include "source_readers.h"
+#include "subgrid_index.h"
 #include "surface.h"
 
 namespace dravin::import {
@@ -27,9 +28,12 @@ namespace {
 constexpr ttag_t kPixelScaleTag = 33550;
 constexpr ttag_t kTiepointTag = 33922;
 constexpr ttag_t kGeoKeyDirectoryTag = 34735;
+constexpr ttag_t kGeoAsciiParamsTag = 34737;
 constexpr ttag_t kGdalMetadataTag = 42112;
 constexpr unsigned kRasterTypeKey = 1025;
 constexpr unsigned kGeodeticCrsKey = 2048;
+constexpr unsigned kGeodeticCitationKey = 2049;
+constexpr unsigned kUserDefined = 32767;
 constexpr unsigned kPixelIsArea = 1;
 
 struct Memory {
@@ -210,6 +214,32 @@ bool geoKey(TIFF *tif, unsigned key, unsigned *value)
             *value = e[3];
             return true;
         }
+    }
+    return false;
+}
+
+// A GeoKey's text, held in GeoAsciiParams (each text ends in '|');
+// false when absent or out of the tag's bounds.
+bool geoKeyText(TIFF *tif, unsigned key, std::string *text)
+{
+    std::uint32_t count = 0, asciiCount = 0;
+    void *data = nullptr, *ascii = nullptr;
+    if (!tagValues(tif, kGeoKeyDirectoryTag, TIFF_SHORT, &count, &data) || count < 4 ||
+        !tagValues(tif, kGeoAsciiParamsTag, TIFF_ASCII, &asciiCount, &ascii))
+        return false;
+    const std::uint16_t *k = static_cast<const std::uint16_t *>(data);
+    const char *chars = static_cast<const char *>(ascii);
+    for (std::uint32_t i = 0; i < k[3] && 4 + 4 * i + 3 < count; ++i) {
+        const std::uint16_t *e = k + 4 + 4 * i;
+        if (e[0] != key || e[1] != kGeoAsciiParamsTag)
+            continue;
+        if (std::uint32_t{e[3]} + e[2] > asciiCount)
+            return false;
+        std::string t(chars + e[3], e[2]);
+        while (!t.empty() && (t.back() == '|' || t.back() == '\0'))
+            t.pop_back();
+        *text = t;
+        return !t.empty();
     }
     return false;
 }
@@ -465,28 +495,28 @@ bool contains(const Subgrid &outer, const Subgrid &inner)
 
 // Parents by containment, as PROJ nests the subgrids of a GeoTIFF grid:
 // each subgrid goes under the first earlier top-level subgrid whose extent
-// holds it, and so on down.  Sets each subgrid's parent.
+// holds it, and so on down.  Sets each subgrid's parent.  A subgrid that
+// holds another holds its south-west node, so the candidates are those the
+// index lists at that node's bucket, in ascending order: one pass finds the
+// top-level one and then each child in turn, as a scan of all would.
 void nestByExtent(SourceGrid *g)
 {
+    for (Subgrid &s : g->subgrids)
+        s.parent = -1;
+    const std::shared_ptr<const SubgridIndex> index = buildSubgridIndex(*g);
     for (std::size_t k = 0; k < g->subgrids.size(); ++k) {
         Subgrid &s = g->subgrids[k];
-        s.parent = -1;
-        for (std::size_t top = 0; top < k && s.parent < 0; ++top) {
-            if (g->subgrids[top].parent >= 0 || !contains(g->subgrids[top], s))
-                continue;
-            // Down through the children that hold it too.
-            int at = static_cast<int>(top);
-            for (bool descended = true; descended;) {
-                descended = false;
-                for (std::size_t c = static_cast<std::size_t>(at) + 1; c < k; ++c)
-                    if (g->subgrids[c].parent == at && contains(g->subgrids[c], s)) {
-                        at = static_cast<int>(c);
-                        descended = true;
-                        break;
-                    }
-            }
-            s.parent = at;
+        std::int32_t column, row;
+        if (!index->bucketOf(s.west, s.south, &column, &row))
+            continue;
+        const std::size_t b = static_cast<std::size_t>(row) * index->columns + column;
+        int at = -1;
+        for (std::uint32_t i = index->allStarts[b]; i < index->allStarts[b + 1] && index->all[i] < k; ++i) {
+            const Subgrid &o = g->subgrids[index->all[i]];
+            if ((at < 0 ? o.parent < 0 : o.parent == at) && contains(o, s))
+                at = static_cast<int>(index->all[i]);
         }
+        s.parent = at;
     }
 }
 
@@ -548,9 +578,13 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
             break;
         }
         if (grid.subgrids.empty()) {
+            // A user-defined system goes by its citation.
             unsigned crs = 0;
-            if (geoKey(tif, kGeodeticCrsKey, &crs))
+            std::string citation;
+            if (geoKey(tif, kGeodeticCrsKey, &crs) && crs != kUserDefined)
                 grid.sourceName = "EPSG:" + std::to_string(crs);
+            else if (geoKeyText(tif, kGeodeticCitationKey, &citation))
+                grid.sourceName = citation;
             if (const Item *t = findItem(items, "target_crs_epsg_code", -1))
                 grid.targetName = "EPSG:" + t->value;
         }

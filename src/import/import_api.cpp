@@ -49,6 +49,20 @@ private:
     dravin::OutputFile file_;
 };
 
+// Counts the bytes and keeps none: the import's check of the grid.
+class CountingSink : public imp::GridSink {
+public:
+    bool open(std::int64_t) override { return true; }
+    bool write(const unsigned char *, std::size_t n) override
+    {
+        written += n;
+        return true;
+    }
+    bool commit() override { return true; }
+    std::string error() const override { return ""; }
+    std::size_t written = 0;
+};
+
 class MemorySink : public imp::GridSink {
 public:
     ~MemorySink() override { std::free(bytes_); }
@@ -70,6 +84,7 @@ public:
     }
     bool commit() override { return at_ == size_ || fail("fewer bytes than the grid's size"); }
     std::string error() const override { return error_; }
+    unsigned char *data() { return bytes_; }
     // The bytes, now the caller's.
     void *take(std::size_t *size)
     {
@@ -267,14 +282,29 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_memory(const void *source
             put(message, message_size, why);
             return DRAVIN_IMPORT_BAD_ARGUMENT;
         }
-        MemorySink sink;
+        // The grid is checked and measured as its records are made, then
+        // made again into the caller's bytes once the loaded grid is gone:
+        // never the loaded grid and its bytes at once.
+        CountingSink check;
         imp::ImportSummary summary;
-        const imp::Outcome out = imp::importSource(static_cast<const unsigned char *>(source), source_size, o,
-                                                   &sink, &summary);
+        imp::Outcome out = imp::importSource(static_cast<const unsigned char *>(source), source_size, o, &check,
+                                             &summary);
+        if (out.ok()) {
+            MemorySink sink;
+            imp::GridRecords records(summary.source, o, summary.plan);
+            if (!sink.open(records.size())) {
+                out = imp::Outcome(imp::Status::outOfMemory, sink.error());
+            } else {
+                unsigned char *bytes = sink.data();
+                const std::size_t n = records.read(bytes, static_cast<std::size_t>(records.size()));
+                if (n != static_cast<std::size_t>(records.size()) || n != check.written)
+                    out = imp::Outcome(imp::Status::outOfMemory, "the grid's bytes came out short");
+                else
+                    *grid = sink.take(grid_size);
+            }
+        }
         fillReport(summary, static_cast<long long>(source_size), report);
         put(message, message_size, out.ok() ? successText(summary) : out.text);
-        if (out.ok())
-            *grid = sink.take(grid_size);
         return static_cast<int>(out.status);
     });
 }

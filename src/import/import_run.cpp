@@ -89,7 +89,10 @@ Outcome importRead(const ImportOptions &options, GridSink *sink, ImportSummary *
         std::string text = "the grid departs from the source by " + millimetres(f.maxMetres) + where +
                            ", more than the " + millimetres(options.maxErrorMetres) + " allowed";
         if (!sum.plan.exactLattice)
-            text += " (S = " + std::to_string(sum.plan.subdivisions) + " resamples the source between its nodes)";
+            text += "; S = " + std::to_string(sum.plan.subdivisions) + " resamples the source between its nodes";
+        if (options.gps == GpsSide::target)
+            text += "; with GPS on the target side the grid approximates the source's inverse";
+        text += " (a larger limit, --max-error MM, accepts it)";
         return Outcome(Status::notFaithful, text);
     }
     if (!sink->commit())

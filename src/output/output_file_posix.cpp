@@ -76,8 +76,22 @@ std::string baseOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The mode a new file gets: 0666 less the umask.  Linux tells the umask in
+// /proc/self/status, so that it is read without being changed: setting it
+// and back would, for a moment, change it for every thread of a program
+// that calls the importer's library.
 mode_t creationMode()
 {
+    if (std::FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found)
+            return 0666 & ~static_cast<mode_t>(mask);
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;

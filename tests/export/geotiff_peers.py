@@ -33,11 +33,13 @@ PROJ_LIMIT = 2e-10     # cct on the .tif against dravin convert on the grid
 REIMPORT_LIMIT = 1e-10  # dravin on the re-imported .tif against the grid
 PROJ4JS_LIMIT = 1e-9
 # BETA2007 lies at latitudes 46 to 56, where float32 holds a row's
-# latitude only to 4 grid units: the lookup's surface steps across each
-# lattice line by its slope times that rounding (its own difference from
-# PROJ on the .gsb reaches 5.4e-10), and no surface bilinear on the
-# nominal lattice follows the steps closer than this.
-LIMITS = {"BETA2007": (4e-10, 3e-10)}
+# latitude only to 4 grid units: each cell of the lookup's surface sits off
+# the nominal lattice by its own lower corner's rounding, so the surface
+# steps across each lattice line (by up to 2e-10 degrees; its own
+# difference from PROJ on the .gsb reaches 5.4e-10), and a surface
+# bilinear on the nominal lattice, as PROJ's and proj4js's are, can follow
+# it only to about half a step plus the float32 rounding of the shifts.
+LIMITS = {"BETA2007": (3e-10, 3e-10)}
 POINTS = 2000
 
 failures = []
@@ -183,7 +185,11 @@ def check_grid(name, source, import_args=()):
     check(f"{name}: PROJ hgridshift on the .tif", proj <= proj_limit, f"largest difference {proj:.2e} degrees")
     check(f"{name}: proj4js on the .tif", js <= PROJ4JS_LIMIT, f"largest difference {js:.2e} degrees")
     back = os.path.join(WORK, name + "-reimported.grid")
-    run([DRAVIN, "import", tif, back])
+    report = run([DRAVIN, "import", tif, back])
+    if name == "ntf_r93":
+        # The GPS system, named NTF in the .gsb, comes back from the
+        # GeoTIFF's citation.
+        check(f"{name}: the .tif names its GPS system", ", NTF -> " in report, report.splitlines()[0])
     again = largest_difference(dravin_shift(back, points), dravin_shift(grid, points))
     check(f"{name}: the .tif imported back", again <= reimport_limit, f"largest difference {again:.2e} degrees")
     return grid, tif, points

@@ -121,14 +121,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const bool inRange =
             x[i] >= info.x_first && x[i] <= info.x_last && y[i] >= info.y_first && y[i] <= info.y_last;
         // The defined area: the accepted range and the tag's extent, edges
-        // widened by 1e-7 degrees, at the longitude or 360 degrees away.
+        // widened by the tag's tolerance and at least 1e-7 degrees, at the
+        // longitude or 360 degrees away.
         bool in = false;
+        const dravin::GridTag &t = grid->area;
+        const double e = t.edgeTolerance > 1e-7 ? t.edgeTolerance : 1e-7;
         for (double shift : {0.0, 360.0, -360.0}) {
             const double xs = x[i] + shift;
             const bool range = xs >= info.x_first && xs <= info.x_last && y[i] >= info.y_first && y[i] <= info.y_last;
-            const dravin::GridTag &t = grid->area;
-            in = in || (range && (!grid->hasArea || (xs >= t.west - 1e-7 && xs <= t.east + 1e-7 &&
-                                                    y[i] >= t.south - 1e-7 && y[i] <= t.north + 1e-7)));
+            in = in || (range && (!grid->hasArea || (xs >= t.west - e && xs <= t.east + e && y[i] >= t.south - e &&
+                                                    y[i] <= t.north + e)));
         }
         if ((inside[i] == 1) != in || inside[i] > 1)
             fail("contains disagrees with the accepted range and the defined area", x[i], y[i]);

@@ -2,12 +2,13 @@
 // as the loader reads them and go to the file as they come, so that an
 // import holds the loaded grid (24 bytes a record), the source's nodes and
 // a few rows, and never a second copy of the grid: at most 1.5 times the
-// grid's in-memory size.  On BETA2007 where proj-data is installed, on a
-// source of 160 000 nodes made here, and on DRAVIN_IMPORT_MEMORY_SOURCE
-// when set (e.g. the largest source at hand).
+// grid's in-memory size, from a file and from bytes.  On BETA2007 where
+// proj-data is installed, on a source of 160 000 nodes made here, and on
+// DRAVIN_IMPORT_MEMORY_SOURCE when set (e.g. the largest source at hand).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,24 @@ void measure(const std::string &path)
     EXPECT_GE(peak, grid);  // the loaded grid is counted
     EXPECT_LE(peak, 1.5 * grid);
     std::remove(out.c_str());
+
+    // From bytes to bytes: the loaded grid and the bytes handed back are
+    // never held at once.
+    std::ifstream in(path, std::ios::binary);
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    void *bytes = nullptr;
+    std::size_t size = 0;
+    heap_peak::reset();
+    ASSERT_EQ(dravin_import_memory(source.data(), source.size(), nullptr, &bytes, &size, &report, message,
+                                   sizeof message),
+              DRAVIN_IMPORT_OK)
+        << message;
+    const double memoryPeak = static_cast<double>(heap_peak::peakSinceReset());
+    dravin_import_free(bytes);
+    std::printf("  from bytes to bytes: peak heap %.1f MB, %.3f times the grid\n", memoryPeak / 1048576.0,
+                memoryPeak / grid);
+    EXPECT_GE(memoryPeak, grid);
+    EXPECT_LE(memoryPeak, 1.5 * grid);
 }
 
 TEST(ImportMemory, peak_is_within_one_and_a_half_times_the_grid)

@@ -860,7 +860,10 @@ def edges_cases():
     # put the first point inside.
     for stdin, hint in ((b"51.2 11.3\n", True), (b"60 60\n", False), (b"51.2 11.3\n11.3 51.2\n", False)):
         status, out, err = run(["convert", "-g", DEMO_GRID], stdin)
-        check(f"swapped hint {stdin!r}", status == 0 and ("--latlon" in err) == hint, err)
+        check(f"swapped hint {stdin!r}", status == 0 and ("--latlon reads it so" in err) == hint, err)
+    status, out, err = run(["convert", "-g", DEMO_GRID, "--latlon"], b"11.3 51.2\n")
+    check("swapped hint with --latlon given", status == 0 and "are the columns -c or --latlon name the right ones?"
+          in err, err)
 
     # A negative zero passing through keeps its sign, as text and with -d.
     for args, want in (([], b"-0 -0 z\n"), (["-d", "2"], b"-0.00 -0.00 z\n")):
