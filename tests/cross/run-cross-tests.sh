@@ -71,8 +71,9 @@ step "cross build" cmake --build "$out/build" -j"$jobs"
 echo "== $target tests under QEMU"
 # The address-space cap of the out-of-memory test would limit QEMU itself,
 # and its death test execs the test program again, which QEMU user mode
-# can't follow: it runs natively only.
-if ctest --test-dir "$out/build" -j"$jobs" --output-on-failure -E 'allocation_that_fails' \
+# can't follow: it runs natively only.  So does the grid API's fork test:
+# QEMU user mode fails its own checks on a fork in a process with threads.
+if ctest --test-dir "$out/build" -j"$jobs" --output-on-failure -E 'allocation_that_fails|forked_child' \
   >"$out/ctest.log" 2>&1; then
   pass "$(grep -E 'tests passed' "$out/ctest.log")"
 else
