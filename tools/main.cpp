@@ -37,9 +37,9 @@ void printUsage(std::FILE *out)
                  "\n"
                  "exit status: 0 done; 1 some input refused (bad lines, points outside\n"
                  "the grid with --outside, a grid that would be refused, a table that\n"
-                 "can't make a grid); 2 bad arguments, a grid that does not load, or a\n"
-                 "file that can't be read or written; 3 (info) a grid that loads but\n"
-                 "looks damaged.\n");
+                 "can't make a grid, a source that can't be imported as asked); 2 bad\n"
+                 "arguments, a grid that does not load, or a file that can't be read\n"
+                 "or written; 3 (info) a grid that loads but looks damaged.\n");
 }
 
 int dispatch(int argc, char **argv)

@@ -27,14 +27,6 @@ DefinedArea definedArea(const OffsetGrid &grid, const GridTag *tag)
     return a;
 }
 
-bool inDefinedArea(const DefinedArea &a, double y, double x)
-{
-    if (!insideGrid(*a.grid, y, x))
-        return false;
-    return !a.tagged || (x >= a.west - a.tolerance && x <= a.east + a.tolerance && y >= a.south - a.tolerance &&
-                         y <= a.north + a.tolerance);
-}
-
 int wrapShifts(const DefinedArea &a, double x, double shifts[3])
 {
     int n = 0;

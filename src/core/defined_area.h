@@ -41,8 +41,15 @@ struct DefinedArea {
 DefinedArea definedArea(const OffsetGrid &grid, const GridTag *tag);
 
 // True when the GPS point (x, y) lies in the area as given, no wrapping:
-// in the accepted range and, for a tagged grid, in the extent.
-bool inDefinedArea(const DefinedArea &area, double y, double x);
+// in the accepted range and, for a tagged grid, in the extent.  Inline: the
+// grid API asks it of every point of an array.
+inline bool inDefinedArea(const DefinedArea &a, double y, double x)
+{
+    if (!insideGrid(*a.grid, y, x))
+        return false;
+    return !a.tagged || (x >= a.west - a.tolerance && x <= a.east + a.tolerance && y >= a.south - a.tolerance &&
+                         y <= a.north + a.tolerance);
+}
 
 // What happened to one point.
 enum class PointOutcome {

@@ -71,30 +71,43 @@ dravin::AreaPoint decide(const Call &c, double x, double y, GeoPoint k)
     }
 }
 
+// The inputs of each block are kept (an output may be its input); the
+// kernel writes its answers straight into the outputs, and only the points
+// the rule answers otherwise are written again.
 void convertRun(const Call &c, std::size_t first, std::size_t count)
 {
-    double inX[kBlock], inY[kBlock], kx[kBlock], ky[kBlock];
+    double inX[kBlock], inY[kBlock];
+    const bool lookup = c.direction != DRAVIN_TO_GPS_EXACT;
+    const dravin::grid_api::PointArrays arrays = {
+        reinterpret_cast<const char *>(c.x), c.xStride,    reinterpret_cast<const char *>(c.y), c.yStride,
+        reinterpret_cast<char *>(c.outX),    c.outXStride, reinterpret_cast<char *>(c.outY),    c.outYStride};
     for (std::size_t b = first; b < first + count; b += kBlock) {
         const std::size_t m = first + count - b < kBlock ? first + count - b : kBlock;
-        for (std::size_t j = 0; j < m; ++j) {
-            inX[j] = at(c.x, c.xStride, b + j);
-            inY[j] = at(c.y, c.yStride, b + j);
+        if (c.xStride == 8 && c.yStride == 8) {
+            std::memcpy(inX, c.x + b, m * sizeof(double));
+            std::memcpy(inY, c.y + b, m * sizeof(double));
+        } else {
+            for (std::size_t j = 0; j < m; ++j) {
+                inX[j] = at(c.x, c.xStride, b + j);
+                inY[j] = at(c.y, c.yStride, b + j);
+            }
         }
-        if (c.direction != DRAVIN_TO_GPS_EXACT) {
-            const dravin::grid_api::PointArrays local = {
-                reinterpret_cast<const char *>(inX), 8, reinterpret_cast<const char *>(inY), 8,
-                reinterpret_cast<char *>(kx),        8, reinterpret_cast<char *>(ky),        8};
+        if (lookup)
             dravin::grid_api::convertPoints(c.grid->grid,
                                             c.direction == DRAVIN_TO_MAS ? dravin::grid_api::Direction::toMas
                                                                          : dravin::grid_api::Direction::toGps,
-                                            c.grid->kernel, local, 0, m);
-        }
+                                            c.grid->kernel, arrays, b, m);
         for (std::size_t j = 0; j < m; ++j) {
-            dravin::AreaPoint r = decide(c, inX[j], inY[j], GeoPoint{kx[j], ky[j]});
+            const GeoPoint k = lookup ? GeoPoint{at(c.outX, c.outXStride, b + j), at(c.outY, c.outYStride, b + j)}
+                                      : GeoPoint{0, 0};
+            dravin::AreaPoint r = decide(c, inX[j], inY[j], k);
             if (r.outcome == dravin::PointOutcome::outside && c.nanOutside)
                 r.point = GeoPoint{NAN, NAN};
-            put(c.outX, c.outXStride, b + j, r.point.x);
-            put(c.outY, c.outYStride, b + j, r.point.y);
+            // Where the rule took the kernel's answer it is there already.
+            if (!lookup || std::memcmp(&r.point, &k, sizeof k) != 0) {
+                put(c.outX, c.outXStride, b + j, r.point.x);
+                put(c.outY, c.outYStride, b + j, r.point.y);
+            }
             if (c.status != nullptr)
                 *(reinterpret_cast<signed char *>(reinterpret_cast<char *>(c.status) +
                                                   static_cast<std::ptrdiff_t>(b + j) * c.statusStride)) =

@@ -123,6 +123,11 @@ std::string readSourceBytes(const unsigned char *bytes, std::size_t size, Source
 
 namespace {
 
+// The most bytes a source file may have: more than the largest NTv2 file
+// the node limit allows (10^8 nodes, 1.6 GB), so that a stream or a file
+// of junk is not read whole before a reader can refuse it.
+constexpr std::int64_t kMostSourceBytes = std::int64_t{4} << 30;
+
 // The size of an open regular file, or -1.
 std::int64_t fileSize(std::FILE *f)
 {
@@ -147,12 +152,24 @@ Outcome readWhole(const std::string &path, std::vector<unsigned char> *bytes, in
     // A regular file is read into room of its size, not into a buffer
     // grown by doubling, which would hold twice the file at its peak.
     const std::int64_t expected = fileSize(f);
+    if (expected > kMostSourceBytes) {
+        std::fclose(f);
+        return Outcome(Status::tooLarge, path + ": " + std::to_string(expected) +
+                                             " bytes, more than a source may have (" +
+                                             std::to_string(kMostSourceBytes) + ")");
+    }
     if (expected > 0 && static_cast<std::uint64_t>(expected) < SIZE_MAX)
         bytes->reserve(static_cast<std::size_t>(expected) + 1);
     unsigned char block[1 << 16];
     std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+        if (static_cast<std::int64_t>(bytes->size() + n) > kMostSourceBytes) {
+            std::fclose(f);
+            return Outcome(Status::tooLarge, path + ": more bytes than a source may have (" +
+                                                 std::to_string(kMostSourceBytes) + ")");
+        }
         bytes->insert(bytes->end(), block, block + n);
+    }
     const int err = std::ferror(f) != 0 ? errno : 0;
     std::fclose(f);
     if (error != nullptr)

@@ -31,7 +31,7 @@ struct Tagged {
     DravinGrid *grid = nullptr;
     std::string path;
     Tagged(const char *name, int xMin, int xMax, int yMin, int yMax, double west, double east, double south,
-           double north, bool tag = true)
+           double north, bool tag = true, double tolerance = 0)
     {
         std::string bytes = fixture::encode(fixture::makeGrid(4, xMin, xMax, yMin, yMax, true));
         if (tag) {
@@ -43,6 +43,7 @@ struct Tagged {
             t.gpsIsSourceTarget = true;
             dravin::setTagName(t.sourceName, "OLD");
             dravin::setTagName(t.targetName, "NEW");
+            t.edgeTolerance = tolerance;
             dravin::encodeGridTag(t, reinterpret_cast<unsigned char *>(bytes.data()));
         }
         path = fixture::writeTempFile(name, bytes);
@@ -237,6 +238,30 @@ TEST(GridArea, area_reports_the_extent_and_the_systems_in_the_size_the_caller_kn
     EXPECT_EQ(dravin_grid_area(nullptr, &area, sizeof area), DRAVIN_BAD_ARGUMENT);
     EXPECT_EQ(dravin_grid_area(g.grid, nullptr, sizeof area), DRAVIN_BAD_ARGUMENT);
     EXPECT_EQ(dravin_grid_area(g.grid, &area, 0), DRAVIN_BAD_ARGUMENT);
+}
+
+// The tag's tolerance (PROJ's, from the source's spacings) widens the
+// edges where it is wider than the least, 1e-7 degrees.
+TEST(GridArea, the_edges_reach_as_far_as_the_tags_tolerance)
+{
+    Tagged g("tolerance.grid", 10, 13, 50, 53, 11, 12, 51, 52, true, 2.6666666666666666e-6);
+    ASSERT_NE(g.grid, nullptr);
+    DravinGridArea area;
+    ASSERT_EQ(dravin_grid_area(g.grid, &area, sizeof area), 1);
+    EXPECT_EQ(area.tolerance, 2667e-9);
+    const struct {
+        double x, y;
+        bool converted;
+    } rows[] = {{12 + 2.6e-6, 51.5, true}, {11 - 2.6e-6, 51.5, true}, {11.5, 52 + 2.6e-6, true},
+                {12 + 2.7e-6, 51.5, false}, {11.5, 51 - 2.7e-6, false}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::to_string(r.x) + " " + std::to_string(r.y));
+        const Answer a = convert(g.grid, DRAVIN_TO_MAS, r.x, r.y);
+        if (r.converted)
+            expectConverted(DRAVIN_TO_MAS, r.x, r.y, a);
+        else
+            expectPassedThrough(r.x, r.y, a);
+    }
 }
 
 // Without the tag the area is the accepted range, and convert gives the

@@ -273,11 +273,11 @@ HostView hostView(const imp::SourceGrid &source, imp::Fill fill, const std::stri
     return v;
 }
 
-TEST_P(ImportedAgainstProj, a_host_calling_getMas_sees_the_margin_taper_to_no_shift)
+class MarginForHost : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(MarginForHost, a_host_calling_getMas_sees_the_margin_taper_to_no_shift)
 {
     const GridCase c = GetParam();
-    if (!c.madeFrom.empty())
-        GTEST_SKIP() << "the NTv2 file it was made from is the case";
     imp::SourceGrid source;
     ASSERT_EQ(imp::readSourceFile(c.path, &source), "");
     const HostView taper = hostView(source, imp::Fill::taper, std::string(c.name) + "_taper");
@@ -316,6 +316,19 @@ std::vector<GridCase> cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, ImportedAgainstProj, ::testing::ValuesIn(cases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The NTv2 files only: a GeoTIFF conversion imports to the same grid.
+std::vector<GridCase> sourceFiles()
+{
+    std::vector<GridCase> v;
+    for (const GridCase &c : cases())
+        if (c.madeFrom.empty())
+            v.push_back(c);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, MarginForHost, ::testing::ValuesIn(sourceFiles()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The two-level fixture is what it is meant to be: PROJ takes the child's
