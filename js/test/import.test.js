@@ -64,8 +64,10 @@ test('importGrid refuses what is no grid it can read, with the importer\'s code 
     [tiff, 1, /GeoTIFF: this build has no libtiff/],
     ...(ntv2 ? [[ntv2.subarray(0, 500), 2, /file ends inside/]] : []), // DRAVIN_IMPORT_DAMAGED
     ...(ntv2 ? [[ntv2, 4, /./, { maxErrorMetres: 1e-12 }]] : []), // DRAVIN_IMPORT_NOT_FAITHFUL
-    // More memory than a WebAssembly module can have: DRAVIN_IMPORT_OUT_OF_MEMORY.
-    ...(ntv2 ? [[ntv2, 7, /out of memory/, { subdivisions: 900, maxRecords: 1e10 }]] : []),
+    // More memory than a WebAssembly module can have (a loaded grid of 4.5
+    // GB; the import never holds the loaded grid and its bytes at once):
+    // DRAVIN_IMPORT_OUT_OF_MEMORY.
+    ...(ntv2 ? [[ntv2, 7, /out of memory/, { subdivisions: 1300, maxRecords: 1e10 }]] : []),
   ]) {
     await assert.rejects(importGrid(bytes, options), (e) => {
       assert.ok(e instanceof DravinError && e.api === 'import');
