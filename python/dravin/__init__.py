@@ -9,7 +9,7 @@ on numpy arrays, pandas and Dask tables, and draw what a grid does.
 [11.3 12.1] [51.2 52. ]
 
 The modules dravin.pandas, dravin.dask and dravin.plot are imported on use.
-dravin.import_grid is there when the package's tool has the importer.
+dravin.import_grid is there when the importer's library is (it is built with the package).
 """
 from .exceptions import (ConvergenceWarning, DravinError, GridChangedError, GridClosedError,
                          GridError, GridFileError, GridImportError, NotAGridError, OutsideError)
@@ -23,7 +23,7 @@ __version__ = "1.0.0"
 
 
 def __getattr__(name: str):
-    # import_grid only where the tool built into the package has it.
+    # import_grid only where the importer's library can be loaded.
     if name == "import_grid":
         from . import importer
 

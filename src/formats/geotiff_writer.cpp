@@ -183,12 +183,12 @@ std::string gdalMetadata(const std::string &gridName, const std::string &areaOfU
 {
     std::string x = "<GDALMetadata>\n";
     auto item = [&x](const char *name, int sample, const char *role, const std::string &value) {
-        x += std::string("  <Item name=\"") + name + "\"";
+        x.append("  <Item name=\"").append(name).append("\"");
         if (sample >= 0)
-            x += " sample=\"" + std::to_string(sample) + "\"";
+            x.append(" sample=\"").append(std::to_string(sample)).append("\"");
         if (role != nullptr)
-            x += std::string(" role=\"") + role + "\"";
-        x += ">" + escapeXml(value) + "</Item>\n";
+            x.append(" role=\"").append(role).append("\"");
+        x.append(">").append(escapeXml(value)).append("</Item>\n");
     };
     item("grid_name", -1, nullptr, gridName);
     item("area_of_use", -1, nullptr, areaOfUse);

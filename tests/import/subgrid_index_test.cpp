@@ -42,13 +42,13 @@ std::vector<ntv2_fixture::Subgrid> scattered()
     std::vector<ntv2_fixture::Subgrid> out;
     for (int k = 0; k < 300; ++k) {
         const double west = std::floor(u(rng) * 300) / 10, south = 40 + std::floor(u(rng) * 200) / 10;
-        const std::string name = "G" + std::to_string(k);
+        const std::string name = std::string("G").append(std::to_string(k));
         out.push_back(ntv2_fixture::subgridFrom(
             name, "NONE", west, south, 0.5, 0.5, 4, 3, [k](double x, double y) { return 0.1 * k + x - y; },
             [k](double x, double y) { return -0.05 * k + 0.3 * x * y; }));
         if (k % 10 == 0)
             out.push_back(ntv2_fixture::subgridFrom(
-                "C" + std::to_string(k), name, west + 0.5, south + 0.25, 0.125, 0.125, 9, 5,
+                std::string("C").append(std::to_string(k)), name, west + 0.5, south + 0.25, 0.125, 0.125, 9, 5,
                 [](double x, double y) { return 2 + x * y; }, [](double x, double) { return 1 - x; }));
     }
     return out;
