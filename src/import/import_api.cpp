@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dravin_import.h"
+#include "grid_format.h"
 #include "grid_import.h"
 #include "output_file.h"
 
@@ -144,7 +145,7 @@ void fillReport(const imp::ImportSummary &s, long long sourceBytes, DravinImport
         r->margin_cells = p.marginCells;
         r->hold_cells = p.holdCells;
         r->record_count = p.recordCount;
-        r->grid_bytes = 128 + p.recordCount * 24;
+        r->grid_bytes = dravin::kHeaderSize + p.recordCount * dravin::kRecordSize;
     }
     if (s.measured) {
         r->max_error_degrees = s.fidelity.maxDegrees;
@@ -193,11 +194,18 @@ std::string successText(const imp::ImportSummary &s)
     return text;
 }
 
+// Runs an import on the options in the importer's terms, and keeps every
+// exception on this side of the C boundary.
 template <class Run>
-int guarded(char *message, std::size_t size, const Run &run)
+int guarded(const DravinImportOptions *options, char *message, std::size_t size, const Run &run)
 {
+    imp::ImportOptions o;
+    if (const char *why = takeOptions(options, &o)) {
+        put(message, size, why);
+        return DRAVIN_IMPORT_BAD_ARGUMENT;
+    }
     try {
-        return run();
+        return run(o);
     } catch (const std::bad_alloc &) {
         put(message, size, "out of memory");
         return DRAVIN_IMPORT_OUT_OF_MEMORY;
@@ -237,12 +245,7 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_file(const char *source_p
         put(message, message_size, "a null path");
         return DRAVIN_IMPORT_BAD_ARGUMENT;
     }
-    return guarded(message, message_size, [&]() -> int {
-        imp::ImportOptions o;
-        if (const char *why = takeOptions(options, &o)) {
-            put(message, message_size, why);
-            return DRAVIN_IMPORT_BAD_ARGUMENT;
-        }
+    return guarded(options, message, message_size, [&](const imp::ImportOptions &o) -> int {
         // The source's bytes go once read: the grid is made from its nodes.
         imp::ImportSummary summary;
         std::int64_t sourceBytes = 0;
@@ -276,12 +279,7 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_memory(const void *source
         put(message, message_size, "a null pointer");
         return DRAVIN_IMPORT_BAD_ARGUMENT;
     }
-    return guarded(message, message_size, [&]() -> int {
-        imp::ImportOptions o;
-        if (const char *why = takeOptions(options, &o)) {
-            put(message, message_size, why);
-            return DRAVIN_IMPORT_BAD_ARGUMENT;
-        }
+    return guarded(options, message, message_size, [&](const imp::ImportOptions &o) -> int {
         // The grid is checked and measured as its records are made, then
         // made again into the caller's bytes once the loaded grid is gone:
         // never the loaded grid and its bytes at once.
