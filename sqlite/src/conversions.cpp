@@ -115,18 +115,25 @@ public:
     // The blob again with x and y in place of its vertices, as the result.
     void result(sqlite3_context *ctx)
     {
-        auto *copy = static_cast<unsigned char *>(sqlite3_malloc64(size_));
+        // A small blob is made on the stack and copied by SQLite, which
+        // takes the connection's own fast allocator for it.
+        unsigned char local[256];
+        auto *copy = size_ <= sizeof local ? local : static_cast<unsigned char *>(sqlite3_malloc64(size_));
         if (copy == nullptr) {
             sqlite3_result_error_nomem(ctx);
             return;
         }
         std::memcpy(copy, blob_, size_);
         if (const char *why = write_vertices(copy, size_, layout_, x_, y_)) {
-            sqlite3_free(copy);
+            if (copy != local)
+                sqlite3_free(copy);
             error(ctx, "cannot write the converted geometry: %s", why);
             return;
         }
-        sqlite3_result_blob64(ctx, copy, size_, sqlite3_free);
+        if (copy == local)
+            sqlite3_result_blob64(ctx, copy, size_, SQLITE_TRANSIENT);
+        else
+            sqlite3_result_blob64(ctx, copy, size_, sqlite3_free);
     }
 
 private:
