@@ -161,7 +161,7 @@ private:
         return vertices(1, dims, little);
     }
 
-    const char *rings(int dims, bool little)
+    const char *rings(int dims, bool little, bool compressed = false, bool has_m = false)
     {
         std::uint32_t n;
         if (const char *e = count(n, little))
@@ -172,7 +172,7 @@ private:
             std::uint32_t v;
             if (const char *e = count(v, little))
                 return e;
-            if (const char *e = vertices(v, dims, little))
+            if (const char *e = vertices(v, dims, little, compressed, has_m))
                 return e;
         }
         return nullptr;
@@ -297,21 +297,8 @@ private:
                 return e;
             return vertices(n, dims, little, compressed, has_m);
         }
-        case 3: {
-            std::uint32_t n;
-            if (const char *e = count(n, little))
-                return e;
-            if (!left(4ull * n))
-                return "a ring count runs past the end of the blob";
-            for (std::uint32_t i = 0; i < n; i++) {
-                std::uint32_t v;
-                if (const char *e = count(v, little))
-                    return e;
-                if (const char *e = vertices(v, dims, little, compressed, has_m))
-                    return e;
-            }
-            return nullptr;
-        }
+        case 3:
+            return rings(dims, little, compressed, has_m);
         default: {
             if (part)
                 return "a SpatiaLite collection inside a collection";
