@@ -5,7 +5,7 @@
 # and code ("EPSG:4258"); NULL for a name alone ("ETRS89") or none.
 system_crs <- function(system) {
   if (!grepl("^[A-Za-z]+:[0-9]+$", system)) return(NULL)
-  crs <- tryCatch(sf::st_crs(system), error = function(e) NULL)
+  crs <- tryCatch(suppressWarnings(sf::st_crs(system)), error = function(e) NULL)
   if (is.null(crs) || is.na(crs)) NULL else crs
 }
 
