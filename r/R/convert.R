@@ -6,11 +6,13 @@ directions <- c(to_mas = 0L, to_gps = 1L, to_gps_exact = 2L)
 # x and y as two double vectors, recycled as base R's arithmetic recycles:
 # to the longer length, or to none when either is empty, with base R's
 # warning when the longer is not a multiple of the shorter.  A length of 1
-# is left for the grid library to repeat.
+# is left for the grid library to repeat.  A double matrix of two columns
+# goes as it is, y NULL.
 coordinates <- function(x, y) {
   if (missing(y) || is.null(y)) {
     if (!(is.matrix(x) || is.data.frame(x)) || ncol(x) != 2L)
       stop("give x and y, or a matrix or data frame of two columns (x, y)", call. = FALSE)
+    if (is.matrix(x) && is.double(x)) return(list(x = x, y = NULL))
     y <- x[, 2L, drop = TRUE]
     x <- x[, 1L, drop = TRUE]
   }

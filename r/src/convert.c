@@ -58,19 +58,39 @@ static R_xlen_t convert_points(const DravinGrid *grid, int direction, size_t n, 
     return not_converged;
 }
 
-/* x and y are double vectors of n values or of one (R has recycled any
- * other length); n is 0 when either is empty. */
-static size_t point_count(SEXP x, SEXP y, ptrdiff_t *x_stride, ptrdiff_t *y_stride)
+/* The points of x and y: double vectors of n values or of one (R has
+ * recycled any other length), n 0 when either is empty; or, with y NULL,
+ * the two columns of the double matrix x. */
+typedef struct Points {
+    size_t n;
+    const double *x, *y;
+    ptrdiff_t x_stride, y_stride; /* in doubles */
+} Points;
+
+static Points points_of(SEXP x, SEXP y)
 {
+    Points p;
+    if (y == R_NilValue) {
+        if (TYPEOF(x) != REALSXP || !isMatrix(x) || ncols(x) != 2)
+            error("coordinates must be a double matrix of two columns");
+        p.n = (size_t)nrows(x);
+        p.x = REAL(x);
+        p.y = REAL(x) + p.n;
+        p.x_stride = p.y_stride = 1;
+        return p;
+    }
     if (TYPEOF(x) != REALSXP || TYPEOF(y) != REALSXP)
         error("coordinates must be double vectors");
     R_xlen_t nx = XLENGTH(x), ny = XLENGTH(y);
     R_xlen_t n = nx == 0 || ny == 0 ? 0 : (nx > ny ? nx : ny);
     if ((nx != n && nx != 1) || (ny != n && ny != 1))
         error("coordinates of lengths %lld and %lld", (long long)nx, (long long)ny);
-    *x_stride = nx == 1 ? 0 : 1;
-    *y_stride = ny == 1 ? 0 : 1;
-    return (size_t)n;
+    p.n = (size_t)n;
+    p.x = REAL(x);
+    p.y = REAL(y);
+    p.x_stride = nx == 1 ? 0 : 1;
+    p.y_stride = ny == 1 ? 0 : 1;
+    return p;
 }
 
 static void set_xy_names(SEXP matrix)
@@ -90,14 +110,14 @@ SEXP dravin_r_convert(SEXP ptr, SEXP direction, SEXP x, SEXP y, SEXP threads)
 {
     const DravinGrid *grid = dravin_r_grid(ptr);
     int d = direction_of(direction), t = threads_of(threads);
-    ptrdiff_t x_stride, y_stride;
-    size_t n = point_count(x, y, &x_stride, &y_stride);
+    Points p = points_of(x, y);
+    size_t n = p.n;
     if (n > INT_MAX)
         error("more points than a matrix holds");
     SEXP out = PROTECT(allocMatrix(REALSXP, (int)n, 2));
     set_xy_names(out);
     R_xlen_t not_converged =
-        convert_points(grid, d, n, REAL(x), x_stride, REAL(y), y_stride, REAL(out), REAL(out) + n, t);
+        convert_points(grid, d, n, p.x, p.x_stride, p.y, p.y_stride, REAL(out), REAL(out) + n, t);
     if (not_converged > 0)
         setAttrib(out, install("not_converged"), ScalarReal((double)not_converged));
     UNPROTECT(1);
@@ -108,18 +128,17 @@ SEXP dravin_r_contains(SEXP ptr, SEXP x, SEXP y, SEXP threads)
 {
     const DravinGrid *grid = dravin_r_grid(ptr);
     int t = threads_of(threads);
-    ptrdiff_t x_stride, y_stride;
-    size_t n = point_count(x, y, &x_stride, &y_stride);
+    Points p = points_of(x, y);
+    size_t n = p.n;
     SEXP out = PROTECT(allocVector(LGLSXP, (R_xlen_t)n));
     if (n > 0) {
         unsigned char *inside = (unsigned char *)R_alloc(n, 1);
-        const double *px = REAL(x), *py = REAL(y);
-        if (dravin_grid_contains(grid, n, px, x_stride * (ptrdiff_t)sizeof(double), py,
-                                 y_stride * (ptrdiff_t)sizeof(double), inside, 1, t) != DRAVIN_OK)
+        if (dravin_grid_contains(grid, n, p.x, p.x_stride * (ptrdiff_t)sizeof(double), p.y,
+                                 p.y_stride * (ptrdiff_t)sizeof(double), inside, 1, t) != DRAVIN_OK)
             error("the grid library refused the arrays");
         int *o = LOGICAL(out);
         for (size_t i = 0; i < n; ++i) {
-            double xi = px[(ptrdiff_t)i * x_stride], yi = py[(ptrdiff_t)i * y_stride];
+            double xi = p.x[(ptrdiff_t)i * p.x_stride], yi = p.y[(ptrdiff_t)i * p.y_stride];
             o[i] = ISNAN(xi) || ISNAN(yi) ? NA_LOGICAL : inside[i] != 0;
         }
     }

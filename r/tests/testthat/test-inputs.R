@@ -54,6 +54,9 @@ test_that("NA and NaN stay missing, on both axes, in every call", {
     expect_identical(is.nan(m[, "x"]), is.nan(m[, "y"]), label = name)
   }
   expect_identical(contains(grid, x, y), c(TRUE, NA, NA, NA, NA, NA))
+  # A matrix goes to the library as it is, and keeps to the same rule.
+  expect_identical(to_mas(grid, cbind(x, y)), to_mas(grid, x, y))
+  expect_identical(contains(grid, cbind(x, y)), contains(grid, x, y))
   # A vector of NA alone is logical in R.
   expect_identical(to_mas(grid, NA, NA), matrix(NA_real_, 1, 2, dimnames = list(NULL, c("x", "y"))))
 })
