@@ -80,3 +80,10 @@ tool_convert <- function(grid_path, x, y, ...) {
 }
 
 decimals <- function(v) sprintf("%.17f", v)
+
+# The tool's options for Mas to GPS by one lookup: -I, or -I --one-lookup
+# where the tool's -I iterates by default.
+one_lookup <- function() {
+  help <- run_tool("convert", "--help")
+  if (any(grepl("--one-lookup", help, fixed = TRUE))) c("-I", "--one-lookup") else "-I"
+}

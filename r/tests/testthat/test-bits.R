@@ -53,7 +53,7 @@ for (case in list(list(name = "the demo grid", path = demo_grid_path),
 
     # Mas points: the images of the test points, and the test points themselves.
     m <- rbind(as.data.frame(mas), p)
-    expect_tool_bits(to_gps(grid, m$x, m$y, exact = FALSE), tool_convert(path, m$x, m$y, "-I"), "to_gps")
+    expect_tool_bits(to_gps(grid, m$x, m$y, exact = FALSE), tool_convert(path, m$x, m$y, one_lookup()), "to_gps")
     expect_tool_bits(to_gps(grid, m$x, m$y), tool_convert(path, m$x, m$y, "-I", "--exact"), "exact to_gps")
   })
 }
