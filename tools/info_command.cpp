@@ -110,7 +110,7 @@ int report(const char *path, double maxShift)
     std::printf("record count: %lld\n", f.recordCount);
     std::printf("x bounds: %d .. %d degrees\n", f.xMin, f.xMax);
     std::printf("y bounds: %d .. %d degrees\n", f.yMin, f.yMax);
-    std::printf("header bytes 28-127: %zu not zero (not interpreted)\n", f.fillerNotZero);
+    std::printf("header bytes 28-127: %zu not zero (no field of the load)\n", f.fillerNotZero);
     if (f.tagged) {
         std::printf("defined area (tag in bytes 28-127): x %.17g .. %.17g, y %.17g .. %.17g degrees\n", f.west,
                     f.east, f.south, f.north);
