@@ -274,6 +274,15 @@ for name, data, options, reason in hostile:
           (not BOUNDED or (peak <= PEAK_MB and seconds <= SECONDS)) and not os.path.exists(out),
           f"peak {peak:.1f} MB, {seconds:.2f} s")
 
+# --max-records lets the samples take 24 bytes a record, as the refusal
+# says: the bomb's 8 MB of samples are then read, and its lattice of 13
+# million records is what is refused.
+bomb = os.path.join(WORK, "deflate-1000-squared-zeros.tif")
+code, _, err, seconds, peak = peak_of(["import", "--max-records", "1000000", bomb, bomb + ".grid"])
+check("a DEFLATE bomb read under --max-records 1000000, its lattice refused",
+      code == 1 and re.search(r": S = 3600 gives \d+ records: more records than the limit \(1000000;", err) is not None
+      and not os.path.exists(bomb + ".grid"), f"status {code}, {err.strip()!r}")
+
 # A NADCON pair reaching 90.25 degrees: refused as the others.
 nadcon_path = os.path.join(WORK, "north-90.25.las")
 for path in (nadcon_path, nadcon_path[:-4] + ".los"):
