@@ -46,8 +46,9 @@ constexpr OptionEntry kOptions[] = {
      "source's inverse)"},
     {kMaxRecords, '\0', "max-records", "N",
      "refuse grids of more records (default: the smaller of\n"
-     "200000000 and the larger of 1000000 and 4096 times the\n"
-     "source's nodes)"},
+     "200000000 and the larger of 1000000 and 32 times the\n"
+     "source's bytes); a GeoTIFF's samples may then decode to\n"
+     "24 N bytes, beyond 64 times its size and 1 MiB"},
     {kMaxError, '\0', "max-error", "MM",
      "refuse a grid that departs from the source by more than\n"
      "MM millimetres at a node or cell centre (default 1)"},

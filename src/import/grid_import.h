@@ -57,7 +57,19 @@ struct SourceGrid {
 struct ReadLimits {
     std::int64_t maxNodes = 100000000;  // all subgrids together
     int maxSubgrids = 100000;
+    std::int64_t maxRecords = 0;        // the caller's record limit, 0 for none
 };
+
+// The most bytes a source of sourceBytes may decode to: 64 times its size
+// and 1 MiB more (published GeoTIFF grids, DEFLATE with a predictor,
+// decode to at most 5 times theirs), or 24 bytes a record of the caller's
+// record limit, as much memory as the grid it allows.
+std::uint64_t mostDecodedBytes(std::uint64_t sourceBytes, const ReadLimits &limits);
+constexpr std::uint64_t kMostDecodedPerSourceByte = 64;
+
+// The read limits of an import with these options.
+struct ImportOptions;
+ReadLimits readLimitsFor(const ImportOptions &options);
 
 // What an import step gives (outcome.h): the codes of dravin_import.h.
 using dravin::Outcome;
@@ -113,8 +125,10 @@ struct ImportOptions {
 
 // The most records a grid of this source may have: maxRecords when given,
 // else the smaller of 200 000 000 (4.8 GB of file) and the larger of
-// 1 000 000 and 4096 times the source's nodes.
+// 1 000 000 and 32 times the source's bytes, so that what a source costs
+// follows its own size (published grids take at most 4 records a byte).
 std::int64_t recordLimit(const SourceGrid &grid, const ImportOptions &options);
+constexpr std::int64_t kRecordsPerSourceByte = 32;
 
 // The lattice and frame of the grid an import writes.
 struct ImportPlan {

@@ -267,7 +267,7 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_file(const char *source_p
         // The source's bytes go once read: the grid is made from its nodes.
         imp::ImportSummary summary;
         std::int64_t sourceBytes = 0;
-        imp::Outcome out = imp::readSourcePath(source_path, &summary.source, imp::ReadLimits(), &sourceBytes);
+        imp::Outcome out = imp::readSourcePath(source_path, &summary.source, imp::readLimitsFor(o), &sourceBytes);
         if (out.ok()) {
             FileSink sink(grid_path);
             out = imp::importRead(o, &sink, &summary);

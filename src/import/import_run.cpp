@@ -107,7 +107,7 @@ Outcome importSet(const ImportOptions &options, GridSink *sink, ImportSummary *s
 Outcome importSource(const unsigned char *bytes, std::size_t size, const ImportOptions &options, GridSink *sink,
                      ImportSummary *summary)
 {
-    const Outcome o = readSource(bytes, size, &summary->source);
+    const Outcome o = readSource(bytes, size, &summary->source, readLimitsFor(options));
     return o.ok() ? importRead(options, sink, summary) : o;
 }
 
