@@ -145,6 +145,12 @@ typedef struct DravinImportReport {
     long long points_compared;  /* source nodes and cell centres */
     long long points_outside;   /* of them, outside the grid */
     int hold_cells;
+    /* 0: one grid was written, as the fields above describe.  Otherwise a
+     * grid set of that many members, one a subgrid, each on its own
+     * subgrid's lattice (docs/grid-format.md): subdivisions, the frame and
+     * the margin are then 0, record_count and grid_bytes the set's, and
+     * exact_lattice 1. */
+    int set_members;
 } DravinImportReport;
 
 /* dravin_import_default_options -- the defaults into *options. */
