@@ -1,0 +1,59 @@
+/* dravin._native: the module and the helpers its parts share. */
+#include "native.h"
+
+#include <stddef.h>
+#include <string.h>
+
+#include "dravin.h"
+
+int dravin_address(PyObject *o, void *address)
+{
+    void **out = (void **)address;
+    if (o == Py_None) {
+        *out = NULL;
+        return 1;
+    }
+    if (!PyLong_Check(o)) {
+        PyErr_Format(PyExc_TypeError, "an address is an int, not %.100s", Py_TYPE(o)->tp_name);
+        return 0;
+    }
+    *out = PyLong_AsVoidPtr(o);
+    return !PyErr_Occurred();
+}
+
+PyObject *dravin_text(const char *text, size_t size)
+{
+    const char *end = memchr(text, '\0', size);
+    return PyUnicode_DecodeUTF8(text, end != NULL ? end - text : (Py_ssize_t)size, "replace");
+}
+
+int dravin_constant(PyObject *module, const char *name, long value)
+{
+    return PyModule_AddIntConstant(module, name, value);
+}
+
+static struct PyModuleDef moduleDef = {
+    PyModuleDef_HEAD_INIT, "dravin._native",
+    "The grid and import libraries, called through their public headers.", -1, NULL, NULL, NULL, NULL, NULL,
+};
+
+PyMODINIT_FUNC PyInit__native(void)
+{
+    PyObject *m = PyModule_Create(&moduleDef);
+    if (m == NULL)
+        return NULL;
+    /* GeoPoint's layout, for the tests that call libDravin.so's exports
+     * through ctypes to hold the package to them. */
+    PyObject *geoPoint = Py_BuildValue("{s:n,s:n,s:n}", "size", (Py_ssize_t)sizeof(GeoPoint), "x",
+                                       (Py_ssize_t)offsetof(GeoPoint, x), "y", (Py_ssize_t)offsetof(GeoPoint, y));
+    if (geoPoint == NULL || PyModule_AddObject(m, "GEOPOINT_LAYOUT", geoPoint) < 0) {
+        Py_XDECREF(geoPoint);
+        Py_DECREF(m);
+        return NULL;
+    }
+    if (dravin_add_grid_calls(m) < 0 || dravin_add_fast_convert(m) < 0 || dravin_add_import_calls(m) < 0) {
+        Py_DECREF(m);
+        return NULL;
+    }
+    return m;
+}
