@@ -35,6 +35,7 @@ stage "Windows under Wine (DLL and tool)" windows-tool "bash tests/windows/run-w
 stage "aarch64 Linux under QEMU"          aarch64  "bash tests/cross/run-cross-tests.sh build-tests aarch64"
 stage "s390x Linux under QEMU"            s390x    "bash tests/cross/run-cross-tests.sh build-tests s390x"
 stage "PostgreSQL 15 with PostGIS"        postgres "bash postgres/run-tests.sh"
+stage "SQLite and GeoPackage"             sqlite   "bash sqlite/run-tests.sh build-tests"
 stage "WebAssembly (node, Chromium)"      js       "bash js/run-tests.sh"
 
 build_stage() {

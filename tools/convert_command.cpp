@@ -440,7 +440,7 @@ bool openGrid(const char *path, OpenGrid *open)
     else if (failure == DRAVIN_LOAD_RECORD_NOT_FINITE)
         complain(kName, "cannot load grid %s: a record %s (dravin info %s names it)", path,
                  dravin_failure_text(failure), path);
-    else if (failure > DRAVIN_LOAD_RECORD_NOT_FINITE)
+    else if (failure > DRAVIN_LOAD_RECORD_NOT_FINITE && failure <= DRAVIN_LOAD_OFFSET_TOO_LARGE)
         complain(kName, "cannot load grid %s: %s, at a record (dravin info %s names it)", path,
                  dravin_failure_text(failure), path);
     else

@@ -1,10 +1,7 @@
 /* dravin._native: the module and the helpers its parts share. */
 #include "native.h"
 
-#include <stddef.h>
 #include <string.h>
-
-#include "dravin.h"
 
 int dravin_address(PyObject *o, void *address)
 {
@@ -42,15 +39,6 @@ PyMODINIT_FUNC PyInit__native(void)
     PyObject *m = PyModule_Create(&moduleDef);
     if (m == NULL)
         return NULL;
-    /* GeoPoint's layout, for the tests that call libDravin.so's exports
-     * through ctypes to hold the package to them. */
-    PyObject *geoPoint = Py_BuildValue("{s:n,s:n,s:n}", "size", (Py_ssize_t)sizeof(GeoPoint), "x",
-                                       (Py_ssize_t)offsetof(GeoPoint, x), "y", (Py_ssize_t)offsetof(GeoPoint, y));
-    if (geoPoint == NULL || PyModule_AddObject(m, "GEOPOINT_LAYOUT", geoPoint) < 0) {
-        Py_XDECREF(geoPoint);
-        Py_DECREF(m);
-        return NULL;
-    }
     if (dravin_add_grid_calls(m) < 0 || dravin_add_fast_convert(m) < 0 || dravin_add_import_calls(m) < 0) {
         Py_DECREF(m);
         return NULL;

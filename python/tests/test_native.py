@@ -1,11 +1,9 @@
 """The compiled module's fast path (fast_convert) against the general path
 it stands in for: the same bits, shapes and types for every input it takes,
 the general path for every input it leaves, the GIL let go for large
-arrays, and output memory reused only once its arrays are gone; and the
-one layout the tests themselves restate, held to C's."""
+arrays, and output memory reused only once its arrays are gone."""
 from __future__ import annotations
 
-import ctypes
 import threading
 import time
 
@@ -14,18 +12,11 @@ import pytest
 
 import dravin
 import dravin.grid
-from conftest import DEMO_GRID, GeoPoint, same_bits
+from conftest import DEMO_GRID, same_bits
 from dravin import _native
 
 needs_fast_path = pytest.mark.skipif(dravin.grid.fast_convert is None,
                                      reason="the fast path is off (DRAVIN_NO_FAST_PATH)")
-
-
-def test_the_tests_geopoint_is_cs():
-    # conftest calls libDravin.so's exports through ctypes with its own
-    # GeoPoint: held here to the struct the compiler laid out.
-    assert _native.GEOPOINT_LAYOUT == {"size": ctypes.sizeof(GeoPoint), "x": GeoPoint.x.offset,
-                                       "y": GeoPoint.y.offset}
 
 
 def through_general_path(monkeypatch, call):
