@@ -239,10 +239,7 @@ int dravin_add_grid_calls(PyObject *module)
         Py_DECREF(areaType);
         return -1;
     }
-    struct {
-        const char *name;
-        long value;
-    } constants[] = {
+    static const DravinConstant constants[] = {
         {"OK", DRAVIN_OK},
         {"BAD_ARGUMENT", DRAVIN_BAD_ARGUMENT},
         {"LOAD_NO_FILE_NAME", DRAVIN_LOAD_NO_FILE_NAME},
@@ -265,8 +262,5 @@ int dravin_add_grid_calls(PyObject *module)
         /* The largest thread count: the calls take an int. */
         {"MAX_THREADS", INT_MAX},
     };
-    for (size_t i = 0; i < sizeof constants / sizeof constants[0]; ++i)
-        if (dravin_constant(module, constants[i].name, constants[i].value) < 0)
-            return -1;
-    return 0;
+    return dravin_add_constants(module, constants, sizeof constants / sizeof constants[0]);
 }

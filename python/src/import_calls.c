@@ -14,10 +14,11 @@ enum { kMessageBytes = 1024 };
 
 /* ---- options ---- */
 
-/* The fields of DravinImportOptions a caller may give, each with its C
- * type's range. */
-#define OPTION_FIELDS(INT, LONG, REAL)                                                                     \
-    INT(subdivisions) INT(margin_cells) INT(fill) INT(gps) LONG(max_records) REAL(max_error_metres)
+/* The fields of DravinImportOptions a caller may give: whole numbers with
+their C type's range, and reals. */
+#define OPTION_FIELDS(WHOLE, REAL)                                                                         \
+    WHOLE(subdivisions, INT_MIN, INT_MAX) WHOLE(margin_cells, INT_MIN, INT_MAX) WHOLE(fill, INT_MIN, INT_MAX) \
+        WHOLE(gps, INT_MIN, INT_MAX) WHOLE(max_records, LLONG_MIN, LLONG_MAX) REAL(max_error_metres)
 
 static int wholeNumber(PyObject *value, const char *name, long long lo, long long hi, long long *out)
 {
@@ -36,19 +37,12 @@ static int wholeNumber(PyObject *value, const char *name, long long lo, long lon
     return 0;
 }
 
-#define SET_INT(field)                                                                                     \
+/* Within the range checked, so the value fits the field. */
+#define SET_WHOLE(field, lo, hi)                                                                           \
     else if (strcmp(key, #field) == 0)                                                                     \
     {                                                                                                      \
         long long v;                                                                                       \
-        if (wholeNumber(value, #field, INT_MIN, INT_MAX, &v) < 0)                                         \
-            return -1;                                                                                     \
-        options->field = (int)v;                                                                           \
-    }
-#define SET_LONG(field)                                                                                    \
-    else if (strcmp(key, #field) == 0)                                                                     \
-    {                                                                                                      \
-        long long v;                                                                                       \
-        if (wholeNumber(value, #field, LLONG_MIN, LLONG_MAX, &v) < 0)                                     \
+        if (wholeNumber(value, #field, lo, hi, &v) < 0)                                                    \
             return -1;                                                                                     \
         options->field = v;                                                                                \
     }
@@ -78,7 +72,7 @@ static int importOptions(PyObject *keywords, DravinImportOptions *options)
             continue;
         if (0) {
         }
-        OPTION_FIELDS(SET_INT, SET_LONG, SET_REAL)
+        OPTION_FIELDS(SET_WHOLE, SET_REAL)
         else {
             PyErr_Format(PyExc_TypeError, "no import option %s", key);
             return -1;
@@ -206,10 +200,7 @@ int dravin_add_import_calls(PyObject *module)
 {
     if (PyModule_AddFunctions(module, methods) < 0)
         return -1;
-    struct {
-        const char *name;
-        long value;
-    } constants[] = {
+    static const DravinConstant constants[] = {
         {"IMPORT_OK", DRAVIN_IMPORT_OK},
         {"IMPORT_UNKNOWN_FORMAT", DRAVIN_IMPORT_UNKNOWN_FORMAT},
         {"IMPORT_DAMAGED", DRAVIN_IMPORT_DAMAGED},
@@ -225,8 +216,5 @@ int dravin_add_import_calls(PyObject *module)
         {"IMPORT_GPS_SOURCE", DRAVIN_IMPORT_GPS_SOURCE},
         {"IMPORT_GPS_TARGET", DRAVIN_IMPORT_GPS_TARGET},
     };
-    for (size_t i = 0; i < sizeof constants / sizeof constants[0]; ++i)
-        if (dravin_constant(module, constants[i].name, constants[i].value) < 0)
-            return -1;
-    return 0;
+    return dravin_add_constants(module, constants, sizeof constants / sizeof constants[0]);
 }

@@ -24,9 +24,12 @@ PyObject *dravin_text(const char *text, size_t size)
     return PyUnicode_DecodeUTF8(text, end != NULL ? end - text : (Py_ssize_t)size, "replace");
 }
 
-int dravin_constant(PyObject *module, const char *name, long value)
+int dravin_add_constants(PyObject *module, const DravinConstant *constants, size_t count)
 {
-    return PyModule_AddIntConstant(module, name, value);
+    for (size_t i = 0; i < count; ++i)
+        if (PyModule_AddIntConstant(module, constants[i].name, constants[i].value) < 0)
+            return -1;
+    return 0;
 }
 
 static struct PyModuleDef moduleDef = {

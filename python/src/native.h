@@ -21,7 +21,11 @@ int dravin_address(PyObject *o, void *address);
  * replaced). */
 PyObject *dravin_text(const char *text, size_t size);
 
-/* A constant into the module under name; 0 or -1. */
-int dravin_constant(PyObject *module, const char *name, long value);
+/* Constants into the module, each under its name; 0 or -1. */
+typedef struct {
+    const char *name;
+    long value;
+} DravinConstant;
+int dravin_add_constants(PyObject *module, const DravinConstant *constants, size_t count);
 
 #endif
