@@ -37,6 +37,7 @@ stage "s390x Linux under QEMU"            s390x    "bash tests/cross/run-cross-t
 stage "PostgreSQL 15 with PostGIS"        postgres "bash postgres/run-tests.sh"
 stage "SQLite and GeoPackage"             sqlite   "bash sqlite/run-tests.sh build-tests"
 stage "WebAssembly (node, Chromium)"      js       "bash js/run-tests.sh"
+stage "R 4.2 with sf"                     r        "bash r/run-tests.sh"
 
 build_stage() {
   echo "== optimised build"
