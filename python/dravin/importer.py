@@ -47,6 +47,7 @@ class ImportReport:
     worst: tuple            # (x, y) where the difference is largest
     points_compared: int
     points_outside: int
+    set_members: int        # 0: one grid; else a grid set of this many members, one a subgrid
     grid: Optional[bytes] = None
 
     def __str__(self) -> str:
@@ -67,7 +68,7 @@ def _report(r: dict, grid: Optional[bytes]) -> ImportReport:
         hold_cells=r["hold_cells"], record_count=r["record_count"], grid_bytes=r["grid_bytes"],
         max_error_degrees=r["max_error_degrees"], max_error_metres=r["max_error_metres"],
         worst=(r["worst_x"], r["worst_y"]), points_compared=r["points_compared"],
-        points_outside=r["points_outside"], grid=grid)
+        points_outside=r["points_outside"], set_members=r["set_members"], grid=grid)
 
 
 def _write_whole(path: str, data: bytes) -> None:

@@ -89,7 +89,7 @@ static int importOptions(PyObject *keywords, DravinImportOptions *options)
             INT(natural_subdivisions) INT(exact_lattice) INT(x_min) INT(x_max) INT(y_min) INT(y_max)        \
                 INT(margin_cells) LONG(record_count) LONG(grid_bytes) REAL(max_error_degrees)              \
                     REAL(max_error_metres) REAL(worst_x) REAL(worst_y) LONG(points_compared)                \
-                        LONG(points_outside) INT(hold_cells)
+                        LONG(points_outside) INT(hold_cells) INT(set_members)
 
 #define PUT(field, made)                                                                                   \
     if (ok) {                                                                                              \

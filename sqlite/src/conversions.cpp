@@ -31,6 +31,19 @@ void error(sqlite3_context *ctx, const char *format, ...)
     sqlite3_free(message);
 }
 
+// to_gps's exact argument, if given: 0 asks for one lookup instead of the
+// exact inverse.  False when the answer is NULL (a NULL exact).
+bool exact_argument(int argc, sqlite3_value **argv, int arg, int &direction)
+{
+    if (direction != DRAVIN_TO_GPS_EXACT || argc <= arg)
+        return true;
+    if (sqlite3_value_type(argv[arg]) == SQLITE_NULL)
+        return false;
+    if (sqlite3_value_int(argv[arg]) == 0)
+        direction = DRAVIN_TO_GPS;
+    return true;
+}
+
 // Converts n points of x and y in place; false after an error is set (the
 // exact inverse not converging, numbered from 1).
 bool convert(sqlite3_context *ctx, const DravinGrid *grid, int direction, double *x, double *y, std::uint64_t n)
@@ -115,18 +128,25 @@ public:
     // The blob again with x and y in place of its vertices, as the result.
     void result(sqlite3_context *ctx)
     {
-        auto *copy = static_cast<unsigned char *>(sqlite3_malloc64(size_));
+        // A small blob is made on the stack and copied by SQLite, which
+        // takes the connection's own fast allocator for it.
+        unsigned char local[256];
+        auto *copy = size_ <= sizeof local ? local : static_cast<unsigned char *>(sqlite3_malloc64(size_));
         if (copy == nullptr) {
             sqlite3_result_error_nomem(ctx);
             return;
         }
         std::memcpy(copy, blob_, size_);
         if (const char *why = write_vertices(copy, size_, layout_, x_, y_)) {
-            sqlite3_free(copy);
+            if (copy != local)
+                sqlite3_free(copy);
             error(ctx, "cannot write the converted geometry: %s", why);
             return;
         }
-        sqlite3_result_blob64(ctx, copy, size_, sqlite3_free);
+        if (copy == local)
+            sqlite3_result_blob64(ctx, copy, size_, SQLITE_TRANSIENT);
+        else
+            sqlite3_result_blob64(ctx, copy, size_, sqlite3_free);
     }
 
 private:
@@ -142,14 +162,8 @@ template <int Direction>
 void convert_geometry(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     int direction = Direction;
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || !exact_argument(argc, argv, 2, direction))
         return sqlite3_result_null(ctx);
-    if (direction == DRAVIN_TO_GPS_EXACT && argc > 2) {
-        if (sqlite3_value_type(argv[2]) == SQLITE_NULL)
-            return sqlite3_result_null(ctx);
-        if (sqlite3_value_int(argv[2]) == 0)
-            direction = DRAVIN_TO_GPS;
-    }
     const DravinGrid *grid = grid_argument(ctx, cache_of(ctx), argv[1], 1);
     if (grid == nullptr)
         return;
@@ -211,12 +225,8 @@ void convert_number(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     double x, y;
     if (!numbers(ctx, argv, x, y))
         return;
-    if (direction == DRAVIN_TO_GPS_EXACT && argc > 3) {
-        if (sqlite3_value_type(argv[3]) == SQLITE_NULL)
-            return sqlite3_result_null(ctx);
-        if (sqlite3_value_int(argv[3]) == 0)
-            direction = DRAVIN_TO_GPS;
-    }
+    if (!exact_argument(argc, argv, 3, direction))
+        return sqlite3_result_null(ctx);
     const DravinGrid *grid = grid_argument(ctx, cache_of(ctx), argv[2], 2);
     if (grid != nullptr && convert(ctx, grid, direction, &x, &y, 1))
         sqlite3_result_double(ctx, Axis == 0 ? x : y);

@@ -161,7 +161,7 @@ private:
         return vertices(1, dims, little);
     }
 
-    const char *rings(int dims, bool little)
+    const char *rings(int dims, bool little, bool compressed = false, bool has_m = false)
     {
         std::uint32_t n;
         if (const char *e = count(n, little))
@@ -172,7 +172,7 @@ private:
             std::uint32_t v;
             if (const char *e = count(v, little))
                 return e;
-            if (const char *e = vertices(v, dims, little))
+            if (const char *e = vertices(v, dims, little, compressed, has_m))
                 return e;
         }
         return nullptr;
@@ -297,21 +297,8 @@ private:
                 return e;
             return vertices(n, dims, little, compressed, has_m);
         }
-        case 3: {
-            std::uint32_t n;
-            if (const char *e = count(n, little))
-                return e;
-            if (!left(4ull * n))
-                return "a ring count runs past the end of the blob";
-            for (std::uint32_t i = 0; i < n; i++) {
-                std::uint32_t v;
-                if (const char *e = count(v, little))
-                    return e;
-                if (const char *e = vertices(v, dims, little, compressed, has_m))
-                    return e;
-            }
-            return nullptr;
-        }
+        case 3:
+            return rings(dims, little, compressed, has_m);
         default: {
             if (part)
                 return "a SpatiaLite collection inside a collection";
@@ -418,17 +405,58 @@ struct NoVisit {
     void operator()(const Run &) const {}
 };
 
+// One point of ISO WKB at offset, ending the blob: what the walk would
+// find, found without it.
+bool single_point(const unsigned char *b, std::size_t size, std::size_t offset, BlobLayout &layout)
+{
+    if (size < offset + 21 || b[offset] > 1)
+        return false;
+    const bool little = b[offset] == 1;
+    const std::uint32_t type = load32(b + offset + 1, little);
+    const int dims = type == 1 ? 2 : type == 1001 || type == 2001 ? 3 : type == 3001 ? 4 : 0;
+    if (dims == 0 || size != offset + 5 + 8u * static_cast<unsigned>(dims))
+        return false;
+    if (std::isnan(load_double(b + offset + 5, little)) && std::isnan(load_double(b + offset + 13, little)))
+        return false;  // POINT EMPTY: the walk says so
+    layout.vertices = 1;
+    layout.point_offset = offset + 5;
+    layout.point_little_endian = little;
+    return true;
+}
+
 }  // namespace
 
 BlobLayout read_layout(const unsigned char *blob, std::size_t size)
 {
     BlobLayout layout;
+    if (size >= 8 && blob[0] == 'G' && blob[1] == 'P' && blob[2] == 0 && (blob[3] & 0x30) == 0 &&
+        ((blob[3] >> 1) & 7) <= 4) {
+        static constexpr std::size_t kEnvelopeBytes[] = {0, 32, 48, 48, 64};
+        const unsigned envelope = (blob[3] >> 1) & 7;
+        if (single_point(blob, size, 8 + kEnvelopeBytes[envelope], layout)) {
+            layout.kind = BlobKind::geopackage;
+            layout.has_box = envelope != 0;
+            layout.box_offset = 8;
+            layout.box_little_endian = (blob[3] & 1) != 0;
+            return layout;
+        }
+        layout = BlobLayout{};
+    } else if (size >= 1 && blob[0] <= 1 && single_point(blob, size, 0, layout)) {
+        layout.kind = BlobKind::wkb;
+        return layout;
+    }
+    layout = BlobLayout{};
     walk(blob, size, layout, NoVisit{});
     return layout;
 }
 
-void read_vertices(const unsigned char *blob, std::size_t size, const BlobLayout &, double *x, double *y)
+void read_vertices(const unsigned char *blob, std::size_t size, const BlobLayout &layout, double *x, double *y)
 {
+    if (layout.point_offset != 0) {
+        x[0] = load_double(blob + layout.point_offset, layout.point_little_endian);
+        y[0] = load_double(blob + layout.point_offset + 8, layout.point_little_endian);
+        return;
+    }
     BlobLayout again;
     std::uint64_t index = 0;
     walk(blob, size, again, [&](const Run &run) {
@@ -472,6 +500,15 @@ void store_box(unsigned char *blob, const BlobLayout &layout, const double box[4
 
 const char *write_vertices(unsigned char *blob, std::size_t size, const BlobLayout &layout, double *x, double *y)
 {
+    if (layout.point_offset != 0) {
+        store_double(blob + layout.point_offset, x[0], layout.point_little_endian);
+        store_double(blob + layout.point_offset + 8, y[0], layout.point_little_endian);
+        if (layout.has_box) {
+            const double box[4] = {x[0], x[0], y[0], y[0]};
+            store_box(blob, layout, box);
+        }
+        return nullptr;
+    }
     BlobLayout again;
     std::uint64_t index = 0;
     const char *error = nullptr;

@@ -26,6 +26,11 @@ struct BlobLayout {
     std::size_t box_offset = 0;
     bool has_box = false;
     bool box_little_endian = true;
+    // A blob that is one point (most rows of a layer of points): where its
+    // x is, so that it is read and written without another walk; 0 for
+    // any other blob.
+    std::size_t point_offset = 0;
+    bool point_little_endian = true;
 };
 
 // Takes the blob apart without writing: every count is checked against the
