@@ -26,6 +26,8 @@ const char *loadFailureText(DravinLoadFailure failure)
     case DRAVIN_LOAD_START_OUT_OF_RANGE: return "x outside the range of subdivision starts";
     case DRAVIN_LOAD_STARTS_NOT_INCREASING: return "subdivision starts do not increase";
     case DRAVIN_LOAD_OFFSET_TOO_LARGE: return "offset too large to interpolate";
+    case DRAVIN_LOAD_GRID_SET: return "a grid set, which only the grid API opens";
+    case DRAVIN_LOAD_SET_DAMAGED: return "grid set directory damaged";
     }
     return "unknown failure";
 }

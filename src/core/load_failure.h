@@ -13,7 +13,7 @@
 namespace dravin {
 
 // The last code: new codes go after it, and this moves with them.
-constexpr DravinLoadFailure kLastLoadFailure = DRAVIN_LOAD_OFFSET_TOO_LARGE;
+constexpr DravinLoadFailure kLastLoadFailure = DRAVIN_LOAD_SET_DAMAGED;
 
 // A load's outcome: record is the record a failure names, else -1.
 struct LoadResult {

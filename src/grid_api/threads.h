@@ -16,6 +16,9 @@ constexpr int kMostParts = 256;
 // calls start threads of their own.
 constexpr std::size_t kPooledBelow = 1000000;
 
+// A kept thread ends after this many seconds without a call (POSIX).
+constexpr int kIdleSeconds = 2;
+
 // The points of a call in chunks, each claimed by whichever thread is free
 // next, so that a thread slowed down by the rest of the machine takes fewer.
 struct Chunks {

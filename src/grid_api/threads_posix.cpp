@@ -38,8 +38,6 @@ struct Pool {
 };
 constinit Pool pool;
 
-constexpr int kIdleSeconds = 2;
-
 // The idle wait is timed on the monotonic clock, which a change of the
 // system's time does not move.
 void setUpWait()

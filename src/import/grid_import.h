@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "outcome.h"
+
 namespace dravin {
 struct OffsetGrid;
 }
@@ -56,21 +58,9 @@ struct ReadLimits {
     int maxSubgrids = 100000;
 };
 
-// What an import step gives: done, or why not and of which kind (the
-// codes of dravin_import.h).  A text alone is a damaged source, an empty
-// one success, so that a reader can return its reason as it stands.
-enum class Status { ok, unknownFormat, damaged, tooLarge, notFaithful, cannotRead, cannotWrite, outOfMemory,
-                    badArgument };
-struct Outcome {
-    Status status = Status::ok;
-    std::string text;
-
-    Outcome() = default;
-    Outcome(std::string why) : status(why.empty() ? Status::ok : Status::damaged), text(std::move(why)) {}
-    Outcome(const char *why) : Outcome(std::string(why)) {}
-    Outcome(Status s, std::string why) : status(s), text(std::move(why)) {}
-    bool ok() const { return status == Status::ok; }
-};
+// What an import step gives (outcome.h): the codes of dravin_import.h.
+using dravin::Outcome;
+using dravin::Status;
 
 // Reads an NTv2 file (either byte order), a GeoTIFF offset grid or a
 // NADCON pair (the .las bytes, then the .los) from its bytes, telling them

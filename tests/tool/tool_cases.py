@@ -604,11 +604,13 @@ def info_cases():
                if line.startswith("refused: ")]
         check(f"info refuses {os.path.basename(name)}", status == 1 and got == reasons
               and not out.endswith(b"ok\n"), (status, got, err))
-        # The tool's reasons are the library's: convert fails to load it
-        # with the first of them (the grid API names no record).
-        status, out, err = run(["convert", "-g", path, "10", "50"])
-        check(f"convert refuses {os.path.basename(name)}", status == 2
-              and re.sub(r"record \d+:? ", "", reasons[0]) in err, err)
+        # The tool's reasons are the library's, and a grid that does not
+        # load is told in the same words by every command that loads one:
+        # the first reason, with its record.
+        for args in (["convert", "-g", path, "10", "50"], ["export", "--ntv2", path, work("refused.gsb")]):
+            status, out, err = run(args)
+            check(f"{args[0]} refuses {os.path.basename(name)}", status == 2 and out == b""
+                  and err == f"dravin {args[0]}: cannot load grid {path}: {reasons[0]}\n", (status, err))
 
     # One rule for a file that can't be read, in every command: a
     # directory or a missing file, exit status 2 and the system's reason.
