@@ -56,7 +56,9 @@ constexpr CommandHelp kHelp = {
     "first missing or duplicate sample, or the first bad line, is named.  A\n"
     "table may also carry the extra row (y = yMax, every column) and the one\n"
     "record after it (x = xMin, y = yMax + 1/S) that serve the upper edges;\n"
-    "they are written when present.  The grid is loaded once through the\n"
+    "they are written when present.  The samples must lie on the Earth:\n"
+    "latitudes -90 to 90 (the record after the extra row aside), longitudes\n"
+    "-360 to 360.  The grid is loaded once through the\n"
     "library's own checks before OUT.grid is written.  OUT.grid is written\n"
     "beside its place and renamed into it once whole: a failed run leaves a\n"
     "file already there as it was.\n",
@@ -210,6 +212,21 @@ int runMake(int argc, char **argv)
                      fault.text.c_str());
         else
             complain(kName, "%s: %s", tablePath, fault.text.c_str());
+        return kExitRefused;
+    }
+
+    // Samples on the Earth: the rows below the extra row within the poles,
+    // the columns within 360 degrees either way.
+    const double topRow = made.yMax - (made.extraRow ? 0.0 : 1.0 / s);
+    const double lastColumn = made.xMax - 1.0 / s;
+    if (made.yMin < -90 || topRow > 90) {
+        complain(kName, "%s: samples at latitudes %d to %.9g degrees reach past a pole (90)", tablePath, made.yMin,
+                 topRow);
+        return kExitRefused;
+    }
+    if (made.xMin < -360 || lastColumn > 360) {
+        complain(kName, "%s: samples at longitudes %d to %.9g degrees reach past 360 either way", tablePath,
+                 made.xMin, lastColumn);
         return kExitRefused;
     }
     setBinaryMode(stdout);

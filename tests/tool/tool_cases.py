@@ -732,6 +732,34 @@ def make_cases():
             check(f"make refuses {name}", status == 1 and re.search(message, err)
                   and not os.path.exists(out_path), (status, err))
 
+    # Samples on the Earth only: a table up to the pole (its extra row at
+    # 90) makes a grid; one past the pole or past 360 degrees of longitude
+    # makes none.
+    def lattice_table(s, x0, x1, y0, y1):
+        lines = []
+        for r in range((y1 - y0) * s + 2):
+            for c in range((x1 - x0) * s if r <= (y1 - y0) * s else 1):
+                x, y = x0 + c / s, y0 + r / s
+                lines.append("%r,%r,%r,%r" % (x, y, x + 1e-4, y - 1e-4))
+        return lines
+    for name, bounds, message in (
+            ("to_the_pole.csv", (10, 12, 88, 90), None),
+            ("past_the_pole.csv", (10, 12, 89, 91), r"past_the_pole\.csv: samples at latitudes 89 to 91 degrees "
+                                                    r"reach past a pole \(90\)"),
+            ("past_the_south_pole.csv", (10, 12, -91, -89), r"latitudes -91 to -89 degrees reach past a pole"),
+            ("past_360.csv", (359, 362, 10, 12), r"past_360\.csv: samples at longitudes 359 to 361\.5 degrees "
+                                                 r"reach past 360 either way")):
+        src = write(name, "\n".join(lattice_table(2, *bounds)) + "\n")
+        out_path = work(name + ".grid")
+        if os.path.exists(out_path):
+            os.remove(out_path)
+        status, out, err = run(["make", "-S", "2", src, out_path])
+        if message is None:
+            check(f"make takes {name}", status == 0 and os.path.exists(out_path), (status, err))
+        else:
+            check(f"make refuses {name}", status == 1 and re.search(message, err)
+                  and not os.path.exists(out_path), (status, err))
+
     # Lone CR line ends, a byte order mark: the demo grid's bytes again.
     for name, text in (("cr.csv", "\r".join(table) + "\r"), ("bom.csv", "\ufeff" + "\r\n".join(table))):
         status, out, err = run(["make", "-S", "4", write(name, text), work(name + ".grid")])
