@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export_window.h"
+#include "grid_set.h"
 #include "offset_grid.h"
 #include "outcome.h"
 
@@ -19,6 +20,11 @@ namespace dravin {
 // stored positive west, as the format has them; accuracies are zero.  An
 // empty grid, or a window outside the lattice, gives no bytes.
 std::vector<unsigned char> ntv2Bytes(const OffsetGrid &grid, const ExportWindow &window = ExportWindow());
+
+// A grid set's members as the file's subgrids, in the set's order, each
+// with its parent's name ("NONE" at the top), its own extent and spacing,
+// and its nodes' shifts.  No bytes for an empty set.
+std::vector<unsigned char> ntv2SetBytes(const GridSet &set, const std::string &gps = "", const std::string &mas = "");
 
 // Writes ntv2Bytes(grid, window) to path (for tests and benchmarks: not
 // atomic).  Fails for an empty grid (badArgument) or a file that can't be
