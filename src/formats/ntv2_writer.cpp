@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace dravin {
 namespace {
@@ -125,11 +126,12 @@ void end(Writer &w)
 
 }  // namespace
 
-std::vector<unsigned char> ntv2SetBytes(const GridSet &set, const std::string &gps, const std::string &mas)
+Outcome ntv2SetBytes(const GridSet &set, const std::string &gps, const std::string &mas,
+                     std::vector<unsigned char> *bytes)
 {
-    std::vector<unsigned char> out;
     if (set.count == 0)
-        return out;
+        return Outcome(Status::badArgument, "no grid set to write");
+    std::vector<unsigned char> out;
     Writer w(&out);
     overview(w, set.count, gps.empty() ? "GPS" : gps, mas.empty() ? "MAS" : mas);
     for (std::int32_t k = 0; k < set.count; ++k) {
@@ -147,22 +149,24 @@ std::vector<unsigned char> ntv2SetBytes(const GridSet &set, const std::string &g
                 });
     }
     end(w);
-    return out;
+    *bytes = std::move(out);
+    return Outcome();
 }
 
-std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g, const ExportWindow &window)
+
+Outcome ntv2Bytes(const OffsetGrid &g, const ExportWindow &window, std::vector<unsigned char> *bytes)
 {
-    std::vector<unsigned char> out;
     const ExportWindow all = latticeWindow(g);
     if (all.rows == 0)
-        return out;
+        return Outcome(Status::badArgument, "no grid to write");
     ExportWindow e = all;
     if (window.rows > 0) {
         if (window.firstRow < 0 || window.firstColumn < 0 || window.columns < 2 || window.rows < 2 ||
             window.firstRow + window.rows > all.rows || window.firstColumn + window.columns > all.columns)
-            return out;
+            return Outcome(Status::badArgument, "the window lies outside the grid's lattice");
         e = window;
     }
+    std::vector<unsigned char> out;
     const long long row0 = e.firstRow, column0 = e.firstColumn;
     const std::string from = window.gps.empty() ? "GPS" : window.gps;
     const std::string to = window.mas.empty() ? "MAS" : window.mas;
@@ -175,14 +179,15 @@ std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g, const ExportWindow &wi
             -g.xMin * kSecondsPerDegree - static_cast<double>(column0) * step, step, step, e.rows, e.columns,
             [&](long long column, long long row) { return exportedOffset(g, e, column, row); });
     end(w);
-    return out;
+    *bytes = std::move(out);
+    return Outcome();
 }
 
 Outcome writeNtv2File(const OffsetGrid &g, const std::string &path, const ExportWindow &window)
 {
-    const std::vector<unsigned char> bytes = ntv2Bytes(g, window);
-    if (bytes.empty())
-        return Outcome(Status::badArgument, "no grid to write");
+    std::vector<unsigned char> bytes;
+    if (Outcome made = ntv2Bytes(g, window, &bytes); !made.ok())
+        return made;
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         return Outcome(Status::cannotWrite, path + ": " + std::strerror(errno));

@@ -96,7 +96,8 @@ TEST(ImportSet, a_set_goes_back_to_ntv2_as_the_subgrids_it_came_from)
         bool isSet = false;
         ASSERT_TRUE(dravin::succeeded(
             dravin::loadGridOrSetFromMemory(r.bytes.data(), r.bytes.size(), &none, nullptr, &set, &isSet)));
-        const std::vector<unsigned char> exported = dravin::ntv2SetBytes(set, "FROM", "TO");
+        std::vector<unsigned char> exported;
+        ASSERT_TRUE(dravin::ntv2SetBytes(set, "FROM", "TO", &exported).ok());
         dravin::releaseGridSet(&set);
 
         imp::SourceGrid before, after;
