@@ -1,4 +1,4 @@
-// dravin import: an NTv2, GeoTIFF or NADCON offset grid as a Dravin grid file,
+// dravin import: an NTv2, GeoTIFF, NADCON, NTv1 or CTable2 offset grid as a Dravin grid file,
 // with the importer's own measure of how faithful the result is, through
 // the importer's one call (dravin_import.h).
 #include <cerrno>
@@ -59,9 +59,10 @@ constexpr CommandHelp kHelp = {
     "usage: dravin import IN OUT.grid [options]\n",
     "Converts an offset grid made by other software into a grid file: an NTv2\n"
     "file (.gsb; one or many subgrids, either byte order), a GeoTIFF grid of\n"
-    "horizontal offsets in PROJ's layout (.tif), or a NADCON pair (IN either\n"
-    "NAME.las or NAME.los; the other is read beside it), told apart by\n"
-    "content.  The grid reproduces PROJ's +proj=hgridshift on the source:\n"
+    "horizontal offsets in PROJ's layout (.tif), a NADCON pair (IN either\n"
+    "NAME.las or NAME.los; the other is read beside it), an NTv1 file (.dat)\n"
+    "or a CTable2 file (PROJ's binary grids), told apart by content.\n"
+    "The grid reproduces PROJ's +proj=hgridshift on the source:\n"
     "samples lie on a lattice of 1/S degree that holds every source node,\n"
     "each taking the source's bilinear value at its stored position.  The\n"
     "header's bytes 28 to 127 carry the source's extent (the grid's defined\n"

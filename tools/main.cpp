@@ -17,7 +17,7 @@ constexpr tool::Command kCommands[] = {
     {"info", "show a grid file's contents and whether it loads", tool::runInfo},
     {"make", "build a grid file from a table of samples", tool::runMake},
     {"export", "write a grid as an NTv2 or GeoTIFF file for PROJ and GDAL", tool::runExport},
-    {"import", "make a grid file from an NTv2, GeoTIFF or NADCON offset grid", tool::runImport},
+    {"import", "make a grid file from an NTv2, GeoTIFF, NADCON, NTv1 or CTable2 offset grid", tool::runImport},
 };
 
 void printUsage(std::FILE *out)

@@ -100,7 +100,7 @@ def import_grid(
     max_records: Optional[int] = None,
     max_error_mm: Optional[float] = None,
 ) -> ImportReport:
-    """Convert an NTv2 (.gsb), GeoTIFF or NADCON offset grid into a grid file.
+    """Convert an NTv2, GeoTIFF, NADCON, NTv1 or CTable2 offset grid into a grid file.
 
     The grid reproduces PROJ's ``+proj=hgridshift`` on the source.  As it
     is made it is loaded through the library's checks and compared with the

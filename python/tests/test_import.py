@@ -43,7 +43,7 @@ def test_import_failure_raises_and_writes_nothing(importer, tmp_path):
     out = tmp_path / "bad.grid"
     with pytest.raises(dravin.GridImportError) as caught:
         importer(bad, out)
-    assert caught.value.refused and "neither NTv2, GeoTIFF nor NADCON" in caught.value.message
+    assert caught.value.refused and "neither NTv2, GeoTIFF, NADCON, NTv1 nor CTable2" in caught.value.message
     assert not out.exists()
 
 

@@ -75,9 +75,9 @@ ReadLimits readLimitsFor(const ImportOptions &options);
 using dravin::Outcome;
 using dravin::Status;
 
-// Reads an NTv2 file (either byte order), a GeoTIFF offset grid or a
-// NADCON pair (the .las bytes, then the .los) from its bytes, telling them
-// apart by content (source_formats.cpp lists the readers), and checks what
+// Reads an NTv2 file (either byte order), a GeoTIFF offset grid, an NTv1
+// or CTable2 file or a NADCON pair (the .las bytes, then the .los) from its
+// bytes, telling them apart by content (source_formats.cpp lists the readers), and checks what
 // every grid needs of the result.
 Outcome readSource(const unsigned char *bytes, std::size_t size, SourceGrid *out,
                    const ReadLimits &limits = ReadLimits());

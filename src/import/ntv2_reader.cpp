@@ -59,9 +59,9 @@ private:
     bool big_;
 };
 
-// The count of nodes along an axis from its two edges and spacing, as PROJ
-// rounds it.
-bool nodeCount(double low, double high, double step, std::int32_t *count)
+}  // namespace
+
+bool stepsCount(double low, double high, double step, std::int32_t *count)
 {
     if (!(std::isfinite(low) && std::isfinite(high) && std::isfinite(step) && step > 0 && high > low))
         return false;
@@ -71,8 +71,6 @@ bool nodeCount(double low, double high, double step, std::int32_t *count)
     *count = static_cast<std::int32_t>(std::nearbyint(n)) + 1;
     return true;
 }
-
-}  // namespace
 
 Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
 {
@@ -134,9 +132,9 @@ Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
         const double eastW = f.f64(at + 6 * kRecord + 8), westW = f.f64(at + 7 * kRecord + 8);
         const double latInc = f.f64(at + 8 * kRecord + 8), lonInc = f.f64(at + 9 * kRecord + 8);
         const std::int32_t count = f.i32(at + 10 * kRecord + 8);
-        if (!nodeCount(south, north, latInc, &s.rows))
+        if (!stepsCount(south, north, latInc, &s.rows))
             return which + "latitude extent or spacing unusable (S_LAT, N_LAT, LAT_INC)";
-        if (!nodeCount(eastW, westW, lonInc, &s.columns))
+        if (!stepsCount(eastW, westW, lonInc, &s.columns))
             return which + "longitude extent or spacing unusable (E_LONG, W_LONG, LONG_INC)";
         if (s.rows < 2 || s.columns < 2)
             return which + "fewer than two nodes along an axis";

@@ -22,6 +22,8 @@ const SourceReader kSourceReaders[] = {
     {"NTv2", isNtv2, readNtv2},
     {"GeoTIFF", isTiff, readGeoTiff},
     {"NADCON", isNadcon, readNadcon},
+    {"NTv1", isNtv1, readNtv1},
+    {"CTable2", isCtable2, readCtable2},
 };
 const std::size_t kSourceReaderCount = sizeof kSourceReaders / sizeof kSourceReaders[0];
 

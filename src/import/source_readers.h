@@ -5,6 +5,7 @@
 #define DRAVIN_IMPORT_SOURCE_READERS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "grid_import.h"
@@ -27,6 +28,19 @@ extern const std::size_t kSourceReaderCount;
 // An NTv2 grid shift file: little- or big-endian, one or many subgrids.
 bool isNtv2(const unsigned char *bytes, std::size_t size);
 Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
+
+// The count of nodes from an axis's two edges and its spacing, the edges
+// whole steps apart (to a millionth of a step), as PROJ counts them for
+// NTv2 and NTv1.  False when they are not, or the axis is unusable.
+bool stepsCount(double low, double high, double step, std::int32_t *count);
+
+// An NTv1 grid shift file: big-endian, one lattice.
+bool isNtv1(const unsigned char *bytes, std::size_t size);
+Outcome readNtv1(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
+
+// A CTable2 file, PROJ's own binary grid: little-endian, one lattice.
+bool isCtable2(const unsigned char *bytes, std::size_t size);
+Outcome readCtable2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
 
 // A GeoTIFF horizontal offset grid in PROJ's layout, through libtiff: one
 // IFD per subgrid.

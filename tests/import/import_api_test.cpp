@@ -106,7 +106,7 @@ TEST(ImportCall, refusals_name_their_reason_and_leave_nothing)
     } cases[] = {
         {"resampled beyond 1 mm", in, &resampled, DRAVIN_IMPORT_NOT_FAITHFUL, "more than the 1 mm allowed"},
         {"past the record limit", in, &fewRecords, DRAVIN_IMPORT_TOO_LARGE, "the largest S that fits is"},
-        {"neither format", notGrid, nullptr, DRAVIN_IMPORT_UNKNOWN_FORMAT, "neither NTv2, GeoTIFF nor NADCON"},
+        {"neither format", notGrid, nullptr, DRAVIN_IMPORT_UNKNOWN_FORMAT, "neither NTv2, GeoTIFF, NADCON, NTv1 nor CTable2"},
         {"missing source", temporaryPath("no-such-source.gsb"), nullptr, DRAVIN_IMPORT_CANNOT_READ,
          "No such file"},
         {"bad option", in, &badFill, DRAVIN_IMPORT_BAD_ARGUMENT, "fill"},

@@ -183,7 +183,7 @@ TEST(Ntv2Reader, reads_the_overview_names_published_files_use)
 TEST(SourceFormat, is_told_from_the_content)
 {
     imp::SourceGrid g;
-    EXPECT_NE(read("not a grid at all", &g).find("neither NTv2, GeoTIFF nor NADCON"), std::string::npos);
+    EXPECT_NE(read("not a grid at all", &g).find("neither NTv2, GeoTIFF, NADCON, NTv1 nor CTable2"), std::string::npos);
     EXPECT_NE(read(std::string("II*\0garbage", 11), &g).find("GeoTIFF"), std::string::npos);
     EXPECT_NE(imp::readSourceFile("/nonexistent/grid.gsb", &g).find("No such file"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // Imported grids against PROJ's hgridshift on the source file itself, in
-// the same run: Debian's four published NTv2 grids, their GeoTIFF
-// conversions made with GDAL, and the two-level fixture made in code.
+// the same run: Debian's published NTv2 grids, their GeoTIFF conversions
+// made with GDAL, NTv1 and CTable2 copies of two of them, and the
+// two-level fixture made in code.
 // Points at random inside each source extent, every source node, and
 // points within one cell of each edge; getMas against PROJ's forward shift
 // and the exact inverse against PROJ's inverse.
@@ -35,7 +36,7 @@ namespace imp = dravin::import;
 struct GridCase {
     const char *name;
     std::string path;
-    std::string madeFrom;  // for a GeoTIFF conversion, its NTv2 file
+    std::string madeFrom;  // for a conversion (GeoTIFF, NTv1, CTable2), its NTv2 file
     double maxBound;       // largest difference allowed, degrees
 };
 
@@ -109,7 +110,7 @@ Spread spreadOf(std::vector<double> v)
 
 class ImportedAgainstProj : public proj_test::ProjContextTest, public ::testing::WithParamInterface<GridCase> {};
 
-// A GeoTIFF conversion gives PROJ the same surface as the NTv2 file it was
+// A conversion gives PROJ the same surface as the NTv2 file it was
 // made from, before either is imported.
 bool sameThroughProj(PJ_CONTEXT *ctx, const std::string &tif, const std::string &gsb, const imp::SourceGrid &g,
                      double *worst)
@@ -303,6 +304,11 @@ std::vector<GridCase> cases()
         v.push_back({nullptr, gsb, "", d.bound});
         v.push_back({nullptr, builtGrid((std::string(d.name) + ".tif").c_str()), gsb, d.bound});
     }
+    // NTv1 and CTable2 copies of the one-subgrid grids.
+    for (const auto &d : {debian[0], debian[1]})
+        for (const char *format : {".dat", ".ct2"})
+            v.push_back({nullptr, builtGrid((std::string(d.name) + format).c_str()),
+                         debianGrid((std::string(d.name) + ".gsb").c_str()), d.bound});
     v.push_back({nullptr, builtGrid("nested.gsb"), "", 2e-10});
     v.push_back({nullptr, builtGrid("nested.tif"), builtGrid("nested.gsb"), 2e-10});
     // Each call adds its names: a deque keeps the earlier ones in place.
@@ -318,7 +324,7 @@ std::vector<GridCase> cases()
 INSTANTIATE_TEST_SUITE_P(Grids, ImportedAgainstProj, ::testing::ValuesIn(cases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The NTv2 files only: a GeoTIFF conversion imports to the same grid.
+// The NTv2 files only: a conversion imports to the same grid.
 std::vector<GridCase> sourceFiles()
 {
     std::vector<GridCase> v;

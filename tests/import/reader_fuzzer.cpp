@@ -1,6 +1,6 @@
-// Fuzz target for the importer: the input is a source, NTv2, GeoTIFF or a
-// NADCON pair (the .las bytes, then the .los), told apart by content as the
-// importer tells them; one binary per format is built so that each runs
+// Fuzz target for the importer: the input is a source, NTv2, GeoTIFF, NTv1,
+// CTable2 or a NADCON pair (the .las bytes, then the .los), told apart by
+// content as the importer tells them; one binary per format is built so that each runs
 // from its own corpus.  With the tool's own limits throughout, and the
 // memory they allow checked here (heap_peak.h) instead of capping what the
 // target may ask for:
