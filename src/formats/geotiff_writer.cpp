@@ -365,16 +365,9 @@ Outcome writeImages(const std::vector<Image> &images, std::vector<unsigned char>
 Outcome geotiffBytes(const OffsetGrid &g, const ExportWindow &window, const std::string &gridName,
                      std::vector<unsigned char> *out)
 {
-    const ExportWindow all = latticeWindow(g);
-    if (all.rows == 0)
-        return Outcome(Status::badArgument, "no grid to write");
-    ExportWindow w = all;
-    if (window.rows > 0) {
-        if (window.firstRow < 0 || window.firstColumn < 0 || window.columns < 2 || window.rows < 2 ||
-            window.firstRow + window.rows > all.rows || window.firstColumn + window.columns > all.columns)
-            return Outcome(Status::badArgument, "the window lies outside the grid's lattice");
-        w = window;
-    }
+    ExportWindow w;
+    if (Outcome fits = windowToWrite(g, window, &w); !fits.ok())
+        return fits;
     Image image;
     image.columns = w.columns;
     image.rows = w.rows;
@@ -405,8 +398,8 @@ Outcome geotiffSetBytes(const GridSet &set, const std::string &gps, const std::s
         const SetMember &m = set.members[k];
         const SetEntry &e = m.entry;
         Image image;
-        image.columns = std::llround(m.uLast - m.u0) + 1;
-        image.rows = std::llround(m.vLast - m.v0) + 1;
+        image.columns = memberColumns(m);
+        image.rows = memberRows(m);
         image.west = e.west;
         image.north = e.north;
         image.lonStep = e.lonStep;
@@ -417,14 +410,10 @@ Outcome geotiffSetBytes(const GridSet &set, const std::string &gps, const std::s
                           degreesText(e.south) + " to " + degreesText(e.north) + " degrees";
         image.gps = gps;
         image.mas = mas;
-        // The member's node (i, j) is its sample j * rowStride + i, its
-        // offset in spacings.
         const long long rows = image.rows;
-        image.value = [&m, &e, rows](int band, long long column, long long rowFromNorth) {
-            const GeoPoint o = m.grid.offsets[(rows - 1 - rowFromNorth) * m.grid.rowStride + column];
-            const double degrees = band == 0 ? o.y / kUnitsPerDegreeF64 * e.latStep
-                                             : o.x / kUnitsPerDegreeF64 * e.lonStep;
-            return static_cast<float>(degrees * kSecondsPerDegree);
+        image.value = [&m, rows](int band, long long column, long long rowFromNorth) {
+            const GeoPoint o = memberNodeOffset(m, column, rows - 1 - rowFromNorth);
+            return static_cast<float>((band == 0 ? o.y : o.x) * kSecondsPerDegree);
         };
         images.push_back(std::move(image));
     }
