@@ -12,6 +12,7 @@
 #include "grid_loader.h"
 #include "grid_set.h"
 #include "ntv2_fixture.h"
+#include "outcome_assert.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ TEST(ImportSet, nested_subgrids_off_their_parents_import_with_the_defaults_as_a_
     ASSERT_EQ(set.count, 4);
     imp::SourceGrid source;
     const std::string bytes = ntv2_fixture::encode(subgrids, false);
-    ASSERT_EQ(imp::readSourceBytes(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &source), "");
+    ASSERT_TRUE(
+        succeeded(imp::readSource(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &source)));
     for (std::int32_t k = 0; k < set.count; ++k) {
         const imp::Subgrid &s = source.subgrids[static_cast<std::size_t>(k)];
         const dravin::SetMember &m = set.members[k];
