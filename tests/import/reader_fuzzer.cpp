@@ -96,8 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (counted)
         require(heap_peak::peakSinceReset() <= plan.recordCount * 36 + nodes * 8 + 16 * kMB);
     require(made.ok() || !made.text.empty());
+    // A grid file, or the grid set a source becomes whose subgrids can't
+    // share one lattice.
     if (made.ok() || made.status == imp::Status::notFaithful)
-        require(sink.written == 128 + plan.recordCount * 24);
+        require(sink.written == (summary.isSet ? summary.setPlan.bytes : 128 + plan.recordCount * 24));
     if (made.ok())
         require(summary.fidelity.points > 0 && summary.fidelity.maxMetres <= options.maxErrorMetres);
     return 0;
