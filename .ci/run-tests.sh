@@ -158,15 +158,16 @@ tsan_stage() {
   cmake -S . -B build-tsan-grid -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_EXAMPLES=OFF -DDRAVIN_BUILD_TOOLS=OFF \
     -DDRAVIN_BUILD_BENCHMARKS=OFF -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
     -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
-  cmake --build build-tsan-grid -j"$jobs" --target dravin_grid_api_tests
+  cmake --build build-tsan-grid -j"$jobs" --target dravin_grid_api_tests dravin_grid_pool_tests
   (cd build-tsan-grid/tests/grid_api && TMPDIR=$PWD TSAN_OPTIONS=halt_on_error=1 \
-    ./dravin_grid_api_tests --gtest_filter='*thread*')
+    ./dravin_grid_api_tests --gtest_filter='*thread*' && TMPDIR=$PWD TSAN_OPTIONS=halt_on_error=1 \
+    ./dravin_grid_pool_tests)
 }
 
 valgrind_stage() {
   echo "== valgrind"
   for program in dravin_tests dravin_fault_tests grid_api/dravin_grid_kernel_tests grid_api/dravin_grid_api_tests \
-      grid_api/dravin_grid_export_tests; do
+      grid_api/dravin_grid_export_tests grid_api/dravin_grid_pool_tests; do
     # valgrind cannot run AVX-512: the grid API is given its AVX2 kernel.
     (cd build-tests/tests && TMPDIR=$PWD DRAVIN_GRID_KERNEL=avx2 valgrind --quiet --error-exitcode=1 --leak-check=full \
       --errors-for-leak-kinds=definite,indirect ./$program --gtest_brief=1)
