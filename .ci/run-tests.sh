@@ -78,7 +78,7 @@ sanitize_stage() {
 # The grid file's fuzz targets live in tests/fuzz, the importer's readers' in
 # tests/import; all keep their corpus under tests/fuzz.  Grid objects are
 # opened from the load target's files.
-fuzz_targets="load lookup grid_open ntv2 geotiff nadcon sqlite_blob"
+fuzz_targets="load lookup grid_open grid_set ntv2 geotiff nadcon sqlite_blob"
 corpus_of() { if [ "$1" = grid_open ]; then echo load; else echo "$1"; fi; }
 fuzz_binary() {
   case $1 in
@@ -101,7 +101,7 @@ fuzz_stage() {
   cmake --build build-fuzz -j"$jobs" --target dravin_tests dravin_fault_tests dravin_grid_kernel_tests \
     dravin_load_replay dravin_lookup_replay dravin_grid_open_replay dravin_load_fuzzer dravin_lookup_fuzzer \
     dravin_grid_open_fuzzer dravin_ntv2_replay dravin_geotiff_replay dravin_ntv2_fuzzer dravin_geotiff_fuzzer \
-    dravin_nadcon_replay dravin_nadcon_fuzzer dravin_sqlite_blob_replay dravin_sqlite_blob_fuzzer
+    dravin_nadcon_replay dravin_nadcon_fuzzer dravin_grid_set_replay dravin_grid_set_fuzzer dravin_sqlite_blob_replay dravin_sqlite_blob_fuzzer
   sanitizer_options
   # Only these targets are built here, so they are run by name, not by CTest.
   (cd build-fuzz/tests && TMPDIR=$PWD ./dravin_tests --gtest_brief=1 && TMPDIR=$PWD ./dravin_fault_tests --gtest_brief=1)

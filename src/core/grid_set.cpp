@@ -191,6 +191,8 @@ bool takeLattice(SetMember *m)
         std::fabs(e.west + nx * e.lonStep - e.east) > 1e-9 * e.lonStep * nx ||
         std::fabs(e.south + ny * e.latStep - e.north) > 1e-9 * e.latStep * ny)
         return false;
+    m->perLon = 1.0 / e.lonStep;
+    m->perLat = 1.0 / e.latStep;
     m->u0 = g.xMin;
     m->v0 = g.yMin;
     m->uLast = g.xMin + nx;
@@ -209,8 +211,8 @@ double clampTo(double v, double low, double high)
 GeoPoint memberOffset(const SetMember &m, double x, double y)
 {
     const SetEntry &e = m.entry;
-    const double u = clampTo(m.u0 + (x - e.west) / e.lonStep, m.u0, m.uLast);
-    const double v = clampTo(m.v0 + (y - e.south) / e.latStep, m.v0, m.vLast);
+    const double u = clampTo(m.u0 + (x - e.west) * m.perLon, m.u0, m.uLast);
+    const double v = clampTo(m.v0 + (y - e.south) * m.perLat, m.v0, m.vLast);
     const GeoPoint d = interpolateOffset(m.grid, v, u);
     return GeoPoint{d.x * e.lonStep, d.y * e.latStep};
 }
@@ -344,15 +346,30 @@ std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
     // they lie in the box, walked together in ascending member order.
     const std::uint32_t *at[3], *end[3];
     int lists = 0;
-    for (const double shift : {0.0, 360.0, -360.0}) {
-        if (!inBox(s, x + shift, y))
+    for (const double turn : {0.0, 360.0, -360.0}) {
+        if (!inBox(s, x + turn, y))
             continue;
-        const std::size_t b = bucketOf(s, x + shift, y);
+        const std::size_t b = bucketOf(s, x + turn, y);
         at[lists] = s.entries + s.starts[b];
         end[lists] = s.entries + s.starts[b + 1];
         ++lists;
     }
+    // The first top-level member that holds the point, then the first of
+    // its children, and so on: children come after their parents.
     std::int32_t found = -1;
+    auto consider = [&](std::uint32_t k) {
+        const SetMember &m = s.members[k];
+        double by;
+        if (m.entry.parent == found && holdsAt(m.entry, x, y, &by)) {
+            found = static_cast<std::int32_t>(k);
+            *shift = by;
+        }
+    };
+    if (lists == 1) {
+        for (const std::uint32_t *p = at[0]; p != end[0]; ++p)
+            consider(*p);
+        return found;
+    }
     std::uint32_t last = UINT32_MAX;
     for (;;) {
         int next = -1;
@@ -362,17 +379,9 @@ std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
         if (next < 0)
             break;
         const std::uint32_t k = *at[next]++;
-        if (k == last)
-            continue;
+        if (k != last)
+            consider(k);
         last = k;
-        // The first top-level member that holds the point, then the first
-        // of its children, and so on: children come after their parents.
-        const SetMember &m = s.members[k];
-        double by;
-        if (m.entry.parent == found && holdsAt(m.entry, x, y, &by)) {
-            found = static_cast<std::int32_t>(k);
-            *shift = by;
-        }
     }
     return found;
 }

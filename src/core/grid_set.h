@@ -19,6 +19,7 @@ struct SetMember {
     OffsetGrid grid;  // in the member's cells (grid_set_format.h)
     double u0, v0;        // the south-west node in those cells
     double uLast, vLast;  // the north-east node
+    double perLon, perLat;  // cells a degree
 };
 
 // A plain record: zero-initialised it is the empty set.

@@ -45,7 +45,7 @@ struct SourceGrid {
     std::vector<Subgrid> subgrids;  // parents before their children
     std::string sourceName, targetName;  // the two systems, when given
     std::int64_t sourceBytes = 0;   // the size of what was read
-    // Buckets of subgrids by extent, made by readSourceBytes, so that a
+    // Buckets of subgrids by extent, made by readSource, so that a
     // lookup does not scan every subgrid; without it they are scanned.
     std::shared_ptr<const SubgridIndex> index;
 
