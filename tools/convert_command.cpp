@@ -435,16 +435,15 @@ bool openGrid(const char *path, OpenGrid *open)
     const int openErrno = errno;
     if (open->grid != nullptr)
         return true;
+    const char *text = dravin_status_text(failure);
     if (failure == DRAVIN_LOAD_CANNOT_OPEN && openErrno != 0)
-        complain(kName, "cannot load grid %s: %s (%s)", path, dravin_failure_text(failure), std::strerror(openErrno));
+        complain(kName, "cannot load grid %s: %s (%s)", path, text, std::strerror(openErrno));
     else if (failure == DRAVIN_LOAD_RECORD_NOT_FINITE)
-        complain(kName, "cannot load grid %s: a record %s (dravin info %s names it)", path,
-                 dravin_failure_text(failure), path);
-    else if (failure > DRAVIN_LOAD_RECORD_NOT_FINITE)
-        complain(kName, "cannot load grid %s: %s, at a record (dravin info %s names it)", path,
-                 dravin_failure_text(failure), path);
+        complain(kName, "cannot load grid %s: a record %s (dravin info %s names it)", path, text, path);
+    else if ((dravin_status_flags(failure) & DRAVIN_STATUS_NAMES_RECORD) != 0)
+        complain(kName, "cannot load grid %s: %s, at a record (dravin info %s names it)", path, text, path);
     else
-        complain(kName, "cannot load grid %s: %s", path, dravin_failure_text(failure));
+        complain(kName, "cannot load grid %s: %s", path, text);
     return false;
 }
 

@@ -3,6 +3,7 @@
 // reads files or the network except the module itself.
 
 const kBadArgument = -1; // DRAVIN_BAD_ARGUMENT
+const kOutOfMemory = -4; // DRAVIN_OUT_OF_MEMORY
 const kInfoSlots = 18; // wasm/grid_info.cpp
 const kNameBytes = 32;
 const kToMas = 0, kToGps = 1, kToGpsExact = 2; // DRAVIN_TO_*
@@ -11,9 +12,10 @@ const kToMas = 0, kToGps = 1, kToGpsExact = 2; // DRAVIN_TO_*
 const kChunk = 32768;
 
 /**
- * A failure of the library, with the C API's code and text: `api` 'grid'
- * for a grid that does not open (DRAVIN_LOAD_*), 'import' for a source that
- * does not import (DRAVIN_IMPORT_*).
+ * A failure of the library, with the code of the C API's one list of
+ * statuses (DravinStatus, dravin_common.h) and its text: `api` 'grid' for
+ * the grid module (a grid that does not open: DRAVIN_LOAD_*), 'import' for
+ * the import module (a source that does not import).
  */
 export class DravinError extends Error {
   constructor(code, text, context, api = 'grid') {
@@ -73,7 +75,7 @@ async function instantiate(source, name) {
   const e = instance.exports;
   memory = e.memory;
   e._initialize();
-  return new Library(e);
+  return new Library(e, name === 'dravin.wasm' ? 'grid' : 'import');
 }
 
 /**
@@ -90,8 +92,9 @@ export function init(options = {}) {
 }
 
 class Library {
-  constructor(e) {
+  constructor(e, api) {
     this.e = e;
+    this.api = api;
     this.scratch = 0; // kChunk points: x, y, out x, out y, bytes
   }
 
@@ -101,15 +104,12 @@ class Library {
 
   alloc(size) {
     const p = this.e.malloc(Math.max(size, 1));
-    if (p === 0) {
-      if (this.e.dravin_failure_text) throw new DravinError(12, this.failureText(12)); // DRAVIN_LOAD_OUT_OF_MEMORY
-      throw new DravinError(7, readText(this, this.e.dravin_import_status_text(7), 256), null, 'import');
-    }
+    if (p === 0) throw new DravinError(kOutOfMemory, this.statusText(kOutOfMemory), null, this.api);
     return p;
   }
 
-  failureText(code) {
-    return readText(this, this.e.dravin_failure_text(code), 256);
+  statusText(code) {
+    return readText(this, this.e.dravin_status_text(code), 256);
   }
 
   scratchArea() {
@@ -277,7 +277,7 @@ export async function openGrid(bytes, options = {}) {
     const handle = e.dravin_grid_open_memory(p, data.length, failure);
     if (handle === 0) {
       const code = lib.heapI32()[failure / 4];
-      throw new DravinError(code, lib.failureText(code), 'cannot open grid');
+      throw new DravinError(code, lib.statusText(code), 'cannot open grid');
     }
     return new Grid(lib, handle);
   } finally {
@@ -287,7 +287,6 @@ export async function openGrid(bytes, options = {}) {
 }
 
 const kImportOk = 0;
-const kImportOutOfMemory = 7; // DRAVIN_IMPORT_OUT_OF_MEMORY
 const kMessageBytes = 1024;
 const kFill = { edge: 0, zero: 1, taper: 2 }; // DRAVIN_IMPORT_FILL_*
 const kGps = { source: 0, target: 1 }; // DRAVIN_IMPORT_GPS_*
@@ -311,7 +310,8 @@ function importModule(options) {
  * gps ('source' or 'target'), maxRecords, maxErrorMetres (the fidelity the
  * grid must reach, metres).  `importWasm`: the module's bytes or URL
  * (default dist/dravin-import.wasm).  Throws a DravinError with the
- * DRAVIN_IMPORT_* code and the importer's message.  GeoTIFF sources are not
+ * status its DRAVIN_IMPORT_* code stands for (dravin_import_status()) and
+ * the importer's message.  GeoTIFF sources are not
  * read in this build (no libtiff for WebAssembly).
  */
 export async function importGrid(bytes, options = {}) {
@@ -333,7 +333,7 @@ export async function importGrid(bytes, options = {}) {
       fill, gps, options.maxRecords ?? 0, options.maxErrorMetres ?? 0, out, out + 4, out + 8, kMessageBytes);
     const message = readText(lib, out + 8, kMessageBytes);
     if (status !== kImportOk)
-      throw new DravinError(status, message, 'cannot import grid', 'import');
+      throw new DravinError(e.dravin_import_status(status), message, 'cannot import grid', 'import');
     const [grid, size] = new Uint32Array(lib.e.memory.buffer, out, 2);
     const result = lib.heapU8().slice(grid, grid + size);
     e.dravin_import_free(grid);
@@ -344,7 +344,7 @@ export async function importGrid(bytes, options = {}) {
     if (error instanceof WebAssembly.RuntimeError) {
       trapped = true;
       importPromise = null;
-      throw new DravinError(kImportOutOfMemory, `the importer stopped: ${error.message}`, 'cannot import grid', 'import');
+      throw new DravinError(kOutOfMemory, `the importer stopped: ${error.message}`, 'cannot import grid', 'import');
     }
     throw error;
   } finally {

@@ -2,6 +2,7 @@
 // options given one by one, so that the script need not know the C
 // record's layout.
 #include "dravin_import.h"
+#include "status_table.h"
 
 namespace {
 
@@ -40,4 +41,12 @@ extern "C" DRAVIN_IMPORT_API int dravin_js_import(const void *source, size_t sou
     if (given & kMaxErrorMetres)
         options.max_error_metres = max_error_metres;
     return dravin_import_memory(source, source_size, &options, grid, grid_size, nullptr, message, message_size);
+}
+
+// The one text call of the one list of statuses, which the grid library
+// exports: the import module has it too, so that the script reads every
+// status's text the same way from either module.
+extern "C" DRAVIN_IMPORT_API const char *dravin_status_text(int status)
+{
+    return dravin::statusText(status);
 }
