@@ -118,8 +118,13 @@ typedef enum DravinStatus {
     DRAVIN_LOAD_START_OUT_OF_RANGE = 15,    /* a first-row x too large for a
                                                subdivision start */
     DRAVIN_LOAD_STARTS_NOT_INCREASING = 16, /* first-row starts do not rise */
-    DRAVIN_LOAD_OFFSET_TOO_LARGE = 17       /* an offset so large that the
+    DRAVIN_LOAD_OFFSET_TOO_LARGE = 17,      /* an offset so large that the
                                                interpolation would overflow */
+    DRAVIN_LOAD_GRID_SET = 18,              /* a grid set: LoadFile() takes
+                                               single grids only; the grid
+                                               API opens it */
+    DRAVIN_LOAD_SET_DAMAGED = 19            /* a grid set whose directory
+                                               does not describe its members */
 } DravinStatus;
 
 /* The names of 1.0, each the same number as before. */

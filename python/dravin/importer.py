@@ -71,6 +71,7 @@ class _Report(ctypes.Structure):
         ("worst_y", ctypes.c_double),
         ("points_compared", ctypes.c_longlong),
         ("points_outside", ctypes.c_longlong),
+        ("hold_cells", ctypes.c_int),
     ]
 
 

@@ -1,6 +1,7 @@
 #include "grid_loader.h"
 
 #include "grid_file.h"
+#include "grid_set_format.h"
 #include "lookup_builder.h"
 
 namespace dravin {
@@ -19,8 +20,16 @@ LoadResult decodeGridHeader(const GridSource &source, GridHeader *header, unsign
         bytes = local;
     if (source.read(source.context, bytes, kHeaderSize) != kHeaderSize)
         return LoadResult{DRAVIN_LOAD_HEADER_TRUNCATED, -1};
+    return checkHeaderBytes(bytes, source.size, header);
+}
+
+LoadResult checkHeaderBytes(const unsigned char *bytes, std::int64_t size, GridHeader *header)
+{
+    // A set's mark reads as a negative S; named for what it is.
+    if (hasSetMark(bytes))
+        return LoadResult{DRAVIN_LOAD_GRID_SET, -1};
     *header = decodeHeader(bytes);
-    return LoadResult{checkHeader(*header, source.size), -1};
+    return LoadResult{checkHeader(*header, size), -1};
 }
 
 LoadResult decodeGridRecords(const GridSource &source, const GridHeader &h, OffsetGrid *grid)
@@ -71,8 +80,19 @@ LoadResult loadGrid(const GridSource &source, OffsetGrid *grid, unsigned char *h
                     HeaderAccepted onHeader)
 {
     *grid = OffsetGrid{};
+    unsigned char local[kHeaderSize];
+    unsigned char *bytes = headerBytes != nullptr ? headerBytes : local;
+    if (source.read(source.context, bytes, kHeaderSize) != kHeaderSize)
+        return LoadResult{DRAVIN_LOAD_HEADER_TRUNCATED, -1};
+    return loadGridFromHeader(source, bytes, grid, onHeader);
+}
+
+LoadResult loadGridFromHeader(const GridSource &source, const unsigned char *headerBytes, OffsetGrid *grid,
+                              HeaderAccepted onHeader)
+{
+    *grid = OffsetGrid{};
     GridHeader header;
-    LoadResult r = decodeGridHeader(source, &header, headerBytes);
+    LoadResult r = checkHeaderBytes(headerBytes, source.size, &header);
     if (succeeded(r)) {
         if (onHeader != nullptr)
             onHeader();

@@ -19,6 +19,11 @@ namespace dravin {
 // there too.
 LoadResult decodeGridHeader(const GridSource &source, GridHeader *header, unsigned char *bytes = nullptr);
 
+// The checks of decodeGridHeader on 128 bytes already read from a source
+// of size bytes.  A grid set's mark is DRAVIN_LOAD_GRID_SET: only the grid
+// API opens sets (grid_set.h).
+LoadResult checkHeaderBytes(const unsigned char *bytes, std::int64_t size, GridHeader *header);
+
 // Takes the accepted header's fields into grid, allocates its arrays at
 // their final sizes and decodes the records that follow the header, in one
 // pass of block reads.  The subdivision starts are filled and checked as
@@ -37,6 +42,10 @@ using HeaderAccepted = void (*)();
 // grid's defined area, grid_tag.h), which the lookup never reads.
 LoadResult loadGrid(const GridSource &source, OffsetGrid *grid, unsigned char *header = nullptr,
                     HeaderAccepted onHeader = nullptr);
+
+// The rest of loadGrid once the header's 128 bytes are read from source.
+LoadResult loadGridFromHeader(const GridSource &source, const unsigned char *header, OffsetGrid *grid,
+                              HeaderAccepted onHeader = nullptr);
 
 // The grid file at path, opened through the platform's file layer (no
 // path, or an empty one, is DRAVIN_LOAD_NO_FILE_NAME).

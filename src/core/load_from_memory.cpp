@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "grid_loader.h"
+#include "grid_set.h"
 
 namespace dravin {
 namespace {
@@ -30,6 +31,14 @@ LoadResult loadGridFromMemory(const void *bytes, std::size_t size, OffsetGrid *g
     MemoryCursor cursor = {static_cast<const unsigned char *>(bytes), bytes != nullptr ? size : 0};
     const GridSource source = {readMemory, &cursor, static_cast<std::int64_t>(cursor.left)};
     return loadGrid(source, grid, header);
+}
+
+LoadResult loadGridOrSetFromMemory(const void *bytes, std::size_t size, OffsetGrid *grid, unsigned char *header,
+                                   GridSet *set, bool *isSet)
+{
+    MemoryCursor cursor = {static_cast<const unsigned char *>(bytes), bytes != nullptr ? size : 0};
+    const GridSource source = {readMemory, &cursor, static_cast<std::int64_t>(cursor.left)};
+    return loadGridOrSet(source, grid, header, set, isSet);
 }
 
 }  // namespace dravin

@@ -38,6 +38,8 @@ constexpr StatusEntry kEntries[] = {
     ENTRY(DRAVIN_LOAD_START_OUT_OF_RANGE, "x outside the range of subdivision starts", kRefused | kRecord),
     ENTRY(DRAVIN_LOAD_STARTS_NOT_INCREASING, "subdivision starts do not increase", kRefused | kRecord),
     ENTRY(DRAVIN_LOAD_OFFSET_TOO_LARGE, "offset too large to interpolate", kRefused | kRecord),
+    ENTRY(DRAVIN_LOAD_GRID_SET, "a grid set, which only the grid API opens", kRefused),
+    ENTRY(DRAVIN_LOAD_SET_DAMAGED, "grid set directory damaged", kRefused),
 };
 #undef ENTRY
 

@@ -338,10 +338,10 @@ TEST(GridApi, failure_texts_cover_the_closed_list_and_nothing_else)
 {
     EXPECT_STREQ(dravin_failure_text(DRAVIN_LOAD_OK), "");
     EXPECT_STREQ(dravin_failure_text(-1), "");
-    EXPECT_STREQ(dravin_failure_text(DRAVIN_LOAD_OFFSET_TOO_LARGE + 1), "");
+    EXPECT_STREQ(dravin_failure_text(DRAVIN_LOAD_SET_DAMAGED + 1), "");
     EXPECT_STREQ(dravin_failure_text(DRAVIN_LOAD_HEADER_TRUNCATED), "file ends inside the header");
     EXPECT_STREQ(dravin_failure_text(DRAVIN_LOAD_OUT_OF_MEMORY), "out of memory");
-    for (int code = DRAVIN_LOAD_NO_FILE_NAME; code <= DRAVIN_LOAD_OFFSET_TOO_LARGE; ++code)
+    for (int code = DRAVIN_LOAD_NO_FILE_NAME; code <= DRAVIN_LOAD_SET_DAMAGED; ++code)
         EXPECT_GT(std::strlen(dravin_failure_text(code)), 5u) << code;
 }
 

@@ -1,0 +1,409 @@
+#include "grid_set.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "grid_allocation.h"
+#include "grid_file.h"
+#include "interpolation.h"
+
+namespace dravin {
+namespace {
+
+// ---- reading -------------------------------------------------------------
+
+// The set's bytes: the 128 already read, then the source.
+struct PrefixedSource {
+    const unsigned char *prefix;
+    std::size_t left;
+    const GridSource *rest;
+};
+
+std::size_t readPrefixed(void *context, unsigned char *buffer, std::size_t bytes)
+{
+    PrefixedSource *p = static_cast<PrefixedSource *>(context);
+    std::size_t done = 0;
+    if (p->left > 0) {
+        done = bytes < p->left ? bytes : p->left;
+        std::memcpy(buffer, p->prefix, done);
+        p->prefix += done;
+        p->left -= done;
+    }
+    if (done < bytes)
+        done += p->rest->read(p->rest->context, buffer + done, bytes - done);
+    return done;
+}
+
+// One member's bytes, so that its load reads no further.
+struct Window {
+    const GridSource *whole;
+    std::int64_t left;
+};
+
+std::size_t readWindow(void *context, unsigned char *buffer, std::size_t bytes)
+{
+    Window *w = static_cast<Window *>(context);
+    const std::size_t n = static_cast<std::int64_t>(bytes) < w->left ? bytes : static_cast<std::size_t>(w->left);
+    const std::size_t got = w->whole->read(w->whole->context, buffer, n);
+    w->left -= static_cast<std::int64_t>(got);
+    return got;
+}
+
+constexpr LoadResult kDamaged = {DRAVIN_LOAD_SET_DAMAGED, -1};
+
+// ---- buckets -------------------------------------------------------------
+
+// About four buckets a member, and no more entries than this in all, so
+// that members that overlap widely get fewer, larger buckets.
+constexpr std::int64_t kMostBuckets = std::int64_t{1} << 20;
+constexpr std::int64_t kMostEntries = std::int64_t{1} << 22;
+
+struct Span {
+    std::int32_t c0, c1, r0, r1;
+};
+
+std::int32_t clampIndex(double v, std::int32_t n)
+{
+    if (!(v >= 0))
+        return 0;
+    return v >= n - 1 ? n - 1 : static_cast<std::int32_t>(v);
+}
+
+bool inBox(const GridSet &s, double x, double y)
+{
+    return x >= s.west && x <= s.west + s.width * s.columns && y >= s.south && y <= s.south + s.height * s.rows;
+}
+
+std::size_t bucketOf(const GridSet &s, double x, double y)
+{
+    const std::int32_t c = clampIndex(std::floor((x - s.west) / s.width), s.columns);
+    const std::int32_t r = clampIndex(std::floor((y - s.south) / s.height), s.rows);
+    return static_cast<std::size_t>(r) * static_cast<std::size_t>(s.columns) + static_cast<std::size_t>(c);
+}
+
+Span spanOf(const GridSet &s, const SetEntry &e)
+{
+    Span sp;
+    sp.c0 = clampIndex(std::floor((e.west - e.lonHold - s.west) / s.width), s.columns);
+    sp.c1 = clampIndex(std::floor((e.east + e.lonHold - s.west) / s.width), s.columns);
+    sp.r0 = clampIndex(std::floor((e.south - e.latHold - s.south) / s.height), s.rows);
+    sp.r1 = clampIndex(std::floor((e.north + e.latHold - s.south) / s.height), s.rows);
+    return sp;
+}
+
+bool buildBuckets(GridSet *s)
+{
+    double w = INFINITY, south = INFINITY, e = -INFINITY, n = -INFINITY;
+    for (std::int32_t k = 0; k < s->count; ++k) {
+        const SetEntry &m = s->members[k].entry;
+        w = std::fmin(w, m.west - m.lonHold);
+        south = std::fmin(south, m.south - m.latHold);
+        e = std::fmax(e, m.east + m.lonHold);
+        n = std::fmax(n, m.north + m.latHold);
+    }
+    const double spanX = e - w, spanY = n - south;
+    s->west = w;
+    s->south = south;
+    std::int64_t entries = 0;
+    for (std::int64_t buckets = std::min<std::int64_t>(4 * std::int64_t{s->count} + 4, kMostBuckets);;
+         buckets = buckets / 2 + 1) {
+        const double columns = std::fmin(std::fmax(std::sqrt(static_cast<double>(buckets) * spanX / spanY), 1.0),
+                                         static_cast<double>(buckets));
+        s->columns = static_cast<std::int32_t>(columns);
+        s->rows = static_cast<std::int32_t>(std::max<std::int64_t>(1, buckets / s->columns));
+        s->width = spanX / s->columns;
+        s->height = spanY / s->rows;
+        entries = 0;
+        for (std::int32_t k = 0; k < s->count; ++k) {
+            const Span sp = spanOf(*s, s->members[k].entry);
+            entries += std::int64_t{sp.c1 - sp.c0 + 1} * (sp.r1 - sp.r0 + 1);
+        }
+        if (entries <= kMostEntries || buckets <= 1)
+            break;
+    }
+    const std::size_t cells = static_cast<std::size_t>(s->columns) * static_cast<std::size_t>(s->rows);
+    s->starts = static_cast<std::uint32_t *>(allocateGridArray((cells + 1) * sizeof(std::uint32_t)));
+    s->entries = static_cast<std::uint32_t *>(
+        allocateGridArray(static_cast<std::size_t>(entries > 0 ? entries : 1) * sizeof(std::uint32_t)));
+    if (s->starts == nullptr || s->entries == nullptr)
+        return false;
+    std::memset(s->starts, 0, (cells + 1) * sizeof(std::uint32_t));
+    for (std::int32_t k = 0; k < s->count; ++k) {
+        const Span sp = spanOf(*s, s->members[k].entry);
+        for (std::int32_t r = sp.r0; r <= sp.r1; ++r)
+            for (std::int32_t c = sp.c0; c <= sp.c1; ++c)
+                ++s->starts[static_cast<std::size_t>(r) * s->columns + c + 1];
+    }
+    for (std::size_t b = 0; b < cells; ++b)
+        s->starts[b + 1] += s->starts[b];
+    // Filled in member order, so that each bucket lists its members in
+    // ascending order; the fill moves each start on by its count, and the
+    // starts are then moved back.
+    for (std::int32_t k = 0; k < s->count; ++k) {
+        const Span sp = spanOf(*s, s->members[k].entry);
+        for (std::int32_t r = sp.r0; r <= sp.r1; ++r)
+            for (std::int32_t c = sp.c0; c <= sp.c1; ++c)
+                s->entries[s->starts[static_cast<std::size_t>(r) * s->columns + c]++] = static_cast<std::uint32_t>(k);
+    }
+    for (std::size_t b = cells; b > 0; --b)
+        s->starts[b] = s->starts[b - 1];
+    s->starts[0] = 0;
+    return true;
+}
+
+// ---- which member --------------------------------------------------------
+
+// PROJ's test of a point against an extent: the latitude within the hold,
+// the longitude moved by 360 degrees to the member's side when it lies
+// beyond an edge, then within the hold.
+bool holdsAt(const SetEntry &e, double x, double y, double *shift)
+{
+    if (!(y + e.latHold >= e.south && y - e.latHold <= e.north))
+        return false;
+    const double by = x + e.lonHold < e.west ? 360.0 : x - e.lonHold > e.east ? -360.0 : 0.0;
+    x += by;
+    if (!(x + e.lonHold >= e.west && x - e.lonHold <= e.east))
+        return false;
+    *shift = by;
+    return true;
+}
+
+// Whether PROJ's interpolation in the member still takes the point: within
+// 1e-4 of a cell beyond its edge nodes.  x is on the member's side.
+bool interpolates(const SetEntry &e, double x, double y)
+{
+    const double ex = e.lonStep * 1e-4, ey = e.latStep * 1e-4;
+    return x >= e.west - ex && x <= e.east + ex && y >= e.south - ey && y <= e.north + ey;
+}
+
+bool frameCovers(const SetMember &m)
+{
+    const SetEntry &e = m.entry;
+    const double ex = std::fmax(e.lonHold, e.lonStep * 1e-4), ey = std::fmax(e.latHold, e.latStep * 1e-4);
+    const GridRange r = acceptedRange(m.grid);
+    return r.xFirst <= e.west - ex && r.xLast >= e.east + ex && r.yFirst <= e.south - ey && r.yLast >= e.north + ey;
+}
+
+AreaPoint passes(double y, double x)
+{
+    return AreaPoint{GeoPoint{x, y}, PointOutcome::outside, InverseOutcome::outside};
+}
+
+AreaPoint converted(GeoPoint p, double shift)
+{
+    if (shift != 0.0)
+        p.x -= shift;
+    return AreaPoint{p, PointOutcome::converted, InverseOutcome::converged};
+}
+
+}  // namespace
+
+LoadResult loadGridSet(const GridSource &source, const unsigned char *prefix, GridSet *set)
+{
+    *set = GridSet{};
+    PrefixedSource p = {prefix, static_cast<std::size_t>(kHeaderSize), &source};
+    const GridSource whole = {readPrefixed, &p, source.size};
+    unsigned char head[kSetHeaderSize];
+    if (whole.read(whole.context, head, kSetHeaderSize) != kSetHeaderSize)
+        return kDamaged;
+    std::int32_t count = 0;
+    if (decodeSetHeader(head, &count) != DRAVIN_LOAD_OK || setMembersStart(count) > source.size)
+        return kDamaged;
+
+    // The whole directory is read and checked before the members' room is
+    // taken; its size is bounded by the file's.
+    const std::size_t directoryBytes = static_cast<std::size_t>(count) * kSetEntrySize;
+    unsigned char *directory = static_cast<unsigned char *>(allocateGridArray(directoryBytes));
+    if (directory == nullptr)
+        return LoadResult{DRAVIN_LOAD_OUT_OF_MEMORY, -1};
+    const bool read = whole.read(whole.context, directory, directoryBytes) == directoryBytes;
+    SetMember *members = read ? static_cast<SetMember *>(allocateGridArray(sizeof(SetMember) * count)) : nullptr;
+    if (members == nullptr) {
+        std::free(directory);
+        return read ? LoadResult{DRAVIN_LOAD_OUT_OF_MEMORY, -1} : kDamaged;
+    }
+    std::int64_t at = setMembersStart(count);
+    bool valid = true;
+    for (std::int32_t k = 0; k < count; ++k) {
+        new (&members[k]) SetMember{};
+        members[k].entry = decodeSetEntry(directory + static_cast<std::size_t>(k) * kSetEntrySize);
+        valid = valid && setEntryValid(members[k].entry, k, at, source.size);
+        if (valid)
+            at += members[k].entry.length;
+    }
+    std::free(directory);
+    set->members = members;
+    set->count = count;
+    if (!valid) {
+        releaseGridSet(set);
+        return kDamaged;
+    }
+
+    for (std::int32_t k = 0; k < count; ++k) {
+        SetMember &m = members[k];
+        Window w = {&whole, m.entry.length};
+        const GridSource one = {readWindow, &w, m.entry.length};
+        unsigned char header[kHeaderSize];
+        LoadResult r = loadGrid(one, &m.grid, header);
+        // A member's length is its header and records, exactly, and its
+        // frame takes every point it holds or iterates over.
+        if (succeeded(r) && (w.left != 0 || !frameCovers(m)))
+            r = kDamaged;
+        if (!succeeded(r)) {
+            releaseGridSet(set);
+            return r;
+        }
+        m.tagged = decodeGridTag(header, &m.tag);
+    }
+    if (!buildBuckets(set)) {
+        releaseGridSet(set);
+        return LoadResult{DRAVIN_LOAD_OUT_OF_MEMORY, -1};
+    }
+    return kLoaded;
+}
+
+LoadResult loadGridOrSet(const GridSource &source, OffsetGrid *grid, unsigned char *header, GridSet *set,
+                         bool *isSet)
+{
+    *grid = OffsetGrid{};
+    *set = GridSet{};
+    unsigned char local[kHeaderSize];
+    unsigned char *bytes = header != nullptr ? header : local;
+    *isSet = false;
+    if (source.read(source.context, bytes, kHeaderSize) != kHeaderSize)
+        return LoadResult{DRAVIN_LOAD_HEADER_TRUNCATED, -1};
+    if (!hasSetMark(bytes))
+        return loadGridFromHeader(source, bytes, grid);
+    *isSet = true;
+    return loadGridSet(source, bytes, set);
+}
+
+LoadResult loadGridOrSetFromFile(const char *path, OffsetGrid *grid, unsigned char *header, GridSet *set,
+                                 bool *isSet)
+{
+    *grid = OffsetGrid{};
+    *set = GridSet{};
+    *isSet = false;
+    if (path == nullptr || path[0] == '\0')
+        return LoadResult{DRAVIN_LOAD_NO_FILE_NAME, -1};
+    std::int64_t size = 0;
+    DravinLoadFailure why = DRAVIN_LOAD_OK;
+    std::FILE *file = openGridFile(path, &size, &why);
+    if (file == nullptr)
+        return LoadResult{why, -1};
+    const GridSource source = {readGridFile, file, size};
+    const LoadResult r = loadGridOrSet(source, grid, header, set, isSet);
+    std::fclose(file);
+    return r;
+}
+
+void releaseGridSet(GridSet *set)
+{
+    for (std::int32_t k = 0; k < set->count; ++k)
+        releaseGrid(&set->members[k].grid);
+    std::free(set->members);
+    std::free(set->starts);
+    std::free(set->entries);
+    *set = GridSet{};
+}
+
+std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
+{
+    if (s.count == 0 || std::isnan(x) || std::isnan(y))
+        return -1;
+    // The buckets of x and of x moved by 360 degrees either way, where
+    // they lie in the box, walked together in ascending member order.
+    const std::uint32_t *at[3], *end[3];
+    int lists = 0;
+    for (const double shift : {0.0, 360.0, -360.0}) {
+        if (!inBox(s, x + shift, y))
+            continue;
+        const std::size_t b = bucketOf(s, x + shift, y);
+        at[lists] = s.entries + s.starts[b];
+        end[lists] = s.entries + s.starts[b + 1];
+        ++lists;
+    }
+    std::int32_t found = -1;
+    std::uint32_t last = UINT32_MAX;
+    for (;;) {
+        int next = -1;
+        for (int i = 0; i < lists; ++i)
+            if (at[i] != end[i] && (next < 0 || *at[i] < *at[next]))
+                next = i;
+        if (next < 0)
+            break;
+        const std::uint32_t k = *at[next]++;
+        if (k == last)
+            continue;
+        last = k;
+        // The first top-level member that holds the point, then the first
+        // of its children, and so on: children come after their parents.
+        const SetMember &m = s.members[k];
+        double by;
+        if (m.entry.parent == found && holdsAt(m.entry, x, y, &by)) {
+            found = static_cast<std::int32_t>(k);
+            *shift = by;
+        }
+    }
+    return found;
+}
+
+AreaPoint setToMas(const GridSet &s, double y, double x)
+{
+    double shift = 0.0;
+    const std::int32_t k = memberAt(s, x, y, &shift);
+    if (k < 0 || !insideGrid(s.members[k].grid, y, x + shift))
+        return passes(y, x);
+    return converted(addOffset(s.members[k].grid, y, x + shift), shift);
+}
+
+AreaPoint setToGps(const GridSet &s, double y, double x)
+{
+    double shift = 0.0;
+    const std::int32_t k = memberAt(s, x, y, &shift);
+    if (k < 0 || !insideGrid(s.members[k].grid, y, x + shift))
+        return passes(y, x);
+    return converted(subtractOffset(s.members[k].grid, y, x + shift), shift);
+}
+
+AreaPoint setToGpsExact(const GridSet &s, double y, double x)
+{
+    double shift = 0.0;
+    std::int32_t k = memberAt(s, x, y, &shift);
+    if (k < 0 || !insideGrid(s.members[k].grid, y, x + shift))
+        return passes(y, x);
+    // Everything on the first member's side of the antimeridian.
+    const double masX = x + shift;
+    GeoPoint d = interpolateOffset(s.members[k].grid, y, masX);
+    GeoPoint t = {masX - d.x, y - d.y};
+    bool settled = false;
+    for (int step = 0; step < kExactInverseMaxSteps && !settled; ++step) {
+        const SetEntry &e = s.members[k].entry;
+        if (!interpolates(e, t.x, t.y)) {
+            // The iterate has left the member: on in the member that
+            // answers it, or, with none other, the point reached stands.
+            double by = 0.0;
+            const std::int32_t next = memberAt(s, t.x, t.y, &by);
+            if (next < 0 || next == k || by != 0.0 || !insideGrid(s.members[next].grid, t.y, t.x)) {
+                settled = true;
+                break;
+            }
+            k = next;
+            continue;
+        }
+        d = interpolateOffset(s.members[k].grid, t.y, t.x);
+        const double dx = t.x + d.x - masX, dy = t.y + d.y - y;
+        t.x -= dx;
+        t.y -= dy;
+        settled = std::fabs(dx) <= kExactInverseTolerance && std::fabs(dy) <= kExactInverseTolerance;
+    }
+    if (!settled)
+        return AreaPoint{GeoPoint{t.x - shift, t.y}, PointOutcome::notConverged, InverseOutcome::didNotSettle};
+    return converted(t, shift);
+}
+
+}  // namespace dravin

@@ -1,0 +1,70 @@
+// A loaded grid set (grid_set_format.h): its members, each a loaded grid,
+// the buckets that find the members a point may lie in, and the three
+// conversions on it.  The grid API opens sets through loadGridOrSet;
+// LoadFile refuses them (grid_loader.h).
+#ifndef DRAVIN_GRID_SET_H
+#define DRAVIN_GRID_SET_H
+
+#include <cstdint>
+
+#include "defined_area.h"
+#include "grid_loader.h"
+#include "grid_set_format.h"
+#include "grid_tag.h"
+#include "offset_grid.h"
+
+namespace dravin {
+
+struct SetMember {
+    SetEntry entry;   // the directory's entry: extent, holds, spacing
+    OffsetGrid grid;
+    bool tagged;      // the member's header carries a tag
+    GridTag tag;
+};
+
+// A plain record: zero-initialised it is the empty set.
+struct GridSet {
+    std::int32_t count;
+    SetMember *members;
+    // Buckets over the box around every held area: per bucket, in
+    // ascending order, the members whose held area reaches it.
+    double west, south, width, height;
+    std::int32_t columns, rows;
+    std::uint32_t *starts;   // columns * rows + 1 entries
+    std::uint32_t *entries;
+};
+
+// The set whose first 128 bytes (prefix, already read from source, which
+// is positioned after them) open with the set's mark.  On failure the set
+// is left empty; a member's fault is its own code (with its record).
+LoadResult loadGridSet(const GridSource &source, const unsigned char *prefix, GridSet *set);
+
+// A grid or a set from one source: *isSet tells which was loaded; header,
+// for a single grid, receives its 128 bytes as loadGrid gives them.
+LoadResult loadGridOrSet(const GridSource &source, OffsetGrid *grid, unsigned char *header, GridSet *set,
+                         bool *isSet);
+LoadResult loadGridOrSetFromFile(const char *path, OffsetGrid *grid, unsigned char *header, GridSet *set,
+                                 bool *isSet);
+LoadResult loadGridOrSetFromMemory(const void *bytes, std::size_t size, OffsetGrid *grid,
+                                   unsigned char *header, GridSet *set, bool *isSet);
+
+void releaseGridSet(GridSet *set);
+
+// The member that answers the point, -1 for none; *shift is what moves x
+// to the longitude that member holds it at: 0, 360 or -360.
+std::int32_t memberAt(const GridSet &set, double x, double y, double *shift);
+
+// GPS to Mas: the answering member's getMas bits (at the wrapped
+// longitude, moved back by the same 360 degrees); outside, the point
+// unchanged.
+AreaPoint setToMas(const GridSet &set, double y, double x);
+// Mas to GPS by one lookup in the member that holds the Mas point.
+AreaPoint setToGps(const GridSet &set, double y, double x);
+// Mas to GPS by iteration, as PROJ's inverse runs on nested grids: in the
+// member that holds the Mas point, and once an iterate leaves that member
+// (beyond 1e-4 of a cell) in the member that answers the iterate.
+AreaPoint setToGpsExact(const GridSet &set, double y, double x);
+
+}  // namespace dravin
+
+#endif
