@@ -17,6 +17,9 @@
 namespace {
 
 constexpr std::size_t kBlock = 256;
+// Points a time through the lanes in the defined area: their statuses
+// stay in the cache until they are copied out.
+constexpr std::size_t kAreaBlock = 2048;
 
 double at(const double *base, std::ptrdiff_t stride, std::size_t i)
 {
@@ -71,30 +74,51 @@ dravin::AreaPoint exactOverFrame(const DravinGrid &grid, double x, double y)
     return {r.gps, in ? dravin::PointOutcome::converted : dravin::PointOutcome::outside, r.outcome};
 }
 
-// One point of the block: the kernel's answer k where the rule keeps it,
-// else the rule's own answer.
+// One point of the block the kernel did not answer in the defined area:
+// the exact inverse, or a lookup over the frame (k the kernel's answer,
+// kept, with the range test's status).
 dravin::AreaPoint decide(const Call &c, double x, double y, GeoPoint k)
 {
     const dravin::DefinedArea &area = c.grid->definedArea;
-    const dravin::AreaPoint kept = {k, dravin::PointOutcome::converted, dravin::InverseOutcome::converged};
-    if (c.frame) {
-        if (c.direction == DRAVIN_TO_GPS_EXACT)
-            return exactOverFrame(*c.grid, x, y);
-        if (dravin::insideGrid(*area.grid, y, x))
-            return kept;
-        return {k, dravin::PointOutcome::outside, dravin::InverseOutcome::outside};
-    }
-    switch (c.direction) {
-    case DRAVIN_TO_MAS:
-        if (dravin::inDefinedArea(area, y, x))
-            return kept;
-        return dravin::toMasInArea(area, y, x);
-    case DRAVIN_TO_GPS:
-        if (dravin::insideGrid(*area.grid, y, x) && dravin::inDefinedArea(area, k.y, k.x))
-            return kept;
-        return dravin::toGpsInArea(area, y, x);
-    default:
-        return dravin::toGpsExactInArea(area, y, x);
+    if (c.direction == DRAVIN_TO_GPS_EXACT)
+        return c.frame ? exactOverFrame(*c.grid, x, y) : dravin::toGpsExactInArea(area, y, x);
+    if (dravin::insideGrid(*area.grid, y, x))
+        return {k, dravin::PointOutcome::converted, dravin::InverseOutcome::converged};
+    return {k, dravin::PointOutcome::outside, dravin::InverseOutcome::outside};
+}
+
+// A lookup kept to the defined area: the rule in the kernel's lanes, and
+// for the few points it leaves (those that may lie in the area 360 degrees
+// away, whose outputs hold their inputs) the rule itself.
+void convertInArea(const Call &c, dravin::grid_api::Direction direction, const dravin::grid_api::PointArrays &arrays,
+                   std::size_t first, std::size_t count)
+{
+    const dravin::DefinedArea &area = c.grid->definedArea;
+    const dravin::grid_api::AreaLanes lanes = dravin::grid_api::areaLanes(area, c.nanOutside);
+    signed char st[kAreaBlock];
+    for (std::size_t b = first; b < first + count; b += kAreaBlock) {
+        const std::size_t m = first + count - b < kAreaBlock ? first + count - b : kAreaBlock;
+        const std::size_t left =
+            dravin::grid_api::convertPointsInArea(c.grid->grid, direction, c.grid->kernel, arrays, b, m, lanes, st);
+        for (std::size_t j = 0; left > 0 && j < m; ++j) {
+            if (st[j] != dravin::grid_api::kPointToRule)
+                continue;
+            const double x = at(c.outX, c.outXStride, b + j), y = at(c.outY, c.outYStride, b + j);
+            dravin::AreaPoint r = direction == dravin::grid_api::Direction::toMas ? dravin::toMasInArea(area, y, x)
+                                                                                  : dravin::toGpsInArea(area, y, x);
+            if (r.outcome == dravin::PointOutcome::outside && c.nanOutside)
+                r.point = GeoPoint{NAN, NAN};
+            put(c.outX, c.outXStride, b + j, r.point.x);
+            put(c.outY, c.outYStride, b + j, r.point.y);
+            st[j] = statusOf(r.outcome);
+        }
+        if (c.status == nullptr)
+            continue;
+        if (c.statusStride == 1)
+            std::memcpy(c.status + b, st, m);
+        else
+            for (std::size_t j = 0; j < m; ++j)
+                c.status[static_cast<std::ptrdiff_t>(b + j) * c.statusStride] = st[j];
     }
 }
 
@@ -113,6 +137,10 @@ void convertRun(const Call &c, std::size_t first, std::size_t count)
     if (lookup && c.frame && !c.nanOutside && c.status == nullptr) {
         // The frame's answer with nothing to tell apart: the kernel alone.
         dravin::grid_api::convertPoints(c.grid->grid, lookupDirection, c.grid->kernel, arrays, first, count);
+        return;
+    }
+    if (lookup && !c.frame) {
+        convertInArea(c, lookupDirection, arrays, first, count);
         return;
     }
     for (std::size_t b = first; b < first + count; b += kBlock) {

@@ -92,27 +92,56 @@ void convertPoints(const OffsetGrid &grid, Direction direction, Kernel kernel, c
         break;
     case Kernel::avx2:
 #if defined(__x86_64__) || defined(__i386__)
-        convertAvx2(grid, direction, arrays, first, count);
+        convertAvx2(grid, direction, arrays, first, count, nullptr, nullptr);
         return;
 #else
         break;
 #endif
     case Kernel::avx512:
 #if defined(__x86_64__)
-        convertAvx512(grid, direction, arrays, first, count);
+        convertAvx512(grid, direction, arrays, first, count, nullptr, nullptr);
         return;
 #else
         break;
 #endif
     case Kernel::wasm:
 #if defined(__wasm_simd128__)
-        convertWasm(grid, direction, arrays, first, count);
+        convertWasm(grid, direction, arrays, first, count, nullptr, nullptr);
         return;
 #else
         break;
 #endif
     }
     convertScalar(grid, direction, arrays, first, count);
+}
+
+std::size_t convertPointsInArea(const OffsetGrid &grid, Direction direction, Kernel kernel,
+                                const PointArrays &arrays, std::size_t first, std::size_t count,
+                                const AreaLanes &area, signed char *status)
+{
+    switch (kernelAvailable(kernel) ? kernel : Kernel::scalar) {
+    case Kernel::scalar:
+        break;
+    case Kernel::avx2:
+#if defined(__x86_64__) || defined(__i386__)
+        return convertAvx2(grid, direction, arrays, first, count, &area, status);
+#else
+        break;
+#endif
+    case Kernel::avx512:
+#if defined(__x86_64__)
+        return convertAvx512(grid, direction, arrays, first, count, &area, status);
+#else
+        break;
+#endif
+    case Kernel::wasm:
+#if defined(__wasm_simd128__)
+        return convertWasm(grid, direction, arrays, first, count, &area, status);
+#else
+        break;
+#endif
+    }
+    return convertScalarInArea(grid, direction, arrays, first, count, area, status);
 }
 
 }  // namespace dravin::grid_api

@@ -95,13 +95,18 @@ constexpr bool kPrefetchLargeGrids = false;
 }  // namespace
 }  // namespace wasm
 
-void convertWasm(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
-                 std::size_t count)
+std::size_t convertWasm(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
+                  std::size_t count, const AreaLanes *area, signed char *status)
 {
-    if (direction == Direction::toMas)
+    const bool toMas = direction == Direction::toMas;
+    if (area != nullptr)
+        return toMas ? wasm::convertRunInArea<false>(grid, arrays, first, count, *area, status)
+                     : wasm::convertRunInArea<true>(grid, arrays, first, count, *area, status);
+    if (toMas)
         wasm::convertRun<false>(grid, arrays, first, count);
     else
         wasm::convertRun<true>(grid, arrays, first, count);
+    return 0;
 }
 
 }  // namespace dravin::grid_api
