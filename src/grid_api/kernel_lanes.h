@@ -291,12 +291,20 @@ LANE_FN void finish(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i,
             const Lanes passY = area->nanOutside ? select(rule, y, splat(NAN)) : y;
             outX = select(ok, vx, passX);
             outY = select(ok, vy, passY);
-            signed char *s = status + (static_cast<std::size_t>(at) - first);
-            for (int k = 0; k < LANES; ++k) {
-                const int outside = rule[k] != 0 ? int{kPointToRule} : int{DRAVIN_POINT_OUTSIDE};
-                s[k] = static_cast<signed char>(ok[k] != 0 ? int{DRAVIN_POINT_CONVERTED} : outside);
-                *toRule += rule[k] != 0;
-            }
+            // The statuses as bytes, from masks of -1 and 0: 1 outside,
+            // 1 - 1 converted, 1 + 2 left to the rule.
+            static_assert(DRAVIN_POINT_CONVERTED == 0 && DRAVIN_POINT_OUTSIDE == 1 && kPointToRule == 3);
+            typedef signed char Bytes __attribute__((vector_size(LANES)));
+            const Bytes okBytes = __builtin_convertvector(ok, Bytes);
+            const Bytes ruleBytes = __builtin_convertvector(rule, Bytes);
+            const Bytes statuses = 1 + okBytes - ruleBytes - ruleBytes;
+            std::memcpy(status + (static_cast<std::size_t>(at) - first), &statuses, LANES);
+            std::int64_t any = 0;
+            for (int k = 0; k < LANES; ++k)
+                any |= rule[k];
+            if (any != 0)
+                for (int k = 0; k < LANES; ++k)
+                    *toRule += rule[k] != 0;
         } else {
             // Outside, the zero offset: x + 0 turns -0 into +0, x - 0 keeps it.
             outX = subtract ? select(in, x - dx, x - zero) : select(in, x + dx, x + zero);

@@ -14,9 +14,9 @@ int partCount(std::size_t n, int threads)
 
 std::size_t chunkSize(std::size_t n, int parts)
 {
-    std::size_t chunk = n / (static_cast<std::size_t>(parts) * 8);
-    chunk = chunk < 2048 ? 2048 : chunk > 65536 ? 65536 : chunk;
-    return (chunk + 63) / 64 * 64;
+    std::size_t chunk = n / (static_cast<std::size_t>(parts) * kChunksPerPart);
+    chunk = chunk < kChunkLeast ? kChunkLeast : chunk > kChunkMost ? kChunkMost : chunk;
+    return (chunk + kChunkMultiple - 1) / kChunkMultiple * kChunkMultiple;
 }
 
 void claimChunks(Chunks *c)

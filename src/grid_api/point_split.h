@@ -8,19 +8,17 @@
 
 namespace dravin::grid_api {
 
-// Fewer points than this a part are not worth a thread.
-constexpr std::size_t kPointsPerPartAtLeast = 16384;
-
 // How many parts n points go in for a thread count (0: every processor).
 int partCount(std::size_t n, int threads);
 
-// The points of one chunk for n points in that many parts: about eight
-// chunks a part, from 2048 to 65536 points, a multiple of 64.
+// The points of one chunk for n points in that many parts (numbers.h:
+// kChunksPerPart chunks a part, kChunkLeast to kChunkMost points, a
+// multiple of kChunkMultiple).
 std::size_t chunkSize(std::size_t n, int parts);
 
 // Calls work(first, count) over consecutive runs that together cover
 // 0 .. n - 1, in chunks worked at once.  The chunks start at multiples of
-// 64, so each kernel's blocks fall where they fall in one run.
+// kChunkMultiple, so each kernel's blocks fall where they fall in one run.
 template <class Work>
 void splitPoints(std::size_t n, int threads, const Work &work)
 {

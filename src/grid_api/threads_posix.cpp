@@ -31,8 +31,6 @@ struct Pool {
 };
 constinit Pool pool;
 
-constexpr int kIdleSeconds = 2;
-
 // A child of fork() has none of the pool's threads, and perhaps a lock one
 // of them held: it starts with an empty pool.
 void emptyPoolInChild()
