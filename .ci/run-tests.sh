@@ -35,7 +35,9 @@ stage "Windows under Wine (DLL and tool)" windows-tool "bash tests/windows/run-w
 stage "aarch64 Linux under QEMU"          aarch64  "bash tests/cross/run-cross-tests.sh build-tests aarch64"
 stage "s390x Linux under QEMU"            s390x    "bash tests/cross/run-cross-tests.sh build-tests s390x"
 stage "PostgreSQL 15 with PostGIS"        postgres "bash postgres/run-tests.sh"
+stage "SQLite and GeoPackage"             sqlite   "bash sqlite/run-tests.sh build-tests"
 stage "WebAssembly (node, Chromium)"      js       "bash js/run-tests.sh"
+stage "R 4.2 with sf"                     r        "bash r/run-tests.sh"
 
 build_stage() {
   echo "== optimised build"
@@ -76,11 +78,12 @@ sanitize_stage() {
 # The grid file's fuzz targets live in tests/fuzz, the importer's readers' in
 # tests/import; all keep their corpus under tests/fuzz.  Grid objects are
 # opened from the load target's files.
-fuzz_targets="load lookup grid_open ntv2 geotiff nadcon"
+fuzz_targets="load lookup grid_open ntv2 geotiff nadcon sqlite_blob"
 corpus_of() { if [ "$1" = grid_open ]; then echo load; else echo "$1"; fi; }
 fuzz_binary() {
   case $1 in
     ntv2|geotiff|nadcon) echo "build-fuzz/tests/import/dravin_$1_$2" ;;
+    sqlite_blob) echo "build-fuzz/sqlite/tests/dravin_$1_$2" ;;
     *) echo "build-fuzz/tests/fuzz/dravin_$1_$2" ;;
   esac
 }
@@ -98,7 +101,7 @@ fuzz_stage() {
   cmake --build build-fuzz -j"$jobs" --target dravin_tests dravin_fault_tests dravin_grid_kernel_tests \
     dravin_load_replay dravin_lookup_replay dravin_grid_open_replay dravin_load_fuzzer dravin_lookup_fuzzer \
     dravin_grid_open_fuzzer dravin_ntv2_replay dravin_geotiff_replay dravin_ntv2_fuzzer dravin_geotiff_fuzzer \
-    dravin_nadcon_replay dravin_nadcon_fuzzer
+    dravin_nadcon_replay dravin_nadcon_fuzzer dravin_sqlite_blob_replay dravin_sqlite_blob_fuzzer
   sanitizer_options
   # Only these targets are built here, so they are run by name, not by CTest.
   (cd build-fuzz/tests && TMPDIR=$PWD ./dravin_tests --gtest_brief=1 && TMPDIR=$PWD ./dravin_fault_tests --gtest_brief=1)

@@ -105,9 +105,9 @@ const std::string &ntv2File(const GridLayout &g)
     if (it == files.end()) {
         const std::string path = scratchDir() + "/" + g.name + ".gsb";
         useGrid(g);
-        const std::string why = dravin::writeNtv2File(dravin::gLoadedGrid, path);
-        if (!why.empty())
-            throw std::runtime_error(why);
+        const dravin::Outcome written = dravin::writeNtv2File(dravin::gLoadedGrid, path);
+        if (!written.ok())
+            throw std::runtime_error(written.text);
         it = files.emplace(g.name, path).first;
     }
     return it->second;

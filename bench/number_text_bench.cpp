@@ -1,4 +1,4 @@
-// The tool's number reading and writing (tools/number_text.cpp) against
+// The tool's number reading and writing (src/text/number_text.cpp) against
 // the standard library's std::from_chars and std::to_chars on the same
 // texts and values: the columns of a points file, nine decimals, and the
 // shortest text that reads back.

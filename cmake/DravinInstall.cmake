@@ -1,7 +1,7 @@
-# Install rules: the public headers, the two shared libraries with their
+# Install rules: the public headers, the three shared libraries with their
 # version links, a CMake package (find_package(Dravin CONFIG) ->
-# Dravin::dravin and Dravin::grid) and a pkg-config file for each library,
-# all under the GNUInstallDirs paths.
+# Dravin::dravin, Dravin::grid and Dravin::import) and a pkg-config file
+# for each library, all under the GNUInstallDirs paths.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -69,7 +69,7 @@ endforeach()
 # First pass, now: everything but the prefix, which stays a placeholder
 # for the second pass.
 set(DRAVIN_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
-foreach(pc dravin dravin-grid)
+foreach(pc dravin dravin-grid dravin-import)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in
     ${PROJECT_BINARY_DIR}/${pc}.pc.in @ONLY)
   # Second pass, while installing: the prefix being installed to.  This code

@@ -96,9 +96,10 @@ typedef struct DravinImportOptions {
      * inverse). */
     int gps;
     /* The most records the grid may have; 0: automatic, the smaller of
-     * 200 000 000 and the larger of 4 000 000 and 4096 times the source's
-     * nodes, so that a tiny source can't ask for a huge lattice unless the
-     * caller says so. */
+     * 200 000 000 and the larger of 1 000 000 and 32 times the source's
+     * bytes, so that a small source can't ask for a huge lattice unless
+     * the caller says so.  A GeoTIFF's samples may decode to 64 times its
+     * bytes and 1 MiB, or to 24 bytes a record of a limit given here. */
     long long max_records;
     /* The largest difference from the source, metres, at its nodes and cell
      * centres, that the grid may have; beyond it nothing is written and
@@ -130,6 +131,12 @@ typedef struct DravinImportReport {
     long long points_compared;  /* source nodes and cell centres */
     long long points_outside;   /* of them, outside the grid */
     int hold_cells;
+    /* 0: one grid was written, as the fields above describe.  Otherwise a
+     * grid set of that many members, one a subgrid, each on its own
+     * subgrid's lattice (docs/grid-format.md): subdivisions, the frame and
+     * the margin are then 0, record_count and grid_bytes the set's, and
+     * exact_lattice 1. */
+    int set_members;
 } DravinImportReport;
 
 /* dravin_import_default_options -- the defaults into *options. */

@@ -19,29 +19,32 @@ namespace {
 
 using dravin::SetEntry;
 
-// A member: a grid with constant offsets over its frame, and its entry.
 struct Member {
     fixture::Grid grid;
     SetEntry entry;
 };
 
-Member member(const char *name, std::int32_t parent, std::int32_t s, std::int32_t x0, std::int32_t x1,
-              std::int32_t y0, std::int32_t y1, double west, double south, double east, double north, double dx,
-              double dy)
+// A member: constant offsets (degrees) over a lattice of the given
+// spacing, its grid in its cells with the first node at -1, -1.
+Member member(const char *name, std::int32_t parent, double west, double south, double east, double north,
+              double step, double dx, double dy)
 {
     Member m;
-    m.grid = fixture::makeGrid(s, x0, x1, y0, y1, true, [dx, dy](double, double, double *ox, double *oy) {
-        *ox = dx;
-        *oy = dy;
-    });
+    const auto columns = static_cast<std::int32_t>(std::lround((east - west) / step)) + 1;
+    const auto rows = static_cast<std::int32_t>(std::lround((north - south) / step)) + 1;
+    m.grid = fixture::makeGrid(1, -1, columns - 1, -1, rows - 1, true,
+                               [dx, dy, step](double, double, double *ox, double *oy) {
+                                   *ox = dx / step;
+                                   *oy = dy / step;
+                               });
     m.entry = SetEntry{};
     m.entry.parent = parent;
     m.entry.west = west;
     m.entry.south = south;
     m.entry.east = east;
     m.entry.north = north;
-    m.entry.lonStep = m.entry.latStep = 1.0 / s;
-    m.entry.lonHold = m.entry.latHold = 1e-5 * 2.0 / s;
+    m.entry.lonStep = m.entry.latStep = step;
+    m.entry.lonHold = m.entry.latHold = 1e-5 * 2.0 * step;
     std::snprintf(m.entry.name, sizeof m.entry.name, "%s", name);
     return m;
 }
@@ -84,11 +87,10 @@ struct LoadedSet {
 // top-level member across the antimeridian, 179 E to 181 E.
 std::vector<Member> nestedMembers()
 {
-    return {member("PARENT", -1, 2, -1, 5, -1, 5, 0, 0, 4, 4, 0.01, 0.02),
-            member("CHILD", 0, 4, 0, 3, 0, 3, 1, 1, 2, 2, 0.03, 0.04),
-            member("GRAND", 1, 8, 1, 2, 1, 2, 1.25, 1.25, 1.5, 1.5, 0.05, 0.06),
-            member("SIBLING", 0, 4, 1, 4, 0, 3, 1.5, 1, 3, 2, 0.07, 0.08),
-            member("DATELINE", -1, 4, 178, 183, -2, 2, 179, -1, 181, 1, 0.09, 0.10)};
+    return {member("PARENT", -1, 0, 0, 4, 4, 0.5, 0.01, 0.02), member("CHILD", 0, 1, 1, 2, 2, 0.25, 0.03, 0.04),
+            member("GRAND", 1, 1.25, 1.25, 1.5, 1.5, 0.125, 0.05, 0.06),
+            member("SIBLING", 0, 1.5, 1, 3, 2, 0.25, 0.07, 0.08),
+            member("DATELINE", -1, 179, -1, 181, 1, 0.25, 0.09, 0.10)};
 }
 
 TEST(GridSet, the_finest_member_holding_a_point_answers_it)
@@ -96,7 +98,7 @@ TEST(GridSet, the_finest_member_holding_a_point_answers_it)
     LoadedSet s(encodeSet(nestedMembers()));
     ASSERT_TRUE(dravin::succeeded(s.result)) << s.result.failure;
     ASSERT_EQ(s.set.count, 5);
-    const double hold = 1e-5 * 2.0 / 4;  // the children's
+    const double hold = 1e-5 * 2.0 * 0.25;  // the children's
     const struct {
         double x, y;
         int member;
@@ -138,9 +140,9 @@ TEST(GridSet, the_exact_inverse_moves_on_to_the_member_its_iterate_reaches)
     // answer; with the child alone the step it took stands.  From a Mas
     // point in the parent PROJ keeps to the parent, even where its
     // iterates enter the child.
-    const Member parent = member("P", -1, 4, -1, 6, -1, 6, 0, 0, 5, 5, 0.0, 0.0);
-    const Member shifting = member("P", -1, 4, -1, 6, -1, 6, 0, 0, 5, 5, 0.2, 0.0);
-    const Member child = member("C", 0, 4, 1, 4, 1, 4, 2, 2, 3, 3, 0.5, 0.0);
+    const Member parent = member("P", -1, 0, 0, 5, 5, 0.25, 0.0, 0.0);
+    const Member shifting = member("P", -1, 0, 0, 5, 5, 0.25, 0.2, 0.0);
+    const Member child = member("C", 0, 2, 2, 3, 3, 0.25, 0.5, 0.0);
     Member alone = child;
     alone.entry.parent = -1;
     const struct {
@@ -217,7 +219,9 @@ TEST(GridSet, damaged_sets_are_refused_before_their_members_are_read)
         {"the file cut inside the last member", [](std::string *b) { b->resize(b->size() - 30); },
          DRAVIN_LOAD_SET_DAMAGED},
         {"the file cut inside the directory", [](std::string *b) { b->resize(300); }, DRAVIN_LOAD_SET_DAMAGED},
-        {"a member's frame short of its held area", [&](std::string *b) { putDouble(b, entry1 + 24, -1.5); },
+        {"a member's frame short of its extent", [&](std::string *b) { putDouble(b, entry1 + 40, 3.0); },
+         DRAVIN_LOAD_SET_DAMAGED},
+        {"an extent that ends between nodes", [&](std::string *b) { putDouble(b, entry1 + 40, 1.9); },
          DRAVIN_LOAD_SET_DAMAGED},
         // A member's own fault is its own code: S of the first member zero.
         {"a member's header", [&](std::string *b) { putInt(b, dravin::setMembersStart(5), 0); },

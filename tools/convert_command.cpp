@@ -16,7 +16,6 @@
 #include "input_file.h"
 #include "number_text.h"
 #include "options.h"
-#include "output_file.h"
 #include "platform.h"
 #include "point_conversion.h"
 #include "tool_status.h"
@@ -141,7 +140,7 @@ struct Run {
     ConvertSettings settings;
     Separator separator = Separator::fromFile;
     bool quiet = false;
-    OutputFile out;
+    dravin::facade::OutputFile out;
     BlockResult block;
     bool anyFailed = false;
     std::uint64_t linesDone = 0;
@@ -413,40 +412,6 @@ int convertFiles(Run *run, const std::vector<const char *> &files)
     return status;
 }
 
-// A grid opened through the grid API, closed when it goes.
-struct OpenGrid {
-    DravinGrid *grid = nullptr;
-    OpenGrid() = default;
-    OpenGrid(const OpenGrid &) = delete;
-    OpenGrid &operator=(const OpenGrid &) = delete;
-    ~OpenGrid() { dravin_grid_close(grid); }
-};
-
-// Opens the grid at path.  False after a message with the reason, the
-// system's own for a file that can't be read; a file to import first is
-// named as such.
-bool openGrid(const char *path, OpenGrid *open)
-{
-    if (!checkGridInput(kName, path))
-        return false;
-    int failure = DRAVIN_LOAD_OK;
-    errno = 0;
-    open->grid = dravin_grid_open(path, &failure);
-    const int openErrno = errno;
-    if (open->grid != nullptr)
-        return true;
-    const char *text = dravin_status_text(failure);
-    if (failure == DRAVIN_LOAD_CANNOT_OPEN && openErrno != 0)
-        complain(kName, "cannot load grid %s: %s (%s)", path, text, std::strerror(openErrno));
-    else if (failure == DRAVIN_LOAD_RECORD_NOT_FINITE)
-        complain(kName, "cannot load grid %s: a record %s (dravin info %s names it)", path, text, path);
-    else if ((dravin_status_flags(failure) & DRAVIN_STATUS_NAMES_RECORD) != 0)
-        complain(kName, "cannot load grid %s: %s, at a record (dravin info %s names it)", path, text, path);
-    else
-        complain(kName, "cannot load grid %s: %s", path, text);
-    return false;
-}
-
 // "X,Y": two different column numbers from 1, stored from 0.
 bool parseColumns(const char *text, int *x, int *y)
 {
@@ -558,11 +523,11 @@ int runConvert(int argc, char **argv)
             }
     }
 
-    OpenGrid open;
-    if (!openGrid(grid, &open))
+    const dravin::facade::GridHandle open = openGrid(kName, grid);
+    if (open == nullptr)
         return kExitTrouble;
-    run.settings.grid = open.grid;
-    run.definedBySource = dravin_grid_area(open.grid, &run.area, sizeof run.area) == 1;
+    run.settings.grid = open.get();
+    run.definedBySource = dravin_grid_area(open.get(), &run.area, sizeof run.area) == 1;
     if (run.definedBySource)
         run.settings.outsideReason = "outside the grid's defined area";
 

@@ -5,13 +5,9 @@
 #include <vector>
 
 #include "commands.h"
-#include "export_window.h"
-#include "geotiff_writer.h"
+#include "grid_facade.h"
 #include "input_file.h"
-#include "ntv2_writer.h"
 #include "options.h"
-#include "output_file.h"
-#include "owned_grid.h"
 #include "platform.h"
 #include "tool_status.h"
 
@@ -86,25 +82,14 @@ int runExport(int argc, char **argv)
         complain(kName, "%s is both the grid and the output", operands[0]);
         return kExitTrouble;
     }
-    OwnedGrid owned;
-    if (!checkGridInput(kName, operands[0]) || !loadGrid(kName, operands[0], &owned))
+    const dravin::facade::GridHandle grid = openGrid(kName, operands[0]);
+    if (grid == nullptr)
         return kExitTrouble;
-    // An imported grid goes out with its systems' names and over the
-    // source's extent only, not its margins.
-    dravin::GridTag tag;
-    const bool tagged = owned.definedArea(&tag);
-    const dravin::ExportWindow window = dravin::exportWindow(owned.grid, tagged ? &tag : nullptr);
-    std::vector<unsigned char> bytes;
-    if (format == kNtv2) {
-        bytes = dravin::ntv2Bytes(owned.grid, window);
-    } else if (const std::string why = dravin::geotiffBytes(owned.grid, window, gridName(operands[0]), &bytes);
-               !why.empty()) {
-        complain(kName, "%s", why.c_str());
-        return kExitTrouble;
-    }
-    const std::string why = writeWholeFile(operands[1], bytes.data(), bytes.size());
-    if (!why.empty()) {
-        complain(kName, "%s", why.c_str());
+    const dravin::Outcome written =
+        dravin::facade::exportFile(*grid, format == kNtv2 ? DRAVIN_EXPORT_NTV2 : DRAVIN_EXPORT_GEOTIFF, operands[1],
+                                   gridName(operands[0]), true);
+    if (!written.ok()) {
+        complain(kName, "%s", written.text.c_str());
         return kExitTrouble;
     }
     return kExitOk;

@@ -46,8 +46,9 @@ constexpr OptionEntry kOptions[] = {
      "source's inverse)"},
     {kMaxRecords, '\0', "max-records", "N",
      "refuse grids of more records (default: the smaller of\n"
-     "200000000 and the larger of 1000000 and 4096 times the\n"
-     "source's nodes)"},
+     "200000000 and the larger of 1000000 and 32 times the\n"
+     "source's bytes); a GeoTIFF's samples may then decode to\n"
+     "24 N bytes, beyond 64 times its size and 1 MiB"},
     {kMaxError, '\0', "max-error", "MM",
      "refuse a grid that departs from the source by more than\n"
      "MM millimetres at a node or cell centre (default 1)"},
@@ -109,14 +110,22 @@ bool printReport(const char *in, const char *outPath, const DravinImportReport &
     const int gps = o.gps;
     std::printf("%s: %s, %d subgrid%s, lon %.9g..%.9g, lat %.9g..%.9g, %s -> %s\n", in, r.format, r.subgrids,
                 r.subgrids == 1 ? "" : "s", r.west, r.east, r.south, r.north, r.source_system, r.target_system);
-    std::printf("%s: S=%d (%s), x %d..%d, y %d..%d, %lld records with the extra row\n", outPath, r.subdivisions,
-                r.exact_lattice ? "every source node a sample" : "resampled between the source's nodes", r.x_min,
-                r.x_max, r.y_min, r.y_max, r.record_count);
-    if (o.fill == DRAVIN_IMPORT_FILL_TAPER)
+    if (r.set_members > 0)
+        std::printf("%s: a grid set of %d members, each on its subgrid's own lattice (the subgrids can't share "
+                    "one faithfully), %lld records; a point takes the finest member that holds it, and passes "
+                    "through outside them all\n",
+                    outPath, r.set_members, r.record_count);
+    else
+        std::printf("%s: S=%d (%s), x %d..%d, y %d..%d, %lld records with the extra row\n", outPath,
+                    r.subdivisions,
+                    r.exact_lattice ? "every source node a sample" : "resampled between the source's nodes",
+                    r.x_min, r.x_max, r.y_min, r.y_max, r.record_count);
+    // Members have no margin: a point beyond them all passes through.
+    if (r.set_members == 0 && o.fill == DRAVIN_IMPORT_FILL_TAPER)
         std::printf("margin: %d cells beyond the extent, the edge's shift over %d, tapering to none over %d; "
                     "getMas leaves a point beyond them unchanged\n",
                     r.margin_cells, r.hold_cells, r.margin_cells - r.hold_cells);
-    else
+    else if (r.set_members == 0)
         std::printf("margin: %d cells beyond the extent; the frame beyond the extent holds %s\n", r.margin_cells,
                     o.fill == DRAVIN_IMPORT_FILL_EDGE ? "the nearest edge's shift" : "no shift");
     std::printf("size: %lld bytes, %.1f times the source's %lld\n", r.grid_bytes,

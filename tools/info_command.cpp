@@ -10,16 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "input_file.h"
-#include "grid_tag.h"
 #include "commands.h"
-#include "grid_file.h"
-#include "grid_format.h"
-#include "grid_range.h"
+#include "dravin_grid.h"
+#include "grid_facade.h"
+#include "input_file.h"
 #include "number_text.h"
 #include "options.h"
-#include "sphere_distance.h"
-#include "owned_grid.h"
 #include "tool_status.h"
 
 namespace tool {
@@ -55,98 +51,10 @@ constexpr CommandHelp kHelp = {
     "or the file or the report can't be read or written; 3 it loads, with\n"
     "warnings.\n",
 };
-constexpr double K = dravin::kUnitsPerDegreeF64;
+using dravin::facade::GridFileFacts;
+using dravin::facade::ValueRange;
 
-struct Range {
-    double low = INFINITY, high = -INFINITY;
-    void add(double v)
-    {
-        if (v < low)
-            low = v;
-        if (v > high)
-            high = v;
-    }
-    bool empty() const { return low > high; }
-};
-
-// Figures taken from the records the file holds, read with the loader's
-// own decoders.
-struct RecordFigures {
-    std::int64_t present = 0;   // records the file holds of those declared
-    Range dx, dy;               // offsets, degrees, finite values only
-    double latticeDeparture = 0;  // grid units
-    std::int64_t latticeRecord = -1;
-    char latticeAxis = 'x';
-    // Declared samples further off the lattice than float32 rounding
-    // explains.
-    std::int64_t offLattice = 0;
-    std::int64_t firstOffLattice = -1;
-};
-
-// How far a sample written at its nominal place, as float32 degrees, may
-// lie from that place once the loader holds it as float32 grid units: the
-// two roundings, and one float32 step of the table's text (what make lets
-// through), well inside two float32 steps at the position.
-double latticeTolerance(double nominalUnits)
-{
-    const float f = static_cast<float>(std::fabs(nominalUnits));
-    return 2.0 * (static_cast<double>(std::nextafter(f, INFINITY)) - f);
-}
-
-RecordFigures recordFigures(const dravin::GridHeader &h, const std::vector<unsigned char> &bytes,
-                            bool latticeKnown)
-{
-    RecordFigures f;
-    const std::int64_t available =
-        (static_cast<std::int64_t>(bytes.size()) - dravin::kHeaderSize) / dravin::kRecordSize;
-    f.present = h.recordCount < available ? h.recordCount : available;
-    const std::int64_t s = h.subdivisions;
-    // Only where the header passed the loader's size checks.
-    const std::int64_t stride = latticeKnown ? dravin::gridShape(h).rowStride : 1;
-    const std::int64_t declared = latticeKnown ? dravin::samplesDeclared(dravin::gridShape(h)) : 0;
-    for (std::int64_t i = 0; i < f.present; ++i) {
-        const dravin::GridRecord r =
-            dravin::decodeRecord(bytes.data() + dravin::kHeaderSize + i * dravin::kRecordSize);
-        const float xs = r.x;
-        const float ys = r.y;
-        const double dx = (r.shiftedX - xs) / K;
-        const double dy = (r.shiftedY - ys) / K;
-        if (std::isfinite(dx))
-            f.dx.add(dx);
-        if (std::isfinite(dy))
-            f.dy.add(dy);
-        if (!latticeKnown)
-            continue;
-        // The nominal place of sample i: row and column times 1/S degree.
-        const std::int64_t row = i / stride;
-        const std::int64_t col = i % stride;
-        const double nominalX = static_cast<double>(std::int64_t{h.xMin} * dravin::kUnitsPerDegree) +
-                                static_cast<double>(col) * K / static_cast<double>(s);
-        const double nominalY = static_cast<double>(std::int64_t{h.yMin} * dravin::kUnitsPerDegree) +
-                                static_cast<double>(row) * K / static_cast<double>(s);
-        const double ex = std::fabs(xs - nominalX);
-        const double ey = std::fabs(ys - nominalY);
-        // Only the declared samples are ever a cell's lower corner, the one
-        // position the lookup reads; those after serve with their offsets.
-        if (i < declared && !(ex <= latticeTolerance(nominalX) && ey <= latticeTolerance(nominalY))) {
-            if (f.offLattice++ == 0)
-                f.firstOffLattice = i;
-        }
-        if (!(ex <= f.latticeDeparture)) {
-            f.latticeDeparture = ex;
-            f.latticeRecord = i;
-            f.latticeAxis = 'x';
-        }
-        if (!(ey <= f.latticeDeparture)) {
-            f.latticeDeparture = ey;
-            f.latticeRecord = i;
-            f.latticeAxis = 'y';
-        }
-    }
-    return f;
-}
-
-void printOffsets(const char *axis, const Range &r, double metresPerDegree)
+void printOffsets(const char *axis, const ValueRange &r, double metresPerDegree)
 {
     if (r.empty()) {
         std::printf("%s offsets: none finite\n", axis);
@@ -159,159 +67,107 @@ void printOffsets(const char *axis, const Range &r, double metresPerDegree)
                 r.low * metresPerDegree, r.high * metresPerDegree);
 }
 
-// The first S records' x positions inside their degree, as the loader
-// takes them for the subdivision starts (grid units).
-void printStarts(const dravin::GridHeader &h, const std::vector<unsigned char> &bytes,
-                 std::int64_t present)
+void printStarts(const GridFileFacts &f)
 {
     std::printf("subdivision starts (grid units):");
-    for (std::int64_t i = 0; i < h.subdivisions && i < present && i < 64; ++i) {
-        const float xs = dravin::readScaledFloat32(bytes.data() + dravin::kHeaderSize + i * dravin::kRecordSize);
-        if (!dravin::startInRange(xs)) {
+    for (const dravin::facade::SubdivisionStart &start : f.starts) {
+        if (!start.inRange)
             std::printf(" (x out of range)");
-            continue;
-        }
-        std::printf(" %lld", static_cast<long long>(dravin::subdivisionStart(xs)));
+        else
+            std::printf(" %lld", start.units);
     }
-    if (h.subdivisions > 64 && present > 64)
+    if (f.moreStarts)
         std::printf(" ...");
     std::printf("\n");
-}
-
-bool readWhole(std::FILE *file, std::int64_t size, std::vector<unsigned char> *bytes)
-{
-    bytes->resize(static_cast<std::size_t>(size));
-    return size == 0 || std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
 }
 
 // Writes the report; returns the exit status.
 int report(const char *path, double maxShift)
 {
-    DravinLoadFailure why = DRAVIN_LOAD_OK;
-    std::int64_t size = 0;
-    errno = 0;
-    std::FILE *file = dravin::openGridFile(path, &size, &why);
-    if (file == nullptr && why == DRAVIN_LOAD_CANNOT_OPEN) {
-        complain(kName, "cannot open %s: %s", path, std::strerror(errno != 0 ? errno : ENOENT));
+    std::vector<unsigned char> bytes;
+    dravin::facade::LoadFailure why;
+    const dravin::facade::FileRead read = dravin::facade::readGridFile(path, &bytes, &why);
+    if (read == dravin::facade::FileRead::cannotOpen) {
+        complain(kName, "cannot open %s: %s", path, std::strerror(why.systemError));
         return kExitTrouble;
     }
     std::printf("file: %s\n", path);
-    if (file == nullptr) {
-        std::printf("refused: %s\n", dravin::loadFailureText(why));
+    if (read == dravin::facade::FileRead::refused) {
+        std::printf("refused: %s\n", dravin_failure_text(why.code));
         return kExitRefused;
     }
-    std::vector<unsigned char> bytes;
-    const bool read = readWhole(file, size, &bytes);
-    const int readErrno = errno;
-    std::fclose(file);
-    if (!read) {
-        complain(kName, "cannot read %s: %s", path, std::strerror(readErrno));
+    if (read == dravin::facade::FileRead::cannotRead) {
+        complain(kName, "cannot read %s: %s", path, std::strerror(why.systemError));
         return kExitTrouble;
     }
-    std::printf("file size: %lld bytes\n", static_cast<long long>(size));
-
-    DravinLoadFailure reasons[dravin::kMaxHeaderProblems];
-    if (size < dravin::kHeaderSize) {
+    const GridFileFacts f = dravin::facade::inspectGridFile(bytes);
+    std::printf("file size: %lld bytes\n", f.size);
+    if (!f.headerWhole) {
         std::printf("refused: file ends inside the header\n");
         return kExitRefused;
     }
-    const dravin::GridHeader h = dravin::decodeHeader(bytes.data());
-    int problems = dravin::listHeaderProblems(h, size, reasons);
-
-    std::size_t filler = 0;
-    for (int i = 28; i < dravin::kHeaderSize; ++i)
-        filler += bytes[static_cast<std::size_t>(i)] != 0;
-    std::printf("subdivisions per degree (S): %d\n", h.subdivisions);
-    std::printf("record count: %lld\n", static_cast<long long>(h.recordCount));
-    std::printf("x bounds: %d .. %d degrees\n", h.xMin, h.xMax);
-    std::printf("y bounds: %d .. %d degrees\n", h.yMin, h.yMax);
-    std::printf("header bytes 28-127: %zu not zero (not interpreted)\n", filler);
-    dravin::GridTag tag;
-    if (dravin::decodeGridTag(bytes.data(), &tag)) {
-        std::printf("defined area (tag in bytes 28-127): x %.17g .. %.17g, y %.17g .. %.17g degrees\n", tag.west,
-                    tag.east, tag.south, tag.north);
-        if (tag.edgeTolerance > 0)
+    std::printf("subdivisions per degree (S): %d\n", f.subdivisions);
+    std::printf("record count: %lld\n", f.recordCount);
+    std::printf("x bounds: %d .. %d degrees\n", f.xMin, f.xMax);
+    std::printf("y bounds: %d .. %d degrees\n", f.yMin, f.yMax);
+    std::printf("header bytes 28-127: %zu not zero (no field of the load)\n", f.fillerNotZero);
+    if (f.tagged) {
+        std::printf("defined area (tag in bytes 28-127): x %.17g .. %.17g, y %.17g .. %.17g degrees\n", f.west,
+                    f.east, f.south, f.north);
+        if (f.edgeTolerance > 0)
             std::printf("edges: a point within %.9g degrees beyond one is on it, as the source's reader takes it\n",
-                        tag.edgeTolerance);
+                        f.edgeTolerance);
         std::printf("systems: GPS is %s, Mas is %s (the source grid's %s system is GPS)\n",
-                    dravin::gpsSystem(tag)[0] ? dravin::gpsSystem(tag) : "unnamed",
-                    dravin::masSystem(tag)[0] ? dravin::masSystem(tag) : "unnamed",
-                    tag.gpsIsSourceTarget ? "target" : "source");
+                    !f.gpsSystem.empty() ? f.gpsSystem.c_str() : "unnamed",
+                    !f.masSystem.empty() ? f.masSystem.c_str() : "unnamed",
+                    f.gpsIsSourceTarget ? "target" : "source");
         std::printf("getMas takes %s coordinates and gives %s ones (the source grid's shift%s); getGPS and "
                     "convert -I go back; outside the defined area the tool passes points through\n",
-                    dravin::gpsSystem(tag)[0] ? dravin::gpsSystem(tag) : "GPS",
-                    dravin::masSystem(tag)[0] ? dravin::masSystem(tag) : "Mas",
-                    tag.gpsIsSourceTarget ? " backwards" : "");
+                    !f.gpsSystem.empty() ? f.gpsSystem.c_str() : "GPS",
+                    !f.masSystem.empty() ? f.masSystem.c_str() : "Mas", f.gpsIsSourceTarget ? " backwards" : "");
     }
 
-    // Derived sizes only where the header makes them meaningful and they
-    // fit 32-bit indices, as the loader requires.
-    const std::int64_t s = h.subdivisions;
-    const dravin::GridShape shape = dravin::gridShape(h);
-    const bool shaped = shape.fitsIndices;
-    if (shaped) {
-        const std::int64_t stride = shape.rowStride;
-        const std::int64_t rows = shape.rows;
-        const std::int64_t need = dravin::samplesDeclared(shape);
-        const std::int64_t needExtra = dravin::samplesWithCorners(shape);
-        std::printf("rowStride: %lld\n", static_cast<long long>(stride));
-        std::printf("rows: %lld, columns: %lld\n", static_cast<long long>(rows),
-                    static_cast<long long>(stride));
+    if (f.shaped) {
+        std::printf("rowStride: %lld\n", f.rowStride);
+        std::printf("rows: %lld, columns: %lld\n", f.rows, f.rowStride);
         std::printf("records needed: %lld without the extra row, %lld with it; the file declares %lld (%s)\n",
-                    static_cast<long long>(need), static_cast<long long>(needExtra),
-                    static_cast<long long>(h.recordCount),
-                    h.recordCount >= needExtra ? "upper edges served by the extra row"
-                    : h.recordCount >= need   ? "no full extra row: upper edges use the lower corner"
-                                              : "too few");
+                    f.recordsDeclared, f.recordsWithCorners, f.recordCount,
+                    f.recordCount >= f.recordsWithCorners ? "upper edges served by the extra row"
+                    : f.recordCount >= f.recordsDeclared  ? "no full extra row: upper edges use the lower corner"
+                                                          : "too few");
     }
-    if (h.recordCount >= 0 && h.recordCount <= (INT64_MAX - dravin::kHeaderSize) / dravin::kRecordSize) {
-        const std::int64_t needBytes = dravin::kHeaderSize + h.recordCount * dravin::kRecordSize;
-        std::printf("size the records need: %lld bytes", static_cast<long long>(needBytes));
-        if (size > needBytes)
-            std::printf(" (%lld bytes after the last record, not read)",
-                        static_cast<long long>(size - needBytes));
-        else if (size < needBytes)
-            std::printf(" (%lld bytes missing)", static_cast<long long>(needBytes - size));
+    if (f.bytesNeeded >= 0) {
+        std::printf("size the records need: %lld bytes", f.bytesNeeded);
+        if (f.size > f.bytesNeeded)
+            std::printf(" (%lld bytes after the last record, not read)", f.size - f.bytesNeeded);
+        else if (f.size < f.bytesNeeded)
+            std::printf(" (%lld bytes missing)", f.bytesNeeded - f.size);
         std::printf("\n");
     }
-
-    const RecordFigures f = h.recordCount > 0 ? recordFigures(h, bytes, shaped) : RecordFigures{};
-    if (s > 0 && f.present > 0)
-        printStarts(h, bytes, f.present);
-
-    // The file as the library loads it: the ranges come from the loaded
-    // grid, as the lookup computes them.
-    std::string recordProblem;
-    OwnedGrid owned;
-    if (problems == 0) {
-        const dravin::LoadResult loaded = dravin::loadGridFromMemory(bytes.data(), bytes.size(), &owned.grid);
-        if (!dravin::succeeded(loaded))
-            recordProblem = failureText(loaded);
+    if (f.subdivisions > 0 && f.recordsPresent > 0)
+        printStarts(f);
+    if (f.loads) {
+        std::printf("accepted x range: %.17g .. %.17g degrees\n", f.xFirst, f.xLast);
+        std::printf("accepted y range: %.17g .. %.17g degrees\n", f.yFirst, f.yLast);
     }
-    if (problems == 0 && recordProblem.empty()) {
-        const dravin::GridRange r = dravin::acceptedRange(owned.grid);
-        std::printf("accepted x range: %.17g .. %.17g degrees\n", r.xFirst, r.xLast);
-        std::printf("accepted y range: %.17g .. %.17g degrees\n", r.yFirst, r.yLast);
+    if (f.recordsPresent > 0) {
+        std::printf("middle latitude: %.9g degrees\n", f.middleLatitude);
+        printOffsets("x", f.dx, f.metresPerDegreeX);
+        printOffsets("y", f.dy, f.metresPerDegreeY);
     }
-    if (f.present > 0) {
-        const double middle = (static_cast<double>(h.yMin) + h.yMax) / 2;
-        std::printf("middle latitude: %.9g degrees\n", middle);
-        printOffsets("x", f.dx, dravin::metresPerDegreeOfLongitude(middle));
-        printOffsets("y", f.dy, dravin::kMetresPerDegree);
-    }
-    if (shaped && f.present > 0) {
-        std::printf("positions on the 1/%lld-degree lattice: largest departure %.9g grid units",
-                    static_cast<long long>(s), f.latticeDeparture);
+    if (f.shaped && f.recordsPresent > 0) {
+        std::printf("positions on the 1/%d-degree lattice: largest departure %.9g grid units", f.subdivisions,
+                    f.latticeDeparture);
         if (f.latticeRecord >= 0)
-            std::printf(" (record %lld, %c)", static_cast<long long>(f.latticeRecord), f.latticeAxis);
+            std::printf(" (record %lld, %c)", f.latticeRecord, f.latticeAxis);
         std::printf("\n");
     }
 
-    for (int i = 0; i < problems; ++i)
-        std::printf("refused: %s\n", dravin::loadFailureText(reasons[i]));
-    if (!recordProblem.empty())
-        std::printf("refused: %s\n", recordProblem.c_str());
-    if (problems != 0 || !recordProblem.empty())
+    for (const int problem : f.headerProblems)
+        std::printf("refused: %s\n", dravin_failure_text(problem));
+    if (f.recordProblem.code != DRAVIN_LOAD_OK)
+        std::printf("refused: %s\n", dravin::facade::failureText(f.recordProblem).c_str());
+    if (!f.loads)
         return kExitRefused;
 
     // It loads; what looks damaged all the same.
@@ -326,10 +182,9 @@ int report(const char *path, double maxShift)
         }
     }
     if (f.offLattice > 0) {
-        std::printf("warning: %lld sample%s off the 1/%lld-degree lattice by more than float32 rounding, "
+        std::printf("warning: %lld sample%s off the 1/%d-degree lattice by more than float32 rounding, "
                     "the first is record %lld (the bounds or the positions may be damaged)\n",
-                    static_cast<long long>(f.offLattice), f.offLattice == 1 ? "" : "s",
-                    static_cast<long long>(s), static_cast<long long>(f.firstOffLattice));
+                    f.offLattice, f.offLattice == 1 ? "" : "s", f.subdivisions, f.firstOffLattice);
         ++warnings;
     }
     if (warnings > 0) {

@@ -53,4 +53,20 @@ bool checkGridInput(const char *command, const char *path)
     return true;
 }
 
+void reportLoadFailure(const char *command, const char *path, const dravin::facade::LoadFailure &why)
+{
+    complain(command, "cannot load grid %s: %s", path, dravin::facade::failureText(why).c_str());
+}
+
+dravin::facade::GridHandle openGrid(const char *command, const char *path)
+{
+    if (!checkGridInput(command, path))
+        return nullptr;
+    dravin::facade::LoadFailure why;
+    dravin::facade::GridHandle grid(dravin::facade::openGrid(path, &why));
+    if (grid == nullptr)
+        reportLoadFailure(command, path, why);
+    return grid;
+}
+
 }  // namespace tool

@@ -5,6 +5,8 @@
 #ifndef DRAVIN_TOOL_INPUT_FILE_H
 #define DRAVIN_TOOL_INPUT_FILE_H
 
+#include "grid_facade.h"
+
 namespace tool {
 
 // True when path can be opened for reading and is no directory (a regular
@@ -21,6 +23,13 @@ const char *importableFormat(const char *path);
 // checkInput for a grid file, and the importable formats refused with
 // "PATH is an NTv2 file: make a grid of it with dravin import".
 bool checkGridInput(const char *command, const char *path);
+
+// The words of a grid that does not load, the same for every command:
+// "cannot load grid PATH: " and the facade's failureText.
+void reportLoadFailure(const char *command, const char *path, const dravin::facade::LoadFailure &why);
+
+// checkGridInput, then the grid opened; null after the message.
+dravin::facade::GridHandle openGrid(const char *command, const char *path);
 
 }  // namespace tool
 

@@ -12,15 +12,12 @@
 #include <vector>
 
 #include "commands.h"
+#include "grid_facade.h"
 #include "input_file.h"
-#include "grid_format.h"
 #include "line_blocks.h"
 #include "number_text.h"
 #include "options.h"
-#include "output_file.h"
-#include "owned_grid.h"
 #include "platform.h"
-#include "sample_grid.h"
 #include "tool_status.h"
 
 namespace tool {
@@ -59,7 +56,9 @@ constexpr CommandHelp kHelp = {
     "first missing or duplicate sample, or the first bad line, is named.  A\n"
     "table may also carry the extra row (y = yMax, every column) and the one\n"
     "record after it (x = xMin, y = yMax + 1/S) that serve the upper edges;\n"
-    "they are written when present.  The grid is loaded once through the\n"
+    "they are written when present.  The samples must lie on the Earth:\n"
+    "latitudes -90 to 90 (the record after the extra row aside), longitudes\n"
+    "-360 to 360.  The grid is loaded once through the\n"
     "library's own checks before OUT.grid is written.  OUT.grid is written\n"
     "beside its place and renamed into it once whole: a failed run leaves a\n"
     "file already there as it was.\n",
@@ -93,7 +92,7 @@ int splitFields(std::string_view line, std::string_view fields[5])
 }
 
 // Reads the table; returns kExitOk, or the status after a message.
-int readTable(const char *path, std::int64_t s, double maxShift, std::vector<dravin::GridSample> *samples)
+int readTable(const char *path, std::int64_t s, double maxShift, std::vector<dravin::facade::Sample> *samples)
 {
     const bool standardInput = std::strcmp(path, "-") == 0;
     if (!standardInput && !checkInput(kName, path))
@@ -141,7 +140,7 @@ int readTable(const char *path, std::int64_t s, double maxShift, std::vector<dra
                 break;
             }
             std::int64_t ix, iy;
-            if (!dravin::latticeIndex(v[0], s, &ix) || !dravin::latticeIndex(v[1], s, &iy)) {
+            if (!dravin::facade::latticeIndex(v[0], s, &ix) || !dravin::facade::latticeIndex(v[1], s, &iy)) {
                 complain(kName, "%s:%llu: sample not on the 1/%lld-degree lattice: %.*s", path,
                          static_cast<unsigned long long>(lineNumber), static_cast<long long>(s),
                          static_cast<int>(line.size()), line.data());
@@ -157,7 +156,7 @@ int readTable(const char *path, std::int64_t s, double maxShift, std::vector<dra
                 status = kExitRefused;
                 break;
             }
-            samples->push_back(dravin::GridSample{v[0], v[1], v[2], v[3], lineNumber});
+            samples->push_back(dravin::facade::Sample{v[0], v[1], v[2], v[3], lineNumber});
         }
     }
     if (status == kExitOk && reader.failed()) {
@@ -201,11 +200,13 @@ int runMake(int argc, char **argv)
         return kExitTrouble;
     }
 
-    std::vector<dravin::GridSample> samples;
+    std::vector<dravin::facade::Sample> samples;
     if (const int status = readTable(tablePath, s, maxShift, &samples); status != kExitOk)
         return status;
-    dravin::SampleGrid made;
-    if (dravin::SampleGridFault fault; !dravin::buildSampleGrid(s, std::move(samples), &made, &fault)) {
+    // The grid goes through the library's own header and record checks
+    // before it is written.
+    dravin::facade::MadeGrid made;
+    if (dravin::facade::MakeFault fault; !dravin::facade::makeGrid(s, samples, &made, &fault)) {
         if (fault.line != 0)
             complain(kName, "%s:%llu: %s", tablePath, static_cast<unsigned long long>(fault.line),
                      fault.text.c_str());
@@ -214,26 +215,31 @@ int runMake(int argc, char **argv)
         return kExitRefused;
     }
 
-    // The grid goes through the library's own header and record checks
-    // before it is written.
-    const std::vector<unsigned char> &bytes = made.bytes;
-    const dravin::GridHeader &header = made.header;
-    OwnedGrid check;
-    const dravin::LoadResult loaded = dravin::loadGridFromMemory(bytes.data(), bytes.size(), &check.grid);
-    if (!dravin::succeeded(loaded)) {
-        complain(kName, "%s: the grid would be refused: %s", tablePath, failureText(loaded).c_str());
+    // Samples on the Earth: the rows below the extra row within the poles,
+    // the columns within 360 degrees either way.
+    const double topRow = made.yMax - (made.extraRow ? 0.0 : 1.0 / s);
+    const double lastColumn = made.xMax - 1.0 / s;
+    if (made.yMin < -90 || topRow > 90) {
+        complain(kName, "%s: samples at latitudes %d to %.9g degrees reach past a pole (90)", tablePath, made.yMin,
+                 topRow);
+        return kExitRefused;
+    }
+    if (made.xMin < -360 || lastColumn > 360) {
+        complain(kName, "%s: samples at longitudes %d to %.9g degrees reach past 360 either way", tablePath,
+                 made.xMin, lastColumn);
         return kExitRefused;
     }
     setBinaryMode(stdout);
-    if (const std::string why = writeWholeFile(outPath, bytes.data(), bytes.size()); !why.empty()) {
-        complain(kName, "%s", why.c_str());
+    if (const dravin::Outcome written = dravin::facade::writeWholeFile(outPath, made.bytes.data(), made.bytes.size());
+        !written.ok()) {
+        complain(kName, "%s", written.text.c_str());
         return kExitTrouble;
     }
     // What was made; on standard error when the grid went to standard output.
     std::FILE *note = toStandardOutput ? stderr : stdout;
     std::fprintf(note, "%s: S=%d, x %d..%d, y %d..%d, %lld records%s\n",
-                 toStandardOutput ? "standard output" : outPath, header.subdivisions, header.xMin,
-                 header.xMax, header.yMin, header.yMax, static_cast<long long>(header.recordCount),
+                 toStandardOutput ? "standard output" : outPath, made.subdivisions, made.xMin, made.xMax,
+                 made.yMin, made.yMax, made.recordCount,
                  made.extraRow ? " with the extra row" : "");
     return std::fflush(note) == 0 ? kExitOk : kExitTrouble;
 }

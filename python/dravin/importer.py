@@ -72,6 +72,7 @@ class _Report(ctypes.Structure):
         ("points_compared", ctypes.c_longlong),
         ("points_outside", ctypes.c_longlong),
         ("hold_cells", ctypes.c_int),
+        ("set_members", ctypes.c_int),
     ]
 
 

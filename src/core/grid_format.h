@@ -14,7 +14,10 @@
 
 namespace dravin {
 
-constexpr int kHeaderSize = 128;  // bytes 28 to 127 are not interpreted
+// Bytes 28 to 127 of the header are no field of the load: the loader and
+// the lookup read none of them.  An imported grid carries its defined-area
+// tag there (grid_tag.h), which the grid API, the tool and the bindings read.
+constexpr int kHeaderSize = 128;
 constexpr int kRecordSize = 24;   // float32 x, float32 y, float64 x, float64 y
 
 // ---- fields --------------------------------------------------------------

@@ -180,12 +180,39 @@ bool interpolates(const SetEntry &e, double x, double y)
     return x >= e.west - ex && x <= e.east + ex && y >= e.south - ey && y <= e.north + ey;
 }
 
-bool frameCovers(const SetMember &m)
+// A member's grid is in its own cells: S = 1, the unit one spacing, the
+// first node at (xMin, yMin).  Its frame must hold every node.
+bool takeLattice(SetMember *m)
+{
+    const SetEntry &e = m->entry;
+    const OffsetGrid &g = m->grid;
+    const double nx = std::round((e.east - e.west) / e.lonStep), ny = std::round((e.north - e.south) / e.latStep);
+    if (g.subdivisions != 1 || !(nx >= 1 && ny >= 1) ||
+        std::fabs(e.west + nx * e.lonStep - e.east) > 1e-9 * e.lonStep * nx ||
+        std::fabs(e.south + ny * e.latStep - e.north) > 1e-9 * e.latStep * ny)
+        return false;
+    m->u0 = g.xMin;
+    m->v0 = g.yMin;
+    m->uLast = g.xMin + nx;
+    m->vLast = g.yMin + ny;
+    const GridRange r = acceptedRange(g);
+    return r.xLast >= m->uLast && r.yLast >= m->vLast;
+}
+
+double clampTo(double v, double low, double high)
+{
+    return v < low ? low : v > high ? high : v;
+}
+
+// The offset in degrees at (x, y), x on the member's side: in its cells,
+// a point within the hold beyond an edge node taken on it, as PROJ does.
+GeoPoint memberOffset(const SetMember &m, double x, double y)
 {
     const SetEntry &e = m.entry;
-    const double ex = std::fmax(e.lonHold, e.lonStep * 1e-4), ey = std::fmax(e.latHold, e.latStep * 1e-4);
-    const GridRange r = acceptedRange(m.grid);
-    return r.xFirst <= e.west - ex && r.xLast >= e.east + ex && r.yFirst <= e.south - ey && r.yLast >= e.north + ey;
+    const double u = clampTo(m.u0 + (x - e.west) / e.lonStep, m.u0, m.uLast);
+    const double v = clampTo(m.v0 + (y - e.south) / e.latStep, m.v0, m.vLast);
+    const GeoPoint d = interpolateOffset(m.grid, v, u);
+    return GeoPoint{d.x * e.lonStep, d.y * e.latStep};
 }
 
 AreaPoint passes(double y, double x)
@@ -247,17 +274,15 @@ LoadResult loadGridSet(const GridSource &source, const unsigned char *prefix, Gr
         SetMember &m = members[k];
         Window w = {&whole, m.entry.length};
         const GridSource one = {readWindow, &w, m.entry.length};
-        unsigned char header[kHeaderSize];
-        LoadResult r = loadGrid(one, &m.grid, header);
+        LoadResult r = loadGrid(one, &m.grid);
         // A member's length is its header and records, exactly, and its
-        // frame takes every point it holds or iterates over.
-        if (succeeded(r) && (w.left != 0 || !frameCovers(m)))
+        // frame holds every node of its lattice.
+        if (succeeded(r) && (w.left != 0 || !takeLattice(&m)))
             r = kDamaged;
         if (!succeeded(r)) {
             releaseGridSet(set);
             return r;
         }
-        m.tagged = decodeGridTag(header, &m.tag);
     }
     if (!buildBuckets(set)) {
         releaseGridSet(set);
@@ -356,46 +381,47 @@ AreaPoint setToMas(const GridSet &s, double y, double x)
 {
     double shift = 0.0;
     const std::int32_t k = memberAt(s, x, y, &shift);
-    if (k < 0 || !insideGrid(s.members[k].grid, y, x + shift))
+    if (k < 0)
         return passes(y, x);
-    return converted(addOffset(s.members[k].grid, y, x + shift), shift);
+    const GeoPoint d = memberOffset(s.members[k], x + shift, y);
+    return converted(GeoPoint{x + shift + d.x, y + d.y}, shift);
 }
 
 AreaPoint setToGps(const GridSet &s, double y, double x)
 {
     double shift = 0.0;
     const std::int32_t k = memberAt(s, x, y, &shift);
-    if (k < 0 || !insideGrid(s.members[k].grid, y, x + shift))
+    if (k < 0)
         return passes(y, x);
-    return converted(subtractOffset(s.members[k].grid, y, x + shift), shift);
+    const GeoPoint d = memberOffset(s.members[k], x + shift, y);
+    return converted(GeoPoint{x + shift - d.x, y - d.y}, shift);
 }
 
 AreaPoint setToGpsExact(const GridSet &s, double y, double x)
 {
     double shift = 0.0;
     std::int32_t k = memberAt(s, x, y, &shift);
-    if (k < 0 || !insideGrid(s.members[k].grid, y, x + shift))
+    if (k < 0)
         return passes(y, x);
     // Everything on the first member's side of the antimeridian.
     const double masX = x + shift;
-    GeoPoint d = interpolateOffset(s.members[k].grid, y, masX);
+    GeoPoint d = memberOffset(s.members[k], masX, y);
     GeoPoint t = {masX - d.x, y - d.y};
     bool settled = false;
     for (int step = 0; step < kExactInverseMaxSteps && !settled; ++step) {
-        const SetEntry &e = s.members[k].entry;
-        if (!interpolates(e, t.x, t.y)) {
+        if (!interpolates(s.members[k].entry, t.x, t.y)) {
             // The iterate has left the member: on in the member that
             // answers it, or, with none other, the point reached stands.
             double by = 0.0;
             const std::int32_t next = memberAt(s, t.x, t.y, &by);
-            if (next < 0 || next == k || by != 0.0 || !insideGrid(s.members[next].grid, t.y, t.x)) {
+            if (next < 0 || next == k || by != 0.0) {
                 settled = true;
                 break;
             }
             k = next;
             continue;
         }
-        d = interpolateOffset(s.members[k].grid, t.y, t.x);
+        d = memberOffset(s.members[k], t.x, t.y);
         const double dx = t.x + d.x - masX, dy = t.y + d.y - y;
         t.x -= dx;
         t.y -= dy;

@@ -10,16 +10,15 @@
 #include "defined_area.h"
 #include "grid_loader.h"
 #include "grid_set_format.h"
-#include "grid_tag.h"
 #include "offset_grid.h"
 
 namespace dravin {
 
 struct SetMember {
     SetEntry entry;   // the directory's entry: extent, holds, spacing
-    OffsetGrid grid;
-    bool tagged;      // the member's header carries a tag
-    GridTag tag;
+    OffsetGrid grid;  // in the member's cells (grid_set_format.h)
+    double u0, v0;        // the south-west node in those cells
+    double uLast, vLast;  // the north-east node
 };
 
 // A plain record: zero-initialised it is the empty set.

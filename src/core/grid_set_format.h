@@ -3,6 +3,14 @@
 // directory that says where each lies, which one encloses it and where
 // it answers.  Big-endian, as the grid file is.
 //
+// A member's grid is kept in its own cells, so that its frame is its
+// lattice and no more: S = 1, one unit one spacing on each axis, and the
+// node (column i, row j) of the lattice at (xMin + i, yMin + j), its
+// offsets in spacings.  The point (x, y) degrees is (xMin + (x - west) /
+// lonStep, yMin + (y - south) / latStep) there, and the offset found is
+// taken back to degrees by the spacings.  A frame centred on zero keeps
+// float32 positions exact up to 1073 cells either way.
+//
 //   bytes 0..7     the mark: 0x89 'D' 'G' 'S' 'E' 'T' '\r' '\n'; as a grid
 //                  file's S it reads negative, so a reader of single grids
 //                  refuses it
@@ -72,7 +80,8 @@ SetEntry decodeSetEntry(const unsigned char *bytes);
 // file's size: a parent before it, the member right after the previous,
 // inside the file and at least a grid header long, a finite extent that is
 // not empty, finite non-negative holds below a degree, positive spacings,
-// a name with zeros only after it.
+// a name with zeros only after it.  (The member itself is checked once
+// loaded: S = 1 and a frame that holds the extent's nodes.)
 bool setEntryValid(const SetEntry &entry, std::int32_t index, std::int64_t expectedOffset,
                    std::int64_t fileSize);
 

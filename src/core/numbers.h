@@ -1,6 +1,6 @@
 // The tolerances and limits of the conversions, in one place: the exact
 // inverse's, the defined area's edge, and how the grid API splits a call
-// across threads.  docs/ tables them; each is referred to by name
+// across threads.  docs/numbers.md tables them; each is referred to by name
 // elsewhere, never restated.
 #ifndef DRAVIN_NUMBERS_H
 #define DRAVIN_NUMBERS_H
@@ -42,12 +42,12 @@ constexpr std::size_t kPointsPerPartAtLeast = 16384;
 // The most threads one call runs on.
 constexpr int kMostParts = 256;
 
-// A part's points go in about this many chunks, each of kChunkLeast to
-// kChunkMost points, a multiple of kChunkMultiple, so that each kernel's
+// A part's points go in about this many chunks, each of kSmallestChunk to
+// kLargestChunk points, a multiple of kChunkMultiple, so that each kernel's
 // blocks fall where they fall in one run.
 constexpr std::size_t kChunksPerPart = 8;
-constexpr std::size_t kChunkLeast = 2048;
-constexpr std::size_t kChunkMost = 65536;
+constexpr std::size_t kSmallestChunk = 2048;
+constexpr std::size_t kLargestChunk = 65536;
 constexpr std::size_t kChunkMultiple = 64;
 
 // Calls of fewer points than this go to threads kept between calls; the

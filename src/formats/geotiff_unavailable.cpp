@@ -3,14 +3,9 @@
 
 namespace dravin {
 
-bool geotiffWriterAvailable()
+Outcome geotiffBytes(const OffsetGrid &, const ExportWindow &, const std::string &, std::vector<unsigned char> *)
 {
-    return false;
-}
-
-std::string geotiffBytes(const OffsetGrid &, const ExportWindow &, const std::string &, std::vector<unsigned char> *)
-{
-    return "this build writes no GeoTIFF files (built without libtiff)";
+    return Outcome(Status::unavailable, "this build writes no GeoTIFF files (built without libtiff)");
 }
 
 }  // namespace dravin

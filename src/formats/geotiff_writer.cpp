@@ -56,7 +56,22 @@ constexpr double kSecondsPerDegree = 3600.0;
 struct Memory {
     std::vector<unsigned char> bytes;
     toff_t at = 0;
-    std::string error;  // libtiff's first complaint
+    std::string error;  // the first complaint, libtiff's or ours
+    Status status = Status::cannotWrite;
+
+    void note(Status s, std::string why)
+    {
+        if (error.empty()) {
+            status = s;
+            error = std::move(why);
+        }
+    }
+    // The file could not be made: the first complaint, or otherwise.
+    Outcome failure(const char *otherwise) const
+    {
+        return Outcome(error.empty() ? Status::cannotWrite : status,
+                       "GeoTIFF: " + (error.empty() ? std::string(otherwise) : error));
+    }
 };
 
 tmsize_t readMemory(thandle_t h, void *buffer, tmsize_t n)
@@ -83,8 +98,7 @@ tmsize_t writeMemory(thandle_t h, void *buffer, tmsize_t n)
         if (end > m->bytes.size())
             m->bytes.resize(static_cast<std::size_t>(end));
     } catch (const std::bad_alloc &) {
-        if (m->error.empty())
-            m->error = "out of memory";
+        m->note(Status::outOfMemory, "out of memory");
         return -1;
     }
     if (n > 0)
@@ -117,7 +131,7 @@ int noteError(TIFF *, void *user, const char *module, const char *format, va_lis
     if (m->error.empty()) {
         char text[256];
         std::vsnprintf(text, sizeof text, format, args);
-        m->error = std::string(module != nullptr ? module : "libtiff") + ": " + text;
+        m->note(Status::cannotWrite, std::string(module != nullptr ? module : "libtiff") + ": " + text);
     }
     return 1;
 }
@@ -300,26 +314,21 @@ bool writePixels(TIFF *tif, const OffsetGrid &g, const ExportWindow &w, bool til
 
 }  // namespace
 
-bool geotiffWriterAvailable()
-{
-    return true;
-}
-
-std::string geotiffBytes(const OffsetGrid &g, const ExportWindow &window, const std::string &gridName,
-                         std::vector<unsigned char> *out)
+Outcome geotiffBytes(const OffsetGrid &g, const ExportWindow &window, const std::string &gridName,
+                     std::vector<unsigned char> *out)
 {
     const ExportWindow all = latticeWindow(g);
     if (all.rows == 0)
-        return "no grid to write";
+        return Outcome(Status::badArgument, "no grid to write");
     ExportWindow w = all;
     if (window.rows > 0) {
         if (window.firstRow < 0 || window.firstColumn < 0 || window.columns < 2 || window.rows < 2 ||
             window.firstRow + window.rows > all.rows || window.firstColumn + window.columns > all.columns)
-            return "the window lies outside the grid's lattice";
+            return Outcome(Status::badArgument, "the window lies outside the grid's lattice");
         w = window;
     }
     if (w.rows > UINT32_MAX || w.columns > UINT32_MAX)
-        return "the grid is too large for a TIFF image";
+        return Outcome(Status::tooLarge, "the grid is too large for a TIFF image");
     const bool tiled = w.columns > kTileSize || w.rows > kTileSize;
     const std::string areaOfUse = "longitude " + degreesText(windowLongitude(g, w, 0)) + " to " +
                                   degreesText(windowLongitude(g, w, w.columns - 1)) + ", latitude " +
@@ -330,26 +339,26 @@ std::string geotiffBytes(const OffsetGrid &g, const ExportWindow &window, const 
     Memory m;
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     if (options == nullptr)
-        return "out of memory";
+        return Outcome(Status::outOfMemory, "out of memory");
     TIFFOpenOptionsSetErrorHandlerExtR(options, noteError, &m);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, &m);
     TIFF *tif = TIFFClientOpenExt("grid", "wl", &m, readMemory, writeMemory, seekMemory, closeNothing, sizeOfMemory,
                                   nullptr, nullptr, options);
     TIFFOpenOptionsFree(options);
     if (tif == nullptr)
-        return "GeoTIFF: " + (m.error.empty() ? std::string("libtiff could not start the file") : m.error);
+        return m.failure("libtiff could not start the file");
     bool ok = false;
     try {
         ok = registerTags(tif) && writeTags(tif, g, w, gridName, areaOfUse, tiled) && writePixels(tif, g, w, tiled) &&
              TIFFWriteDirectory(tif) == 1;
     } catch (const std::bad_alloc &) {
-        m.error = "out of memory";
+        m.note(Status::outOfMemory, "out of memory");
     }
     TIFFClose(tif);
     if (!ok || !m.error.empty())
-        return "GeoTIFF: " + (m.error.empty() ? std::string("libtiff refused the file") : m.error);
+        return m.failure("libtiff refused the file");
     *out = std::move(m.bytes);
-    return "";
+    return Outcome();
 }
 
 }  // namespace dravin

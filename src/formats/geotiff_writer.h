@@ -10,18 +10,17 @@
 
 #include "export_window.h"
 #include "offset_grid.h"
+#include "outcome.h"
 
 namespace dravin {
 
-// False where the build has no libtiff: geotiffBytes then only says so.
-bool geotiffWriterAvailable();
-
 // The file's bytes for the window's nodes (a window of zero rows:
 // latticeWindow(grid)).  gridName goes into the metadata's grid_name.
-// Returns "" or why not (an empty grid, a window outside the lattice,
-// libtiff's own complaint).
-std::string geotiffBytes(const OffsetGrid &grid, const ExportWindow &window, const std::string &gridName,
-                         std::vector<unsigned char> *out);
+// Fails where the build has no libtiff (unavailable), for an empty grid or a window outside the lattice (badArgument),
+// an image past TIFF's sizes (tooLarge), memory (outOfMemory), or with
+// libtiff's own complaint (cannotWrite).
+Outcome geotiffBytes(const OffsetGrid &grid, const ExportWindow &window, const std::string &gridName,
+                     std::vector<unsigned char> *out);
 
 }  // namespace dravin
 

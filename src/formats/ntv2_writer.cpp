@@ -136,19 +136,19 @@ std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g, const ExportWindow &wi
     return out;
 }
 
-std::string writeNtv2File(const OffsetGrid &g, const std::string &path, const ExportWindow &window)
+Outcome writeNtv2File(const OffsetGrid &g, const std::string &path, const ExportWindow &window)
 {
     const std::vector<unsigned char> bytes = ntv2Bytes(g, window);
     if (bytes.empty())
-        return "no grid to write";
+        return Outcome(Status::badArgument, "no grid to write");
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
-        return path + ": " + std::strerror(errno);
+        return Outcome(Status::cannotWrite, path + ": " + std::strerror(errno));
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed)
-        return path + ": write failed";
-    return "";
+        return Outcome(Status::cannotWrite, path + ": write failed");
+    return Outcome();
 }
 
 }  // namespace dravin

@@ -9,6 +9,7 @@
 
 #include "export_window.h"
 #include "offset_grid.h"
+#include "outcome.h"
 
 namespace dravin {
 
@@ -19,9 +20,10 @@ namespace dravin {
 // empty grid, or a window outside the lattice, gives no bytes.
 std::vector<unsigned char> ntv2Bytes(const OffsetGrid &grid, const ExportWindow &window = ExportWindow());
 
-// Writes ntv2Bytes(grid, window) to path.  Returns an empty string, or why
-// not.
-std::string writeNtv2File(const OffsetGrid &grid, const std::string &path,
+// Writes ntv2Bytes(grid, window) to path (for tests and benchmarks: not
+// atomic).  Fails for an empty grid (badArgument) or a file that can't be
+// written (cannotWrite).
+Outcome writeNtv2File(const OffsetGrid &grid, const std::string &path,
                           const ExportWindow &window = ExportWindow());
 
 }  // namespace dravin

@@ -1,19 +1,15 @@
-// dravin_grid_export: the format writers of src/formats through the one
-// atomic output writer, as the tool's export command uses them.  Compiled
-// with exceptions, unlike the rest of the grid API: the writers build
-// their bytes in standard containers, and an allocation failure is caught
-// here, before the C boundary.
+// dravin_grid_export: the facade's export (src/facade/export.cpp), the
+// same as the tool's export command, with the process's signals left
+// alone.  Compiled with exceptions, unlike the rest of the grid API: the
+// writers build their bytes in standard containers, and every exception is
+// caught here, before the C boundary.
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "dravin_grid.h"
-#include "export_window.h"
-#include "geotiff_writer.h"
-#include "grid_object.h"
-#include "ntv2_writer.h"
-#include "output_file.h"
+#include "grid_facade.h"
 
 namespace {
 
@@ -26,28 +22,14 @@ void putMessage(char *message, std::size_t size, const std::string &text)
     message[n] = '\0';
 }
 
-int exportGrid(const DravinGrid *grid, int format, const char *path, const char *name, std::string *why)
+int exportCode(dravin::Status status)
 {
-    const dravin::ExportWindow window = dravin::exportWindow(grid->grid, grid->hasArea ? &grid->area : nullptr);
-    std::vector<unsigned char> bytes;
-    if (format == DRAVIN_EXPORT_NTV2) {
-        bytes = dravin::ntv2Bytes(grid->grid, window);
-    } else {
-        if (!dravin::geotiffWriterAvailable()) {
-            *why = "this build writes no GeoTIFF files (built without libtiff)";
-            return DRAVIN_EXPORT_UNAVAILABLE;
-        }
-        *why = dravin::geotiffBytes(grid->grid, window, name != nullptr && name[0] != '\0' ? name : "dravin",
-                                    &bytes);
-        if (!why->empty())
-            return why->find("out of memory") != std::string::npos ? DRAVIN_EXPORT_OUT_OF_MEMORY
-                                                                   : DRAVIN_EXPORT_CANNOT_WRITE;
+    switch (status) {
+    case dravin::Status::ok: return DRAVIN_OK;
+    case dravin::Status::unavailable: return DRAVIN_EXPORT_UNAVAILABLE;
+    case dravin::Status::outOfMemory: return DRAVIN_EXPORT_OUT_OF_MEMORY;
+    default: return DRAVIN_EXPORT_CANNOT_WRITE;
     }
-    dravin::OutputFile file(dravin::OutputFile::Signals::untouched);
-    if (file.open(path) && file.write(bytes.data(), bytes.size()) && file.commit())
-        return DRAVIN_OK;
-    *why = file.error();
-    return DRAVIN_EXPORT_CANNOT_WRITE;
 }
 
 }  // namespace
@@ -63,13 +45,16 @@ extern "C" DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_export(const DravinG
         return DRAVIN_BAD_ARGUMENT;
     }
     try {
-        std::string why;
-        const int status = exportGrid(grid, format, path, name, &why);
-        putMessage(message, message_size, why);
-        return status;
+        const dravin::Outcome done =
+            dravin::facade::exportFile(*grid, format, path, name != nullptr ? name : "", false);
+        putMessage(message, message_size, done.text);
+        return exportCode(done.status);
     } catch (const std::bad_alloc &) {
         putMessage(message, message_size, "out of memory");
         return DRAVIN_EXPORT_OUT_OF_MEMORY;
+    } catch (const std::exception &e) {
+        putMessage(message, message_size, std::string("the export failed: ") + e.what());
+        return DRAVIN_EXPORT_CANNOT_WRITE;
     } catch (...) {
         putMessage(message, message_size, "the export failed");
         return DRAVIN_EXPORT_CANNOT_WRITE;

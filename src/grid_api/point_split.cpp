@@ -15,7 +15,7 @@ int partCount(std::size_t n, int threads)
 std::size_t chunkSize(std::size_t n, int parts)
 {
     std::size_t chunk = n / (static_cast<std::size_t>(parts) * kChunksPerPart);
-    chunk = chunk < kChunkLeast ? kChunkLeast : chunk > kChunkMost ? kChunkMost : chunk;
+    chunk = chunk < kSmallestChunk ? kSmallestChunk : chunk > kLargestChunk ? kLargestChunk : chunk;
     return (chunk + kChunkMultiple - 1) / kChunkMultiple * kChunkMultiple;
 }
 

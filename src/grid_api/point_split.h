@@ -12,7 +12,7 @@ namespace dravin::grid_api {
 int partCount(std::size_t n, int threads);
 
 // The points of one chunk for n points in that many parts (numbers.h:
-// kChunksPerPart chunks a part, kChunkLeast to kChunkMost points, a
+// kChunksPerPart chunks a part, kSmallestChunk to kLargestChunk points, a
 // multiple of kChunkMultiple).
 std::size_t chunkSize(std::size_t n, int parts);
 

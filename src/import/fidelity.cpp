@@ -5,6 +5,7 @@
 
 #include "grid_import.h"
 #include "grid_loader.h"
+#include "grid_set.h"
 #include "grid_range.h"
 #include "interpolation.h"
 #include "offset_grid.h"
@@ -39,7 +40,42 @@ void compare(const OffsetGrid &grid, const SourceGrid &g, GpsSide gps, double lo
     f->maxMetres = std::fmax(f->maxMetres, metres);
 }
 
+// The set's answer at a source point against the source's.
+void compareSet(const GridSet &set, const SourceGrid &g, double lon, double lat, Fidelity *f)
+{
+    double wantX, wantY;
+    ++f->points;
+    const AreaPoint p = setToMas(set, lat, lon);
+    if (!sourceShift(g, lon, lat, &wantX, &wantY) || p.outcome != PointOutcome::converted) {
+        ++f->outside;
+        return;
+    }
+    double ex = std::fabs(p.point.x - lon - wantX), ey = std::fabs(p.point.y - lat - wantY);
+    if (std::isnan(ex) || std::isnan(ey))
+        ex = ey = INFINITY;
+    if (std::fmax(ex, ey) > f->maxDegrees) {
+        f->maxDegrees = std::fmax(ex, ey);
+        f->worstLon = lon;
+        f->worstLat = lat;
+    }
+    f->maxMetres = std::fmax(f->maxMetres, metresOf(ex, ey, lat));
+}
+
 }  // namespace
+
+Fidelity measureSetFidelity(const SourceGrid &g, const GridSet &set)
+{
+    Fidelity f{0.0, 0.0, 0.0, 0.0, 0, 0};
+    for (const Subgrid &s : g.subgrids)
+        for (std::int32_t r = 0; r < s.rows; ++r)
+            for (std::int32_t c = 0; c < s.columns; ++c) {
+                const double lon = s.west + c * s.lonStep, lat = s.south + r * s.latStep;
+                compareSet(set, g, lon, lat, &f);
+                if (r + 1 < s.rows && c + 1 < s.columns)
+                    compareSet(set, g, lon + 0.5 * s.lonStep, lat + 0.5 * s.latStep, &f);
+            }
+    return f;
+}
 
 Fidelity measureFidelity(const SourceGrid &g, const ImportOptions &o, const OffsetGrid &grid)
 {

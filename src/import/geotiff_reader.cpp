@@ -30,7 +30,10 @@ constexpr ttag_t kTiepointTag = 33922;
 constexpr ttag_t kGeoKeyDirectoryTag = 34735;
 constexpr ttag_t kGeoAsciiParamsTag = 34737;
 constexpr ttag_t kGdalMetadataTag = 42112;
+constexpr unsigned kModelTypeKey = 1024;
 constexpr unsigned kRasterTypeKey = 1025;
+constexpr unsigned kProjectedCrsKey = 3072;
+constexpr unsigned kModelGeographic = 2;
 constexpr unsigned kGeodeticCrsKey = 2048;
 constexpr unsigned kGeodeticCitationKey = 2049;
 constexpr unsigned kUserDefined = 32767;
@@ -412,7 +415,8 @@ std::string readPixels(TIFF *tif, Memory *m, std::uint32_t width, std::uint32_t 
 }
 
 // One IFD as a subgrid.  Returns "" or why not.
-Outcome readImage(TIFF *tif, Memory *m, const std::vector<Item> &items, std::int64_t nodesLeft, Subgrid *s)
+Outcome readImage(TIFF *tif, Memory *m, const std::vector<Item> &items, const ReadLimits &limits,
+                  std::int64_t nodesLeft, std::uint64_t decodedSoFar, Subgrid *s)
 {
     std::uint32_t width = 0, length = 0;
     std::uint16_t bits = 0, format = 0, samplesPerPixel = 0, planar = 0;
@@ -435,12 +439,20 @@ Outcome readImage(TIFF *tif, Memory *m, const std::vector<Item> &items, std::int
     // accuracies); the bound keeps a forged count from sizing the buffers.
     if (samplesPerPixel > kMostSamplesPerPixel)
         return "more than " + std::to_string(kMostSamplesPerPixel) + " samples per pixel";
-    // What the samples take decoded, against what the file can hold.
+    // What the samples take decoded, against what the file can hold, and
+    // then against what a file of its size may cost.
     const std::uint64_t decoded = std::uint64_t{width} * length * samplesPerPixel * 4;
+    const std::string pixels = std::to_string(width) + " x " + std::to_string(length) + " pixels of " +
+                               std::to_string(samplesPerPixel) + " samples (" + std::to_string(decoded) + " bytes";
     if (decoded > kMostExpansion * m->size)
-        return std::to_string(width) + " x " + std::to_string(length) + " pixels of " +
-               std::to_string(samplesPerPixel) + " samples (" + std::to_string(decoded) +
-               " bytes) can't come from a file of " + std::to_string(m->size) + " bytes";
+        return pixels + ") can't come from a file of " + std::to_string(m->size) + " bytes";
+    if (decodedSoFar + decoded > mostDecodedBytes(m->size, limits))
+        return Outcome(Status::tooLarge,
+                       pixels + (decodedSoFar > 0 ? ", " + std::to_string(decodedSoFar) + " before it" : "") +
+                           ") from a file of " + std::to_string(m->size) + " bytes: more than " +
+                           std::to_string(kMostDecodedPerSourceByte) +
+                           " times its size and 1 MiB, past what published grids compress to; --max-records N "
+                           "lets the samples take 24 N bytes");
 
     Samples smp;
     if (std::string why = readSamples(items, samplesPerPixel, &smp); !why.empty())
@@ -476,6 +488,33 @@ Outcome readImage(TIFF *tif, Memory *m, const std::vector<Item> &items, std::int
             s->lonShift[i] = -s->lonShift[i];
     }
     return "";
+}
+
+std::uint16_t samplesPerPixel(TIFF *tif)
+{
+    std::uint16_t n = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &n);
+    return n;
+}
+
+// Why the image's CRS is not geographic, from its GeoKeys; "" when it is
+// or they don't say.  The tie points of a projected CRS are metres or
+// feet, which read as degrees would put the grid anywhere.
+std::string nonGeographic(TIFF *tif)
+{
+    unsigned model = 0, projected = 0;
+    const bool hasModel = geoKey(tif, kModelTypeKey, &model);
+    const bool hasProjected = geoKey(tif, kProjectedCrsKey, &projected);
+    if ((!hasModel || model == kModelGeographic) && !hasProjected)
+        return "";
+    std::string text = "its CRS is not geographic (";
+    if (hasModel)
+        text += "GTModelTypeGeoKey " + std::to_string(model) +
+                (model == 1 ? ", projected" : model == 3 ? ", geocentric" : "") + (hasProjected ? ", " : "");
+    if (hasProjected)
+        text += "ProjectedCSTypeGeoKey " + std::to_string(projected);
+    return text + "): offsets are read on latitudes and longitudes, and its tie points and pixel scale are not "
+                  "degrees";
 }
 
 std::string gdalMetadata(TIFF *tif)
@@ -544,6 +583,7 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
     SourceGrid grid;
     Outcome why;
     std::int64_t nodes = 0;
+    std::uint64_t decoded = 0;  // the samples of the images read so far
     int directory = 0;
     std::vector<Item> first;
     do {
@@ -572,7 +612,11 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
         Subgrid s;
         const Item *name = findItem(items, "grid_name", -1);
         s.name = name != nullptr ? name->value : "image " + std::to_string(directory);
-        why = readImage(tif, &m, items, limits.maxNodes - nodes, &s);
+        if (std::string crs = nonGeographic(tif); !crs.empty()) {
+            why = "image " + std::to_string(directory) + ": " + crs;
+            break;
+        }
+        why = readImage(tif, &m, items, limits, limits.maxNodes - nodes, decoded, &s);
         if (!why.ok()) {
             why.text = "image " + std::to_string(directory) + ": " + why.text;
             break;
@@ -589,6 +633,8 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
                 grid.targetName = "EPSG:" + t->value;
         }
         nodes += std::int64_t{s.rows} * s.columns;
+        decoded += std::uint64_t{static_cast<std::uint32_t>(s.rows)} * static_cast<std::uint32_t>(s.columns) *
+                   samplesPerPixel(tif) * 4;
         grid.subgrids.push_back(std::move(s));
         m.error.clear();
     } while (TIFFReadDirectory(tif) == 1);

@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "outcome.h"
+
 namespace dravin {
 struct OffsetGrid;
+struct GridSet;
 }
 
 namespace dravin::import {
@@ -54,23 +57,23 @@ struct SourceGrid {
 struct ReadLimits {
     std::int64_t maxNodes = 100000000;  // all subgrids together
     int maxSubgrids = 100000;
+    std::int64_t maxRecords = 0;        // the caller's record limit, 0 for none
 };
 
-// What an import step gives: done, or why not and of which kind (the
-// codes of dravin_import.h).  A text alone is a damaged source, an empty
-// one success, so that a reader can return its reason as it stands.
-enum class Status { ok, unknownFormat, damaged, tooLarge, notFaithful, cannotRead, cannotWrite, outOfMemory,
-                    badArgument };
-struct Outcome {
-    Status status = Status::ok;
-    std::string text;
+// The most bytes a source of sourceBytes may decode to: 64 times its size
+// and 1 MiB more (published GeoTIFF grids, DEFLATE with a predictor,
+// decode to at most 5 times theirs), or 24 bytes a record of the caller's
+// record limit, as much memory as the grid it allows.
+std::uint64_t mostDecodedBytes(std::uint64_t sourceBytes, const ReadLimits &limits);
+constexpr std::uint64_t kMostDecodedPerSourceByte = 64;
 
-    Outcome() = default;
-    Outcome(std::string why) : status(why.empty() ? Status::ok : Status::damaged), text(std::move(why)) {}
-    Outcome(const char *why) : Outcome(std::string(why)) {}
-    Outcome(Status s, std::string why) : status(s), text(std::move(why)) {}
-    bool ok() const { return status == Status::ok; }
-};
+// The read limits of an import with these options.
+struct ImportOptions;
+ReadLimits readLimitsFor(const ImportOptions &options);
+
+// What an import step gives (outcome.h): the codes of dravin_import.h.
+using dravin::Outcome;
+using dravin::Status;
 
 // Reads an NTv2 file (either byte order), a GeoTIFF offset grid or a
 // NADCON pair (the .las bytes, then the .los) from its bytes, telling them
@@ -122,8 +125,10 @@ struct ImportOptions {
 
 // The most records a grid of this source may have: maxRecords when given,
 // else the smaller of 200 000 000 (4.8 GB of file) and the larger of
-// 1 000 000 and 4096 times the source's nodes.
+// 1 000 000 and 32 times the source's bytes, so that what a source costs
+// follows its own size (published grids take at most 4 records a byte).
 std::int64_t recordLimit(const SourceGrid &grid, const ImportOptions &options);
+constexpr std::int64_t kRecordsPerSourceByte = 32;
 
 // The lattice and frame of the grid an import writes.
 struct ImportPlan {
@@ -210,6 +215,56 @@ public:
     virtual std::string error() const = 0;
 };
 
+// A grid set (grid_set_format.h): one member a subgrid, on its own
+// lattice, in the source's order (parents before their children).
+struct SetMemberPlan {
+    std::int32_t xMin, yMin;    // the first node, in the member's cells
+    std::int32_t columns, rows; // the subgrid's nodes
+    std::int64_t recordCount;   // with the extra row and the record after it
+};
+struct SetPlan {
+    std::vector<SetMemberPlan> members;
+    std::int64_t records = 0;   // all members together
+    std::int64_t bytes = 0;     // the file's size
+};
+
+// Why a set is written where one lattice is planned: a child that
+// disagrees with its parent on its edges, which one lattice would smear
+// over a cell; "" when none does.
+std::string childDisagreement(const SourceGrid &grid);
+
+// Whether an import writes a set: more than one subgrid, no S, record
+// limit or GPS side asked that only one lattice has, and the single plan
+// refused for its size (its lattice past the automatic limits) or
+// unfaithful at a child's edges.
+bool wantsSet(const SourceGrid &grid, const ImportOptions &options, const Outcome &singlePlan);
+
+// Each subgrid's member, within the record limit.  Returns "" or why not.
+Outcome planSet(const SourceGrid &grid, const ImportOptions &options, SetPlan *plan);
+
+// The set file's bytes, made as they are read: header, directory, then
+// each member's header and records.
+class SetRecords {
+public:
+    SetRecords(const SourceGrid &grid, const SetPlan &plan);
+    std::int64_t size() const { return plan_.bytes; }
+    std::size_t read(unsigned char *out, std::size_t n);
+
+private:
+    void makeNext();
+
+    const SourceGrid &grid_;
+    const SetPlan &plan_;
+    std::vector<unsigned char> pending_;  // the directory, then a member's header or row
+    std::size_t pendingAt_ = 0;
+    std::size_t member_ = 0;
+    std::int64_t row_ = -1;               // -1: the member's header next
+};
+
+// The loaded set against the source's surface at every source node and
+// cell centre, each answered by the member PROJ would take.
+Fidelity measureSetFidelity(const SourceGrid &grid, const dravin::GridSet &set);
+
 // What an import did, for the report.
 struct ImportSummary {
     SourceGrid source;   // its subgrids released once the grid is made
@@ -219,6 +274,8 @@ struct ImportSummary {
     bool planned = false;
     Fidelity fidelity{};
     bool measured = false;
+    bool isSet = false;  // a grid set was written, as setPlan has it
+    SetPlan setPlan;
 };
 
 // The whole import of a source's bytes: read, plan, stream the records

@@ -126,7 +126,17 @@ void fillReport(const imp::ImportSummary &s, long long sourceBytes, DravinImport
     r->source_bytes = sourceBytes;
     r->source_nodes = s.sourceNodes;
     r->subgrids = s.subgrids;
-    if (s.planned) {
+    if (s.planned && s.isSet) {
+        const imp::Extent e = imp::sourceExtent(s.source);
+        r->west = e.west;
+        r->south = e.south;
+        r->east = e.east;
+        r->north = e.north;
+        r->exact_lattice = 1;
+        r->record_count = s.setPlan.records;
+        r->grid_bytes = s.setPlan.bytes;
+        r->set_members = static_cast<int>(s.setPlan.members.size());
+    } else if (s.planned) {
         const imp::ImportPlan &p = s.plan;
         r->west = p.extent.west;
         r->south = p.extent.south;
@@ -186,6 +196,14 @@ const char *takeOptions(const DravinImportOptions *given, imp::ImportOptions *o)
 std::string successText(const imp::ImportSummary &s)
 {
     char text[160];
+    if (s.isSet) {
+        std::snprintf(text, sizeof text,
+                      "a grid set of %d members on their subgrids' lattices, %lld records, largest difference "
+                      "from the source %.3g mm",
+                      static_cast<int>(s.setPlan.members.size()), static_cast<long long>(s.setPlan.records),
+                      s.fidelity.maxMetres * 1000.0);
+        return text;
+    }
     std::snprintf(text, sizeof text, "%lld records at S=%d, largest difference from the source %.3g mm",
                   static_cast<long long>(s.plan.recordCount), s.plan.subdivisions, s.fidelity.maxMetres * 1000.0);
     return text;
@@ -246,7 +264,7 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_file(const char *source_p
         // The source's bytes go once read: the grid is made from its nodes.
         imp::ImportSummary summary;
         std::int64_t sourceBytes = 0;
-        imp::Outcome out = imp::readSourcePath(source_path, &summary.source, imp::ReadLimits(), &sourceBytes);
+        imp::Outcome out = imp::readSourcePath(source_path, &summary.source, imp::readLimitsFor(o), &sourceBytes);
         if (out.ok()) {
             FileSink sink(grid_path);
             out = imp::importRead(o, &sink, &summary);
@@ -284,19 +302,25 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_memory(const void *source
         imp::ImportSummary summary;
         imp::Outcome out = imp::importSource(static_cast<const unsigned char *>(source), source_size, o, &check,
                                              &summary);
-        if (out.ok()) {
+        auto remake = [&](auto &records) {
             MemorySink sink;
-            imp::GridRecords records(summary.source, o, summary.plan);
             if (!sink.open(records.size())) {
                 out = imp::Outcome(imp::Status::outOfMemory, sink.error());
-            } else {
-                unsigned char *bytes = sink.data();
-                const std::size_t n = records.read(bytes, static_cast<std::size_t>(records.size()));
-                if (n != static_cast<std::size_t>(records.size()) || n != check.written)
-                    out = imp::Outcome(imp::Status::outOfMemory, "the grid's bytes came out short");
-                else
-                    *grid = sink.take(grid_size);
+                return;
             }
+            unsigned char *bytes = sink.data();
+            const std::size_t n = records.read(bytes, static_cast<std::size_t>(records.size()));
+            if (n != static_cast<std::size_t>(records.size()) || n != check.written)
+                out = imp::Outcome(imp::Status::outOfMemory, "the grid's bytes came out short");
+            else
+                *grid = sink.take(grid_size);
+        };
+        if (out.ok() && summary.isSet) {
+            imp::SetRecords records(summary.source, summary.setPlan);
+            remake(records);
+        } else if (out.ok()) {
+            imp::GridRecords records(summary.source, o, summary.plan);
+            remake(records);
         }
         fillReport(summary, static_cast<long long>(source_size), report);
         put(message, message_size, out.ok() ? successText(summary) : out.text);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <numeric>
 #include <string>
 
@@ -69,6 +70,8 @@ Frame frameFor(const Extent &e, std::int64_t s, std::int64_t margin)
     return f;
 }
 
+constexpr const char *kPastTheLimit = "more records than the limit";
+
 // Why a frame can't be written: past the lookup's 32-bit indices or past
 // the record limit.  Null when it can.
 const char *tooLarge(const Frame &f, std::int64_t limit)
@@ -78,7 +81,7 @@ const char *tooLarge(const Frame &f, std::int64_t limit)
     if (f.stride > INT32_MAX || f.rows > INT32_MAX || f.rows * f.stride > INT32_MAX)
         return "too large for the grid file's 32-bit sample indices";
     if (f.records > limit)
-        return "more records than the limit";
+        return kPastTheLimit;
     return nullptr;
 }
 
@@ -91,6 +94,31 @@ std::int64_t marginFor(const ImportOptions &o, double shift, std::int64_t s)
         return o.marginCells;
     const std::int64_t hold = 1 + static_cast<std::int64_t>(std::ceil(shift * static_cast<double>(s)));
     return o.fill == Fill::taper ? 2 * hold : hold;
+}
+
+// Why the source asks for S: the edge or spacing of the largest
+// denominator, which S must be a multiple of for every node to be a
+// sample.
+std::string whyNatural(const SourceGrid &g, std::int64_t s)
+{
+    static const char *const kWhat[4] = {"west edge", "south edge", "longitude spacing", "latitude spacing"};
+    std::int64_t most = 0;
+    std::string text;
+    for (const Subgrid &sub : g.subgrids) {
+        const double values[4] = {sub.west, sub.south, sub.lonStep, sub.latStep};
+        for (int i = 0; i < 4; ++i) {
+            const std::int64_t q = denominatorOf(values[i]);
+            if (q <= most)
+                continue;
+            most = q;
+            char value[48];
+            std::snprintf(value, sizeof value, "%.10g", values[i]);
+            text = "S = " + std::to_string(s) + " keeps every source node a sample: subgrid " + sub.name + "'s " +
+                   kWhat[i] + ", " + value + " degrees, is a whole number of 1/" + std::to_string(q) +
+                   " degree";
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -120,8 +148,8 @@ std::int64_t recordLimit(const SourceGrid &g, const ImportOptions &o)
 {
     if (o.maxRecords > 0)
         return o.maxRecords;
-    const std::int64_t nodes = g.nodes();
-    const std::int64_t scaled = nodes < (INT64_MAX >> 12) ? nodes << 12 : INT64_MAX;
+    const std::int64_t bytes = g.sourceBytes > 0 ? g.sourceBytes : 0;
+    const std::int64_t scaled = bytes < INT64_MAX / kRecordsPerSourceByte ? bytes * kRecordsPerSourceByte : INT64_MAX;
     return std::min<std::int64_t>(kAutomaticRecordCeiling, std::max<std::int64_t>(kAutomaticRecordFloor, scaled));
 }
 
@@ -167,9 +195,14 @@ Outcome planSource(const SourceGrid &g, const ImportOptions &o, ImportPlan *plan
         std::string text = "S = " + std::to_string(s) + " gives " + std::to_string(f.records) +
                            " records: " + problem + " (" + std::to_string(limit);
         if (o.maxRecords <= 0)
-            text += ", the automatic limit for a source of " + std::to_string(g.nodes()) +
-                    " nodes; --max-records sets another";
+            text += ", the automatic limit for a source of " + std::to_string(g.sourceBytes) + " bytes";
+        if (f.records < INT64_MAX && problem == kPastTheLimit)
+            text += "; --max-records " + std::to_string(f.records) + " allows it";
+        else if (o.maxRecords <= 0)
+            text += "; --max-records sets another";
         text += ")";
+        if (const std::string why = o.subdivisions <= 0 ? whyNatural(g, s) : ""; !why.empty())
+            text += "; " + why;
         if (t > 0)
             text += "; the largest S that fits is " + std::to_string(t) +
                     ", which resamples the source between its nodes (-S " + std::to_string(t) + ")";

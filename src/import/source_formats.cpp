@@ -13,6 +13,7 @@
 #include "nadcon_reader.h"
 #include "source_readers.h"
 #include "subgrid_index.h"
+#include "surface.h"
 
 namespace dravin::import {
 
@@ -40,6 +41,8 @@ namespace {
 // has nodes no lattice of the file can hold apart.
 constexpr double kFinestSpacing = 1e-6;
 constexpr double kWidestSpacing = 360.0;
+constexpr double kPole = 90.0;
+constexpr double kFarthestLongitude = 360.0;
 
 std::string degreesText(double v)
 {
@@ -64,6 +67,15 @@ std::string checkSubgrids(const SourceGrid &g)
         }
         if (!(std::isfinite(s.west) && std::isfinite(s.south) && std::isfinite(s.east()) && std::isfinite(s.north())))
             return which + "extent not finite";
+        // On the Earth, within the edge tolerance PROJ takes a point by.
+        double lonTolerance, latTolerance;
+        holdingTolerance(s, &lonTolerance, &latTolerance);
+        if (s.south < -kPole - latTolerance || s.north() > kPole + latTolerance)
+            return which + "latitudes " + degreesText(s.south) + " to " + degreesText(s.north()) +
+                   " degrees reach past a pole (90)";
+        if (s.west < -kFarthestLongitude - lonTolerance || s.east() > kFarthestLongitude + lonTolerance)
+            return which + "longitudes " + degreesText(s.west) + " to " + degreesText(s.east()) +
+                   " degrees reach past 360 either way";
         const std::size_t n = static_cast<std::size_t>(s.columns) * static_cast<std::size_t>(s.rows);
         if (s.latShift.size() != n || s.lonShift.size() != n)
             return which + "shifts missing";
@@ -79,6 +91,21 @@ std::int64_t SourceGrid::nodes() const
     for (const Subgrid &s : subgrids)
         n += std::int64_t{s.columns} * s.rows;
     return n;
+}
+
+std::uint64_t mostDecodedBytes(std::uint64_t sourceBytes, const ReadLimits &limits)
+{
+    constexpr std::uint64_t kFloor = std::uint64_t{1} << 20;
+    const std::uint64_t bySize = kMostDecodedPerSourceByte * sourceBytes + kFloor;
+    const std::uint64_t byRecords = limits.maxRecords > 0 ? 24 * static_cast<std::uint64_t>(limits.maxRecords) : 0;
+    return bySize > byRecords ? bySize : byRecords;
+}
+
+ReadLimits readLimitsFor(const ImportOptions &options)
+{
+    ReadLimits limits;
+    limits.maxRecords = options.maxRecords;
+    return limits;
 }
 
 // What every source passes once read, and the index of its subgrids.

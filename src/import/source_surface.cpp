@@ -85,13 +85,11 @@ void cellOf(double a, double v, double low, double step, std::int32_t nodes, std
     *fraction = std::fmin(std::fmax(f, -0.5), 1.5);
 }
 
-bool shiftIn(const SourceGrid &g, double anchorLon, double anchorLat, double lon, double lat, double *dLon,
-             double *dLat)
+// The bilinear shift of subgrid s in the cell that holds the anchor,
+// carried on to (lon, lat).
+void cellShift(const Subgrid &s, double anchorLon, double anchorLat, double lon, double lat, double *dLon,
+               double *dLat)
 {
-    const int at = finest(g, anchorLon, anchorLat);
-    if (at < 0)
-        return false;
-    const Subgrid &s = g.subgrids[static_cast<std::size_t>(at)];
     std::int32_t ix, iy;
     double fx, fy;
     cellOf(anchorLon, lon, s.west, s.lonStep, s.columns, &ix, &fx);
@@ -111,6 +109,15 @@ bool shiftIn(const SourceGrid &g, double anchorLon, double anchorLat, double lon
         m00 * s.latShift[i00] + m10 * s.latShift[i10] + m01 * s.latShift[i01] + m11 * s.latShift[i11];
     *dLon = lonSum * s.unitDegrees;
     *dLat = latSum * s.unitDegrees;
+}
+
+bool shiftIn(const SourceGrid &g, double anchorLon, double anchorLat, double lon, double lat, double *dLon,
+             double *dLat)
+{
+    const int at = finest(g, anchorLon, anchorLat);
+    if (at < 0)
+        return false;
+    cellShift(g.subgrids[static_cast<std::size_t>(at)], anchorLon, anchorLat, lon, lat, dLon, dLat);
     return true;
 }
 
@@ -169,6 +176,11 @@ bool nearestTopLevel(const SourceGrid &g, double lon, double lat, double *atLon,
 }
 
 }  // namespace
+
+void subgridShift(const Subgrid &s, double lon, double lat, double *dLon, double *dLat)
+{
+    cellShift(s, lon, lat, lon, lat, dLon, dLat);
+}
 
 bool sourceShift(const SourceGrid &g, double lon, double lat, double *dLon, double *dLat)
 {

@@ -30,6 +30,10 @@ struct FillReach {
 void filledShift(const SourceGrid &grid, const FillReach &reach, double anchorLon, double anchorLat, double lon,
                  double lat, double *dLon, double *dLat);
 
+// The bilinear shift of one subgrid at (lon, lat), whichever subgrid would
+// answer there; a point beyond its edges takes the edge cell's plane.
+void subgridShift(const Subgrid &s, double lon, double lat, double *dLon, double *dLat);
+
 // The largest shift of any node on either axis, degrees.
 double largestShift(const SourceGrid &grid);
 

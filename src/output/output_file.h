@@ -41,21 +41,6 @@ private:
     std::string error_;
 };
 
-// Writes n bytes as the file at path.  Returns an empty string, or why not.
-inline std::string writeWholeFile(const char *path, const void *data, std::size_t n)
-{
-    OutputFile file;
-    if (file.open(path) && file.write(data, n) && file.commit())
-        return {};
-    return file.error();
-}
-
 }  // namespace dravin
-
-// The tool's commands name them without the namespace.
-namespace tool {
-using dravin::OutputFile;
-using dravin::writeWholeFile;
-}  // namespace tool
 
 #endif

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""`dravin import` on tiny hostile sources, made here byte by byte: each is
-refused with its reason and exit status 1, within 64 MB of peak resident
-memory and 2 seconds, and leaves no output file.  Also: libtiff's own
+"""`dravin import` on hostile sources, made here byte by byte (tiny ones,
+compressed bombs that decode to 1000 times their size, extents off the
+Earth, a projected CRS): each is refused with its reason and exit status 1,
+within 64 MB of peak resident memory and 2 seconds, and leaves no output
+file.  Also: libtiff's own
 reason for damaged compressed data, a report that can't be written
 (exit 2 with the reason), 1600 scattered subgrids imported in seconds, and
 a run of identical per-line errors of convert summed up.
 
     hostile_sources.py DRAVIN WORK_DIR [--no-bounds] [REGRESSIONS_DIR]
 
-With REGRESSIONS_DIR the hostile files are also written there (the fuzz
-targets' regression inputs, tests/fuzz/regressions/{ntv2,geotiff}).  With
+With REGRESSIONS_DIR the hostile files of at most 16 kB are also written
+there (the fuzz targets' regression inputs,
+tests/fuzz/regressions/{ntv2,geotiff,nadcon}).  With
 --no-bounds (a sanitized or unoptimised tool) memory and times are shown,
 not checked.
 """
@@ -20,6 +23,7 @@ import struct
 import subprocess
 import sys
 import time
+import zlib
 
 DRAVIN, WORK = sys.argv[1:3]
 BOUNDED = "--no-bounds" not in sys.argv[3:]
@@ -76,23 +80,28 @@ METADATA = ('<GDALMetadata><Item name="TYPE">HORIZONTAL_OFFSET</Item>'
 
 
 def tiff(width, length, samples=2, tile=None, compression=1, data=b"\0" * 32, scale=(0.25, 0.25),
-         byte_count=None):
-    """A little-endian GeoTIFF of float32 samples: one strip, or one tile of
-    tile x tile pixels; data is the strip's or tile's stored bytes."""
+         byte_count=None, tie=(10.0, 50.0), geokeys=((1025, 2),), striles=1, rows_per_strip=None):
+    """A little-endian GeoTIFF of float32 samples: strips of rows_per_strip
+    rows (one strip by default), or tiles of tile x tile pixels; data is the
+    stored bytes of each of the striles strips or tiles, each its own copy.
+    geokeys are (key, value) pairs held in the key directory."""
+    keys = [1, 1, 0, len(geokeys)]
+    for key, value in sorted(geokeys):
+        keys += [key, 0, 1, value]
     entries = [
         (256, LONG, [width]), (257, LONG, [length]), (258, SHORT, [32] * samples),
         (259, SHORT, [compression]), (262, SHORT, [1]), (277, SHORT, [samples]), (284, SHORT, [1]),
         (339, SHORT, [3] * samples),
         (33550, DOUBLE, [scale[0], scale[1], 0.0]),
-        (33922, DOUBLE, [0.0, 0.0, 0.0, 10.0, 50.0, 0.0]),
-        (34735, SHORT, [1, 1, 0, 1, 1025, 0, 1, 2]),
+        (33922, DOUBLE, [0.0, 0.0, 0.0, tie[0], tie[1], 0.0]),
+        (34735, SHORT, keys),
         (42112, ASCII, METADATA),
     ]
+    offsets, counts = ["DATA"] * striles, [byte_count or len(data)] * striles
     if tile:
-        entries += [(322, LONG, [tile]), (323, LONG, [tile]), (324, LONG, ["DATA"]),
-                    (325, LONG, [byte_count or len(data)])]
+        entries += [(322, LONG, [tile]), (323, LONG, [tile]), (324, LONG, offsets), (325, LONG, counts)]
     else:
-        entries += [(273, LONG, ["DATA"]), (278, LONG, [length]), (279, LONG, [byte_count or len(data)])]
+        entries += [(273, LONG, offsets), (278, LONG, [rows_per_strip or length]), (279, LONG, counts)]
     entries.sort()
     sizes = {SHORT: 2, LONG: 4, DOUBLE: 8, ASCII: 1}
     ifd_at = 8
@@ -114,15 +123,32 @@ def tiff(width, length, samples=2, tile=None, compression=1, data=b"\0" * 32, sc
     out_of_line = sum((len(r) + 1) & ~1 for _, _, _, r, _ in packed if len(r) > 4)
     data_at = extra_at + out_of_line
     for tag, kind, count, raw, values in packed:
-        if values == ["DATA"]:
-            raw = struct.pack("<I", data_at)
+        if values and values[0] == "DATA":
+            raw = b"".join(struct.pack("<I", data_at + i * len(data)) for i in range(len(values)))
         if len(raw) <= 4:
             body += struct.pack("<HHI", tag, kind, count) + raw.ljust(4, b"\0")
         else:
             body += struct.pack("<HHII", tag, kind, count, extra_at + len(extra))
             extra += raw + (b"\0" if len(raw) % 2 else b"")
     body += struct.pack("<I", 0)
-    return b"II*\0" + struct.pack("<I", ifd_at) + body + extra + data
+    return b"II*\0" + struct.pack("<I", ifd_at) + body + extra + data * striles
+
+
+def deflate_zeros(width, rows, samples=2):
+    """A zlib stream of width x rows pixels of float32 zeros, as TIFF's
+    DEFLATE compression stores them: near 1030 to 1."""
+    return zlib.compress(b"\0" * (width * rows * samples * 4), 9)
+
+
+# ---- NADCON -----------------------------------------------------------------
+
+def nadcon(columns, rows, west, south, step):
+    """A NADCON pair (.las, .los) of zero shifts, degrees."""
+    head = (b"hostile".ljust(56) + b"NADGRD  " + struct.pack("<iii", columns, rows, 1)
+            + struct.pack("<fffff", west, step, south, step, 0.0))
+    record = 4 * (columns + 1)
+    body = b"".join(b"\0" * record for _ in range(rows))
+    return head.ljust(record, b"\0") + body
 
 
 # ---- runs -------------------------------------------------------------------
@@ -145,7 +171,7 @@ def save(name, data):
     path = os.path.join(WORK, name)
     with open(path, "wb") as f:
         f.write(data)
-    if REGRESSIONS:
+    if REGRESSIONS and len(data) <= 16384:
         folder = os.path.join(REGRESSIONS, "geotiff" if data[:2] in (b"II", b"MM") else "ntv2")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, name), "wb") as f:
@@ -163,8 +189,8 @@ hostile = [
     # 2 x 2 nodes, 1" apart, shifts of 5000": a margin of 10^4 cells, 3.7 GB.
     ("four-nodes-of-5000-arc-seconds.gsb",
      ntv2([("A", 180000.0, 180001.0, -36000.0, -35999.0, 1.0, 1.0, [(5000.0, 5000.0)] * 4)]),
-     [], r"records: more records than the limit \(1000000, the automatic limit for a source of 4 nodes; "
-         r"--max-records sets another\)"),
+     [], r"records: more records than the limit \(1000000, the automatic limit for a source of 416 bytes; "
+         r"--max-records 466581601 allows it\)"),
     # A 10000 x 10000 image in one tile of a few bytes.
     ("one-tile-of-10000-squared.tif",
      tiff(10000, 10000, tile=10000, compression=8, data=b"\x78\x9c" + b"\0" * 30),
@@ -182,6 +208,60 @@ hostile = [
      tiff(4, 4, compression=8, data=b"\x78\x9c" + b"\0" * 30, byte_count=1 << 30),
      [], r"strip 0 lies past the end of the file"),
 ]
+# Compressed bombs: float32 zeros, DEFLATE at its ceiling.  Published grids
+# (DEFLATE and a floating-point predictor, tiled or in strips) decode to at
+# most 5 times their bytes; these to 1000 times, and each node then asked
+# for thousands of records.  Arc-second spacings: S = 3600.
+ARC_SECOND = 1 / 3600
+hostile += [
+    ("deflate-1000-squared-zeros.tif",
+     tiff(1000, 1000, compression=8, data=deflate_zeros(1000, 1000), scale=(ARC_SECOND, ARC_SECOND),
+          tie=(10.1, 50.9)),
+     [], r"1000 x 1000 pixels of 2 samples \(8000000 bytes\) from a file of \d+ bytes: more than 64 times its "
+         r"size and 1 MiB.*--max-records N lets the samples take 24 N bytes"),
+    ("deflate-3000-squared-zeros-tiled.tif",
+     tiff(3000, 3000, compression=8, tile=512, striles=36, data=deflate_zeros(512, 512),
+          scale=(ARC_SECOND, ARC_SECOND), tie=(10.1, 50.9)),
+     [], r"3000 x 3000 pixels of 2 samples \(72000000 bytes\) from a file of \d+ bytes: more than 64 times"),
+    ("deflate-6000-squared-zeros-in-strips.tif",
+     tiff(6000, 6000, compression=8, rows_per_strip=100, striles=60, data=deflate_zeros(6000, 100),
+          scale=(ARC_SECOND, ARC_SECOND), tie=(10.1, 50.9)),
+     [], r"6000 x 6000 pixels of 2 samples \(288000000 bytes\) from a file of \d+ bytes: more than 64 times"),
+]
+
+# Extents off the Earth, in every reader.
+zeros = lambda n: [(0.0, 0.0)] * n
+hostile += [
+    ("latitude-277777-degrees.gsb",
+     ntv2([("A", 1e9, 1e9 + 3600.0, -36000.0, -32400.0, 3600.0, 3600.0, zeros(4))]),
+     [], r"latitudes 277778 to 277779 degrees reach past a pole \(90\)"),
+    ("latitude-89.5-to-90.5.gsb",
+     ntv2([("A", 89.5 * 3600, 90.5 * 3600, -36000.0, -32400.0, 1800.0, 3600.0, zeros(6))]),
+     [], r"latitudes 89\.5 to 90\.5 degrees reach past a pole"),
+    ("longitude-400-to-401.gsb",
+     ntv2([("A", 180000.0, 183600.0, -401 * 3600.0, -400 * 3600.0, 3600.0, 3600.0, zeros(4))]),
+     [], r"longitudes 400 to 401 degrees reach past 360 either way"),
+    ("north-edge-90.125.tif",
+     tiff(2, 2, data=b"\0" * 32, tie=(10.0, 90.125)),
+     [], r"latitudes 89\.875 to 90\.125 degrees reach past a pole"),
+]
+# The tie points of a projected CRS (UTM 32N here) read as degrees.
+hostile += [
+    ("projected-utm-32n.tif",
+     tiff(2, 2, data=b"\0" * 32, geokeys=((1024, 1), (1025, 2), (3072, 32632))),
+     [], r"its CRS is not geographic \(GTModelTypeGeoKey 1, projected, ProjectedCSTypeGeoKey 32632\)"),
+]
+# 101 x 101 nodes 0.1 degree apart whose edges sit 1/600 degree off the
+# whole degrees: S = 600 and 51.8 million records from 163 kB.
+hostile += [
+    ("edges-at-1-600-degree.gsb",
+     ntv2([("ODD", 40 * 3600 + 6.0, 50 * 3600 + 6.0, -(15 * 3600 + 6.0), -(5 * 3600 + 6.0), 360.0, 360.0,
+            zeros(101 * 101))]),
+     [], r"S = 600 gives 51847201 records: more records than the limit \(\d+, the automatic limit for a source "
+         r"of 163\d\d\d bytes; --max-records 51847201 allows it\); S = 600 keeps every source node a sample: "
+         r"subgrid ODD's west edge, -?5\.001666667 degrees, is a whole number of 1/600 degree"),
+]
+
 for name, data, options, reason in hostile:
     path = save(name, data)
     out = os.path.join(WORK, name + ".grid")
@@ -193,6 +273,33 @@ for name, data, options, reason in hostile:
     check(f"{name}: within {PEAK_MB} MB and {SECONDS} s, nothing written",
           (not BOUNDED or (peak <= PEAK_MB and seconds <= SECONDS)) and not os.path.exists(out),
           f"peak {peak:.1f} MB, {seconds:.2f} s")
+
+# --max-records lets the samples take 24 bytes a record, as the refusal
+# says: the bomb's 8 MB of samples are then read, and its lattice of 13
+# million records is what is refused.
+bomb = os.path.join(WORK, "deflate-1000-squared-zeros.tif")
+code, _, err, seconds, peak = peak_of(["import", "--max-records", "1000000", bomb, bomb + ".grid"])
+check("a DEFLATE bomb read under --max-records 1000000, its lattice refused",
+      code == 1 and re.search(r": S = 3600 gives \d+ records: more records than the limit \(1000000;", err) is not None
+      and not os.path.exists(bomb + ".grid"), f"status {code}, {err.strip()!r}")
+
+# A NADCON pair reaching 90.25 degrees: refused as the others.
+nadcon_path = os.path.join(WORK, "north-90.25.las")
+for path in (nadcon_path, nadcon_path[:-4] + ".los"):
+    with open(path, "wb") as f:
+        f.write(nadcon(23, 3, 10.0, 89.75, 0.25))
+if REGRESSIONS:
+    os.makedirs(os.path.join(REGRESSIONS, "nadcon"), exist_ok=True)
+    with open(os.path.join(REGRESSIONS, "nadcon", "north-90.25"), "wb") as f:
+        f.write(nadcon(23, 3, 10.0, 89.75, 0.25) * 2)
+out = os.path.join(WORK, "north-90.25.grid")
+code, _, err, seconds, peak = peak_of(["import", nadcon_path, out])
+check("NADCON pair reaching 90.25 degrees: refused with its reason",
+      code == 1 and re.search(r"latitudes 89\.75 to 90\.25 degrees reach past a pole", err) is not None,
+      f"status {code}, {err.strip()!r}")
+check("NADCON pair: within bounds, nothing written",
+      (not BOUNDED or (peak <= PEAK_MB and seconds <= SECONDS)) and not os.path.exists(out),
+      f"peak {peak:.1f} MB, {seconds:.2f} s")
 
 # Damaged deflate data: libtiff's own reason, not just "unreadable".
 path = save("deflate-data-damaged.tif", tiff(4, 4, compression=8, data=b"\x78\x9c\xff\xff\xff\xff" + b"\x01" * 26))

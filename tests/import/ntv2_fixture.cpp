@@ -151,4 +151,40 @@ std::vector<Subgrid> nestedFixture()
     return {parent, child};
 }
 
+std::vector<Subgrid> disagreeingFixture()
+{
+    // Each child its own smooth surface, a few tenths of an arc-second off
+    // its parent's at its edges, as a real densification is.
+    auto own = [](double amplitude, double phase) {
+        return [=](double lon, double lat) { return amplitude * std::sin(3 * lon + phase) * std::cos(2 * lat); };
+    };
+    const Subgrid parent = subgridFrom("PARENT", "NONE", 10.0, 50.0, 0.5, 0.5, 9, 7, parentLat, parentLon);
+    auto plus = [](const std::function<double(double, double)> &base, const std::function<double(double, double)> &d,
+                   double offset) {
+        return [=](double lon, double lat) { return base(lon, lat) + d(lon, lat) + offset; };
+    };
+    const Subgrid child = subgridFrom("CHILD", "PARENT", 11.0, 51.0, 0.125, 0.125, 13, 9,
+                                      plus(parentLat, own(0.3, 0.1), 0.2), plus(parentLon, own(0.4, 0.7), -0.3));
+    // A grandchild at 1/32 degree, off its parent again.
+    const Subgrid grand = subgridFrom("GRAND", "CHILD", 11.25, 51.25, 0.03125, 0.03125, 17, 9,
+                                      plus(parentLat, own(0.2, 1.3), 0.6), plus(parentLon, own(0.25, 2.1), 0.1));
+    // A sibling sharing the child's east edge from 51 to 51.5 N: on it the
+    // child, listed first, answers.
+    const Subgrid sibling = subgridFrom("SIBLING", "PARENT", 12.5, 50.5, 0.25, 0.25, 5, 5,
+                                        plus(parentLat, own(0.5, 0.4), -0.4), plus(parentLon, own(0.3, 1.9), 0.5));
+    return {parent, child, grand, sibling};
+}
+
+std::vector<Subgrid> datelineFixture()
+{
+    // A parent across the antimeridian, 170 E to 170 W (190 E), and a
+    // child from 178 E to 178 W off it at its edges.
+    const Subgrid parent = subgridFrom("PARENT", "NONE", 170.0, -20.0, 1.0, 1.0, 21, 11, parentLat, parentLon);
+    const Subgrid child = subgridFrom(
+        "CHILD", "PARENT", 178.0, -16.0, 0.25, 0.25, 17, 9,
+        [](double lon, double lat) { return parentLat(lon, lat) + 0.3 + 0.2 * std::sin(5 * lon); },
+        [](double lon, double lat) { return parentLon(lon, lat) - 0.5 + 0.1 * std::cos(4 * lat); });
+    return {parent, child};
+}
+
 }  // namespace ntv2_fixture

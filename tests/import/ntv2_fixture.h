@@ -31,6 +31,15 @@ Subgrid subgridFrom(const std::string &name, const std::string &parent, double w
 // shifts are the parent's surface plus a bump that vanishes on its edges.
 std::vector<Subgrid> nestedFixture();
 
+// Nested subgrids that one lattice can't hold: the same parent with a
+// child off it at its edges, a grandchild off the child, and a sibling
+// that shares the child's east edge in part.
+std::vector<Subgrid> disagreeingFixture();
+
+// A parent across the antimeridian (170 E to 170 W) and a child on it
+// (178 E to 178 W) off it at its edges.
+std::vector<Subgrid> datelineFixture();
+
 }  // namespace ntv2_fixture
 
 #endif

@@ -4,9 +4,9 @@
 // from its own corpus.  With the tool's own limits throughout, and the
 // memory they allow checked here (heap_peak.h) instead of capping what the
 // target may ask for:
-//   - reading takes at most 32 MB plus 2100 bytes for each byte of input
-//     (a GeoTIFF's samples decode to at most 1024 times the file; a node
-//     takes 8 bytes, a tile or a row buffer no more than its image);
+//   - reading takes at most 32 MB plus 160 bytes for each byte of input
+//     (a GeoTIFF's samples decode to at most 64 times the file and 1 MiB;
+//     a node takes 8 bytes, a tile or a row buffer no more than its image);
 //   - a refused source leaves no subgrid; an accepted one has consistent
 //     subgrids whose surface is finite at their nodes;
 //   - the plan keeps to the record limit the source's nodes allow;
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     heap_peak::reset();
     const imp::Outcome read = imp::readSource(data, size, &g);
     if (counted)
-        require(heap_peak::peakSinceReset() <= 32 * kMB + 2100 * static_cast<std::int64_t>(size));
+        require(heap_peak::peakSinceReset() <= 32 * kMB + 160 * static_cast<std::int64_t>(size));
     if (!read.ok()) {
         require(g.subgrids.empty() && !read.text.empty());
         return 0;

@@ -1,7 +1,7 @@
 # Installs the build tree BUILD_DIR into a fresh prefix under WORK_DIR, checks
-# what landed there, then builds two C consumers against that prefix alone,
-# one through find_package(Dravin CONFIG) and one through pkg-config, and
-# runs them.
+# what landed there, then builds C consumers against that prefix alone,
+# through find_package(Dravin CONFIG) and through pkg-config, and runs
+# them.
 #
 # Inputs (-D): BUILD_DIR, WORK_DIR, SOURCE_DIR (this folder), CONFIG,
 # GENERATOR, MAKE_PROGRAM, C_COMPILER, LIBDIR, INCLUDEDIR, READELF.
@@ -50,7 +50,10 @@ foreach(f
     "${LIBDIR}/libDravin.so.1.0.0"
     "${INCLUDEDIR}/dravin_grid.h"
     "${LIBDIR}/pkgconfig/dravin-grid.pc"
-    "${LIBDIR}/libDravinGrid.so.1.0.0")
+    "${LIBDIR}/libDravinGrid.so.1.0.0"
+    "${INCLUDEDIR}/dravin_import.h"
+    "${LIBDIR}/pkgconfig/dravin-import.pc"
+    "${LIBDIR}/libDravinImport.so.1.0.0")
   if(NOT EXISTS "${prefix}/${f}" OR IS_SYMLINK "${prefix}/${f}")
     message(FATAL_ERROR "not installed as a file: ${prefix}/${f}")
   endif()
@@ -150,6 +153,15 @@ set(pc_grid_exe "${WORK_DIR}/pkg_config_grid_consumer")
 run("building the pkg-config grid consumer"
   "${C_COMPILER}" -std=c99 -pedantic -Wall -Wextra -Werror "${SOURCE_DIR}/grid_consumer.c" -o "${pc_grid_exe}"
   ${pc_grid_flags} -lm "-Wl,-rpath,${libdir}")
+run("pkg-config --cflags --libs dravin-import" "${PKG_CONFIG}" --cflags --libs dravin-import)
+separate_arguments(pc_import_flags UNIX_COMMAND "${run_output}")
+if(NOT "-lDravinImport" IN_LIST pc_import_flags OR NOT "-I${prefix}/${INCLUDEDIR}" IN_LIST pc_import_flags)
+  message(FATAL_ERROR "pkg-config dravin-import does not give this prefix's library: ${pc_import_flags}")
+endif()
+set(pc_import_exe "${WORK_DIR}/pkg_config_import_consumer")
+run("building the pkg-config import consumer"
+  "${C_COMPILER}" -std=c99 -pedantic -Wall -Wextra -Werror "${SOURCE_DIR}/import_consumer.c" -o "${pc_import_exe}"
+  ${pc_import_flags} "-Wl,-rpath,${libdir}")
 set(pc_exe "${WORK_DIR}/pkg_config_consumer")
 run("building the pkg-config consumer"
   "${C_COMPILER}" -std=c99 -pedantic -Wall -Wextra -Werror ${pc_cflags}
@@ -177,3 +189,4 @@ endforeach()
 foreach(exe "${fp_grid_exe}" "${pc_grid_exe}")
   run_consumer("${exe}" libDravinGrid.so.1 "dravin grid consumer: all checks passed")
 endforeach()
+run_consumer("${pc_import_exe}" libDravinImport.so.1 "dravin import consumer: all checks passed")

@@ -48,7 +48,8 @@ TEST_F(ProjAgreement, hgridshift_on_the_export_matches_getMas)
         SCOPED_TRACE("S=" + std::to_string(l.s) + " x " + std::to_string(l.xMin) + ".." + std::to_string(l.xMax));
         testing_state::loadWithModel(fixture::makeGrid(l.s, l.xMin, l.xMax, l.yMin, l.yMax, true));
         const std::string gsb = fixture::writeTempFile("export.gsb", "");
-        ASSERT_EQ(dravin::writeNtv2File(dravin::gLoadedGrid, gsb), "");
+        const dravin::Outcome written = dravin::writeNtv2File(dravin::gLoadedGrid, gsb);
+        ASSERT_TRUE(written.ok()) << written.text;
         char *absolute = ::realpath(gsb.c_str(), nullptr);
         ASSERT_NE(absolute, nullptr);
         PJ *p = proj_test::degreesGridShift(ctx_, absolute);

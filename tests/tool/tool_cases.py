@@ -625,11 +625,13 @@ def info_cases():
                if line.startswith("refused: ")]
         check(f"info refuses {os.path.basename(name)}", status == 1 and got == reasons
               and not out.endswith(b"ok\n"), (status, got, err))
-        # The tool's reasons are the library's: convert fails to load it
-        # with the first of them (the grid API names no record).
-        status, out, err = run(["convert", "-g", path, "10", "50"])
-        check(f"convert refuses {os.path.basename(name)}", status == 2
-              and re.sub(r"record \d+:? ", "", reasons[0]) in err, err)
+        # The tool's reasons are the library's, and a grid that does not
+        # load is told in the same words by every command that loads one:
+        # the first reason, with its record.
+        for args in (["convert", "-g", path, "10", "50"], ["export", "--ntv2", path, work("refused.gsb")]):
+            status, out, err = run(args)
+            check(f"{args[0]} refuses {os.path.basename(name)}", status == 2 and out == b""
+                  and err == f"dravin {args[0]}: cannot load grid {path}: {reasons[0]}\n", (status, err))
 
     # One rule for a file that can't be read, in every command: a
     # directory or a missing file, exit status 2 and the system's reason.
@@ -747,6 +749,34 @@ def make_cases():
         status, out, err = run(["make", "-S", s_arg] + args + [src, out_path])
         if message is None:
             check(f"make takes {name} {args}", status == 0 and os.path.exists(out_path), (status, err))
+        else:
+            check(f"make refuses {name}", status == 1 and re.search(message, err)
+                  and not os.path.exists(out_path), (status, err))
+
+    # Samples on the Earth only: a table up to the pole (its extra row at
+    # 90) makes a grid; one past the pole or past 360 degrees of longitude
+    # makes none.
+    def lattice_table(s, x0, x1, y0, y1):
+        lines = []
+        for r in range((y1 - y0) * s + 2):
+            for c in range((x1 - x0) * s if r <= (y1 - y0) * s else 1):
+                x, y = x0 + c / s, y0 + r / s
+                lines.append("%r,%r,%r,%r" % (x, y, x + 1e-4, y - 1e-4))
+        return lines
+    for name, bounds, message in (
+            ("to_the_pole.csv", (10, 12, 88, 90), None),
+            ("past_the_pole.csv", (10, 12, 89, 91), r"past_the_pole\.csv: samples at latitudes 89 to 91 degrees "
+                                                    r"reach past a pole \(90\)"),
+            ("past_the_south_pole.csv", (10, 12, -91, -89), r"latitudes -91 to -89 degrees reach past a pole"),
+            ("past_360.csv", (359, 362, 10, 12), r"past_360\.csv: samples at longitudes 359 to 361\.5 degrees "
+                                                 r"reach past 360 either way")):
+        src = write(name, "\n".join(lattice_table(2, *bounds)) + "\n")
+        out_path = work(name + ".grid")
+        if os.path.exists(out_path):
+            os.remove(out_path)
+        status, out, err = run(["make", "-S", "2", src, out_path])
+        if message is None:
+            check(f"make takes {name}", status == 0 and os.path.exists(out_path), (status, err))
         else:
             check(f"make refuses {name}", status == 1 and re.search(message, err)
                   and not os.path.exists(out_path), (status, err))

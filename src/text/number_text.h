@@ -1,6 +1,8 @@
-// Numbers as text: locale-independent parsing and shortest or fixed output.
-#ifndef DRAVIN_TOOL_NUMBER_TEXT_H
-#define DRAVIN_TOOL_NUMBER_TEXT_H
+// Numbers as text: locale-independent parsing and shortest or fixed output,
+// the tool's (a library of its own so that the benchmark measures the very
+// code the tool runs).
+#ifndef DRAVIN_NUMBER_TEXT_H
+#define DRAVIN_NUMBER_TEXT_H
 
 #include <string_view>
 

@@ -1,0 +1,35 @@
+# sf's geometries: every coordinate array of an sfc converted in one pass
+# of C over a copy, the geometry types, Z and M kept.
+
+# The sf CRS of a system the grid names, when it names one as an authority
+# and code ("EPSG:4258"); NULL for a name alone ("ETRS89") or none.
+system_crs <- function(system) {
+  if (!grepl("^[A-Za-z]+:[0-9]+$", system)) return(NULL)
+  crs <- tryCatch(suppressWarnings(sf::st_crs(system)), error = function(e) NULL)
+  if (is.null(crs) || is.na(crs)) NULL else crs
+}
+
+st_dravin <- function(x, grid, direction = c("to_mas", "to_gps"), exact = TRUE, threads = 1L) {
+  if (!requireNamespace("sf", quietly = TRUE))
+    stop("st_dravin needs the sf package", call. = FALSE)
+  direction <- match.arg(direction)
+  if (inherits(x, "sf")) {
+    sf::st_geometry(x) <- st_dravin(sf::st_geometry(x), grid, direction, exact, threads)
+    return(x)
+  }
+  if (!inherits(x, "sfc")) stop("x must be an sf or sfc object", call. = FALSE)
+  grid <- checked_grid(grid)
+  code <- if (direction == "to_mas") "to_mas" else if (check_flag(exact, "exact")) "to_gps_exact" else "to_gps"
+  info <- grid_info(grid)
+  from <- system_crs(if (direction == "to_mas") info$gps_system else info$mas_system)
+  to <- system_crs(if (direction == "to_mas") info$mas_system else info$gps_system)
+  crs <- sf::st_crs(x)
+  if (!is.null(from) && !is.na(crs) && crs != from)
+    warning(sprintf("x's CRS is not %s, the system the grid converts from", from$input), call. = FALSE)
+
+  geometries <- converged(.Call(C_dravin_r_convert_tree, grid, directions[[code]], unclass(x),
+                                check_threads(threads)))
+  for (a in c("bbox", "crs", "precision", "n_empty", "z_range", "m_range", "classes"))
+    attr(geometries, a) <- NULL
+  sf::st_sfc(geometries, crs = if (is.null(to)) crs else to, precision = sf::st_precision(x))
+}

@@ -1,0 +1,4 @@
+library(testthat)
+library(dravin)
+
+test_check("dravin")

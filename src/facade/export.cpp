@@ -1,0 +1,39 @@
+// A grid in another format: the window its export covers, the writer's
+// bytes, and the file, for dravin_grid_export and dravin export alike.
+#include <new>
+
+#include "export_window.h"
+#include "geotiff_writer.h"
+#include "grid_facade.h"
+#include "grid_object.h"
+#include "ntv2_writer.h"
+#include "output_file.h"
+
+namespace dravin::facade {
+
+Outcome exportBytes(const DravinGrid &grid, int format, const std::string &name, std::vector<unsigned char> *bytes)
+{
+    // An imported grid goes out with its systems' names and over the
+    // source's extent only, not its margins.
+    const ExportWindow window = exportWindow(grid.grid, grid.hasArea ? &grid.area : nullptr);
+    if (format == DRAVIN_EXPORT_NTV2) {
+        *bytes = ntv2Bytes(grid.grid, window);
+        return Outcome();
+    }
+    return geotiffBytes(grid.grid, window, name.empty() ? "dravin" : name, bytes);
+}
+
+Outcome exportFile(const DravinGrid &grid, int format, const char *path, const std::string &name,
+                   bool programSignals)
+{
+    std::vector<unsigned char> bytes;
+    if (Outcome made = exportBytes(grid, format, name, &bytes); !made.ok())
+        return made;
+    dravin::OutputFile file(programSignals ? dravin::OutputFile::Signals::handled
+                                           : dravin::OutputFile::Signals::untouched);
+    if (file.open(path) && file.write(bytes.data(), bytes.size()) && file.commit())
+        return Outcome();
+    return Outcome(Status::cannotWrite, file.error());
+}
+
+}  // namespace dravin::facade
