@@ -114,15 +114,7 @@ constexpr bool kPrefetchLargeGrids = true;
 __attribute__((target("avx2"))) std::size_t convertAvx2(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
                   std::size_t count, const AreaLanes *area, signed char *status)
 {
-    const bool toMas = direction == Direction::toMas;
-    if (area != nullptr)
-        return toMas ? avx2::convertRunInArea<false>(grid, arrays, first, count, *area, status)
-                     : avx2::convertRunInArea<true>(grid, arrays, first, count, *area, status);
-    if (toMas)
-        avx2::convertRun<false>(grid, arrays, first, count);
-    else
-        avx2::convertRun<true>(grid, arrays, first, count);
-    return 0;
+    return avx2::convertLanes(grid, direction, arrays, first, count, area, status);
 }
 
 }  // namespace dravin::grid_api

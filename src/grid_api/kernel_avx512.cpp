@@ -152,15 +152,7 @@ constexpr bool kPrefetchLargeGrids = false;
 __attribute__((target("avx512f,avx512dq"))) std::size_t convertAvx512(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
                   std::size_t count, const AreaLanes *area, signed char *status)
 {
-    const bool toMas = direction == Direction::toMas;
-    if (area != nullptr)
-        return toMas ? avx512::convertRunInArea<false>(grid, arrays, first, count, *area, status)
-                     : avx512::convertRunInArea<true>(grid, arrays, first, count, *area, status);
-    if (toMas)
-        avx512::convertRun<false>(grid, arrays, first, count);
-    else
-        avx512::convertRun<true>(grid, arrays, first, count);
-    return 0;
+    return avx512::convertLanes(grid, direction, arrays, first, count, area, status);
 }
 
 }  // namespace dravin::grid_api

@@ -407,3 +407,19 @@ LANE_FN std::size_t convertRunInArea(const OffsetGrid &g, const PointArrays &a, 
                                       area, status + (blocked - first));
     return toRule;
 }
+
+// The kernel's one entry: the frame's answer (area null), or the defined
+// area's with the statuses.
+LANE_FN std::size_t convertLanes(const OffsetGrid &grid, Direction direction, const PointArrays &arrays,
+                                 std::size_t first, std::size_t count, const AreaLanes *area, signed char *status)
+{
+    const bool toMas = direction == Direction::toMas;
+    if (area != nullptr)
+        return toMas ? convertRunInArea<false>(grid, arrays, first, count, *area, status)
+                     : convertRunInArea<true>(grid, arrays, first, count, *area, status);
+    if (toMas)
+        convertRun<false>(grid, arrays, first, count);
+    else
+        convertRun<true>(grid, arrays, first, count);
+    return 0;
+}

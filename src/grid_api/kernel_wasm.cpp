@@ -98,15 +98,7 @@ constexpr bool kPrefetchLargeGrids = false;
 std::size_t convertWasm(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
                   std::size_t count, const AreaLanes *area, signed char *status)
 {
-    const bool toMas = direction == Direction::toMas;
-    if (area != nullptr)
-        return toMas ? wasm::convertRunInArea<false>(grid, arrays, first, count, *area, status)
-                     : wasm::convertRunInArea<true>(grid, arrays, first, count, *area, status);
-    if (toMas)
-        wasm::convertRun<false>(grid, arrays, first, count);
-    else
-        wasm::convertRun<true>(grid, arrays, first, count);
-    return 0;
+    return wasm::convertLanes(grid, direction, arrays, first, count, area, status);
 }
 
 }  // namespace dravin::grid_api
