@@ -2,8 +2,8 @@
 # The SQLite extension's stage: the module and the grid API's reference
 # points built in the optimised build (build-tests, or the build named), then
 # the GeoPackage tests through the sqlite3 shell, Debian's Python and
-# ogr2ogr.  The blob reader's and the connection's GoogleTest suites run in
-# that build's ctest.
+# ogr2ogr, and the recipes of docs/recipes.md.  The blob reader's and the
+# connection's GoogleTest suites run in that build's ctest.
 #
 #     bash sqlite/run-tests.sh [BUILD]
 set -euo pipefail
@@ -11,4 +11,5 @@ cd "$(dirname "$0")/.."
 build=${1:-build-tests}
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"${DRAVIN_JOBS:-4}" --target dravin_sqlite dravin_sqlite_grid_points
-DRAVIN_BUILD=$build /usr/bin/python3 -m pytest -q -p no:cacheprovider sqlite/tests
+# -rs: a recipe skipped for want of QGIS or sf says so.
+DRAVIN_BUILD=$build /usr/bin/python3 -m pytest -q -rs -p no:cacheprovider sqlite/tests

@@ -89,7 +89,7 @@ const ratio = proj4Ms / dravinMs;
 const rate = (ms) => `${(kPoints / ms / 1000).toFixed(2)} M points/s`;
 console.log(`toMas, ${kPoints} points, best of ${kRuns}: ${dravinMs.toFixed(1)} ms (${rate(dravinMs)})`);
 console.log(`proj4 ${proj4.version ?? ''} nadgrid forward, the same points: ${proj4Ms.toFixed(1)} ms (${rate(proj4Ms)})`);
-console.log(`ratio ${ratio.toFixed(1)}x (goal >= 8): ${verdict(ratio >= 8)}; ` +
+console.log(`ratio ${ratio.toFixed(1)}x (goal >= 10): ${verdict(ratio >= 10)}; ` +
   `largest difference between the two ${largest.toExponential(2)} degrees`);
 grid.close();
 process.exitCode = sizeMet ? 0 : 1;

@@ -2,11 +2,9 @@
 // the same bits as the native library.  Grids come as bytes; nothing here
 // reads files or the network except the module itself.
 
-const kBadArgument = -1; // DRAVIN_BAD_ARGUMENT
-const kOutOfMemory = -4; // DRAVIN_OUT_OF_MEMORY
-const kInfoSlots = 18; // wasm/grid_info.cpp
-const kNameBytes = 32;
-const kToMas = 0, kToGps = 1, kToGpsExact = 2; // DRAVIN_TO_*
+// Every number the modules' memory and calls take, from the headers.
+import { kFill, kGiven, kGps, kGrid, kImport, kImportResult, kInfo } from '../dist/abi.js';
+
 // Points per call into the module: its scratch arrays stay small whatever
 // the caller passes.
 const kChunk = 32768;
@@ -104,7 +102,7 @@ class Library {
 
   alloc(size) {
     const p = this.e.malloc(Math.max(size, 1));
-    if (p === 0) throw new DravinError(kOutOfMemory, this.statusText(kOutOfMemory), null, this.api);
+    if (p === 0) throw new DravinError(kGrid.outOfMemory, this.statusText(kGrid.outOfMemory), null, this.api);
     return p;
   }
 
@@ -168,7 +166,7 @@ export class Grid {
       heap.set(xs.subarray(first, first + count), px / 8);
       heap.set(ys.subarray(first, first + count), py / 8);
       const status = kernel(handle, count, px, py, pox, poy, pb);
-      if (status !== 0) throw new DravinError(status, status === kBadArgument ? 'bad argument' : 'failed');
+      if (status !== kGrid.ok) throw new DravinError(status, status === kGrid.badArgument ? 'bad argument' : 'failed');
       heap = lib.heapF64();
       outX.set(heap.subarray(pox / 8, pox / 8 + count), first);
       outY.set(heap.subarray(poy / 8, poy / 8 + count), first);
@@ -193,7 +191,7 @@ export class Grid {
    * other passes through unchanged.  `status`: see toGps.
    */
   toMas(x, y, options = {}) {
-    return this._convertIn(kToMas, x, y, options.status);
+    return this._convertIn(kGrid.toMas, x, y, options.status);
   }
 
   /**
@@ -204,7 +202,7 @@ export class Grid {
    * 2 not converged (exact only).
    */
   toGps(x, y, options = {}) {
-    return this._convertIn(options.exact ? kToGpsExact : kToGps, x, y, options.status);
+    return this._convertIn(options.exact ? kGrid.toGpsExact : kGrid.toGps, x, y, options.status);
   }
 
   /** 1 where a GPS point lies in the defined area (toMas converts it), else 0. */
@@ -226,28 +224,30 @@ export class Grid {
 }
 
 function readInfo(lib, handle) {
-  const p = lib.alloc(8 * kInfoSlots + 2 * kNameBytes);
+  const p = lib.alloc(8 * kInfo.slots + 2 * kInfo.nameBytes);
   try {
-    const names = p + 8 * kInfoSlots;
+    const names = p + 8 * kInfo.slots;
     lib.e.dravin_js_info(handle, p, names);
-    const v = lib.heapF64().slice(p / 8, p / 8 + kInfoSlots);
-    const text = (at) => readText(lib, at, kNameBytes);
-    const fromSource = v[15] === 1;
+    const all = lib.heapF64().slice(p / 8, p / 8 + kInfo.slots);
+    const v = (name) => all[kInfo[name]];
+    const text = (at) => readText(lib, at, kInfo.nameBytes);
+    const fromSource = v('fromSource') === 1;
     return Object.freeze({
-      subdivisions: v[0],
-      recordCount: v[1],
-      bounds: Object.freeze({ xMin: v[2], xMax: v[3], yMin: v[4], yMax: v[5] }),
+      subdivisions: v('subdivisions'),
+      recordCount: v('recordCount'),
+      bounds: Object.freeze({ xMin: v('xMin'), xMax: v('xMax'), yMin: v('yMin'), yMax: v('yMax') }),
       // The accepted range of the lookup: xFirst <= x <= xLast and
       // yFirst <= y <= yLast.
-      range: Object.freeze({ xFirst: v[6], xLast: v[7], yFirst: v[8], yLast: v[9] }),
+      range: Object.freeze({ xFirst: v('xFirst'), xLast: v('xLast'), yFirst: v('yFirst'), yLast: v('yLast') }),
       // Where the grid converts: an imported grid's source extent (edges
       // widened by the tolerance), else the accepted range.
       definedArea: Object.freeze({
-        west: v[10], south: v[11], east: v[12], north: v[13], tolerance: v[14], fromSource,
-        wrapsLongitude: v[16] === 1,
+        west: v('west'), south: v('south'), east: v('east'), north: v('north'), tolerance: v('tolerance'),
+        fromSource, wrapsLongitude: v('wrapsLongitude') === 1,
       }),
       // The systems of an imported grid; null for others.
-      names: fromSource ? Object.freeze({ gps: text(names), mas: text(names + kNameBytes), gpsIsSourceTarget: v[17] === 1 })
+      names: fromSource
+        ? Object.freeze({ gps: text(names), mas: text(names + kInfo.nameBytes), gpsIsSourceTarget: v('gpsIsSourceTarget') === 1 })
         : null,
     });
   } finally {
@@ -286,13 +286,6 @@ export async function openGrid(bytes, options = {}) {
   }
 }
 
-const kImportOk = 0;
-const kMessageBytes = 1024;
-const kFill = { edge: 0, zero: 1, taper: 2 }; // DRAVIN_IMPORT_FILL_*
-const kGps = { source: 0, target: 1 }; // DRAVIN_IMPORT_GPS_*
-// The options as wasm/import_call.cpp takes them, each with its bit there.
-const kImportOptions = ['subdivisions', 'marginCells', 'fill', 'gps', 'maxRecords', 'maxErrorMetres'];
-
 function importModule(options) {
   if (!importPromise) {
     importPromise = instantiate(options.importWasm, 'dravin-import.wasm');
@@ -320,21 +313,24 @@ export async function importGrid(bytes, options = {}) {
   const fill = choice(kFill, options.fill), gps = choice(kGps, options.gps);
   if (fill === undefined) throw new TypeError(`fill must be 'taper', 'edge' or 'zero', not ${options.fill}`);
   if (gps === undefined) throw new TypeError(`gps must be 'source' or 'target', not ${options.gps}`);
+  // Only the options given are set, over the library's defaults.
   let given = 0;
-  kImportOptions.forEach((name, bit) => { if (options[name] !== undefined) given |= 1 << bit; });
+  for (const [name, bit] of Object.entries(kGiven)) if (options[name] !== undefined) given |= bit;
   const lib = await importModule(options);
   const e = lib.e;
   let source = 0, out = 0, trapped = false;
   try {
     source = lib.alloc(data.length);
-    out = lib.alloc(8 + kMessageBytes); // grid pointer, size, message
+    out = lib.alloc(kImportResult.bytes);
     lib.heapU8().set(data, source);
     const status = e.dravin_js_import(source, data.length, given, options.subdivisions ?? 0, options.marginCells ?? 0,
-      fill, gps, options.maxRecords ?? 0, options.maxErrorMetres ?? 0, out, out + 4, out + 8, kMessageBytes);
-    const message = readText(lib, out + 8, kMessageBytes);
-    if (status !== kImportOk)
+      fill, gps, options.maxRecords ?? 0, options.maxErrorMetres ?? 0, out);
+    const message = readText(lib, out + kImportResult.message, kImportResult.messageBytes);
+    if (status !== kImport.ok)
       throw new DravinError(e.dravin_import_status(status), message, 'cannot import grid', 'import');
-    const [grid, size] = new Uint32Array(lib.e.memory.buffer, out, 2);
+    const words = new DataView(lib.e.memory.buffer);
+    const grid = words.getUint32(out + kImportResult.grid, true);
+    const size = words.getUint32(out + kImportResult.gridSize, true);
     const result = lib.heapU8().slice(grid, grid + size);
     e.dravin_import_free(grid);
     return result;
@@ -344,7 +340,7 @@ export async function importGrid(bytes, options = {}) {
     if (error instanceof WebAssembly.RuntimeError) {
       trapped = true;
       importPromise = null;
-      throw new DravinError(kOutOfMemory, `the importer stopped: ${error.message}`, 'cannot import grid', 'import');
+      throw new DravinError(kGrid.outOfMemory, `the importer stopped: ${error.message}`, 'cannot import grid', 'import');
     }
     throw error;
   } finally {

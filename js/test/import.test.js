@@ -65,6 +65,10 @@ test('importGrid refuses what is no grid it can read, with the importer\'s code 
   for (const [bytes, code, text, options] of [
     [new Uint8Array(100), -5, /neither NTv2/], // DRAVIN_UNKNOWN_FORMAT
     [tiff, -5, /GeoTIFF: this build has no libtiff/],
+    // Options that are no whole number of their C type: refused, not wrapped
+    // round to 3 or cut to 2 (DRAVIN_BAD_ARGUMENT).
+    [new Uint8Array(100), -1, /marginCells is out of range/, { marginCells: 2 ** 32 + 3 }],
+    [new Uint8Array(100), -1, /subdivisions is out of range/, { subdivisions: 2.5 }],
     ...(ntv2 ? [[ntv2.subarray(0, 500), -6, /file ends inside/]] : []), // DRAVIN_SOURCE_DAMAGED
     ...(ntv2 ? [[ntv2, -8, /./, { maxErrorMetres: 1e-12 }]] : []), // DRAVIN_NOT_FAITHFUL
     // More memory than a WebAssembly module can have (a loaded grid of 4.5

@@ -1,39 +1,13 @@
 // What a grid holds, for the package's script: the numbers of
-// dravin_grid_info() and dravin_grid_area() at fixed places of an array of
-// doubles and the area's two names side by side, so that the script need
-// not know the C records' layout.
+// dravin_grid_info() and dravin_grid_area() at the places of js_layout.h
+// in an array of doubles and the area's two names side by side, so that
+// the script need not know the C records' layout.
 #include <cstring>
 
 #include "dravin_grid.h"
+#include "js_layout.h"
 
-namespace {
-
-// The places, as src/dravin.js reads them.
-enum InfoSlot {
-    kSubdivisions,
-    kRecordCount,
-    kXMin,
-    kXMax,
-    kYMin,
-    kYMax,
-    kXFirst,
-    kXLast,
-    kYFirst,
-    kYLast,
-    kWest,
-    kSouth,
-    kEast,
-    kNorth,
-    kTolerance,
-    kFromSource,
-    kWrapsLongitude,
-    kGpsIsSourceTarget,
-    kInfoSlots
-};
-
-constexpr int kNameBytes = 32;  // each name, NUL-terminated
-
-}  // namespace
+using namespace js;
 
 // out: kInfoSlots doubles; names: the GPS system's name, then the Mas
 // system's, kNameBytes each.

@@ -1,46 +1,75 @@
 // The import for the package's script: dravin_import_memory() with its
-// options given one by one, so that the script need not know the C
-// record's layout.
+// options given one by one over the library's defaults, so that the script
+// need not know the C record's layout, and its result in js_layout.h's
+// record.
+#include <climits>
+#include <cstdio>
+
 #include "dravin_import.h"
+#include "js_layout.h"
 #include "status_table.h"
 
 namespace {
 
-// Which options the script gives; the others keep their defaults.
-enum GivenOption {
-    kSubdivisions = 1,
-    kMarginCells = 2,
-    kFill = 4,
-    kGps = 8,
-    kMaxRecords = 16,
-    kMaxErrorMetres = 32,
-};
+// v as a whole number from lo to hi, or false.
+bool whole(double v, double lo, double hi, long long *out)
+{
+    if (!(v >= lo && v <= hi) || static_cast<double>(static_cast<long long>(v)) != v)
+        return false;
+    *out = static_cast<long long>(v);
+    return true;
+}
 
 }  // namespace
 
-// given: the GivenOption bits of the options that follow; fill and gps as
-// DRAVIN_IMPORT_FILL_* and DRAVIN_IMPORT_GPS_*.  The rest as for
-// dravin_import_memory().
+// given: the js::GivenOption bits of the options that follow, each a
+// number as the script has it (fill and gps as DRAVIN_IMPORT_FILL_* and
+// DRAVIN_IMPORT_GPS_*); one that is no whole number of its field's type
+// is refused here, before it could wrap round.  The source as for
+// dravin_import_memory(); on success result->grid holds the grid's bytes;
+// result->message always holds the message.
 extern "C" DRAVIN_IMPORT_API int dravin_js_import(const void *source, size_t source_size, int given,
-                                                  int subdivisions, int margin_cells, int fill, int gps,
-                                                  double max_records, double max_error_metres, void **grid,
-                                                  size_t *grid_size, char *message, size_t message_size)
+                                                  double subdivisions, double margin_cells, double fill,
+                                                  double gps, double max_records, double max_error_metres,
+                                                  js::ImportResult *result)
 {
+    result->grid = nullptr;
+    result->grid_size = 0;
     DravinImportOptions options;
     dravin_import_default_options(&options);
-    if (given & kSubdivisions)
-        options.subdivisions = subdivisions;
-    if (given & kMarginCells)
-        options.margin_cells = margin_cells;
-    if (given & kFill)
-        options.fill = fill;
-    if (given & kGps)
-        options.gps = gps;
-    if (given & kMaxRecords)
-        options.max_records = static_cast<long long>(max_records);
-    if (given & kMaxErrorMetres)
+    const struct {
+        int bit;
+        double value;
+        int *field;
+        const char *refusal;
+    } ints[] = {
+        {js::kGivenSubdivisions, subdivisions, &options.subdivisions, "subdivisions is out of range"},
+        {js::kGivenMarginCells, margin_cells, &options.margin_cells, "marginCells is out of range"},
+        {js::kGivenFill, fill, &options.fill, "fill is out of range"},
+        {js::kGivenGps, gps, &options.gps, "gps is out of range"},
+    };
+    long long v = 0;
+    for (const auto &o : ints) {
+        if ((given & o.bit) == 0)
+            continue;
+        if (!whole(o.value, INT_MIN, INT_MAX, &v)) {
+            std::snprintf(result->message, sizeof result->message, "%s", o.refusal);
+            return DRAVIN_IMPORT_BAD_ARGUMENT;
+        }
+        *o.field = static_cast<int>(v);
+    }
+    if (given & js::kGivenMaxRecords) {
+        // Within long long (2^63 is about 9.22e18).
+        if (!whole(max_records, -9.2e18, 9.2e18, &v)) {
+            std::snprintf(result->message, sizeof result->message, "maxRecords is out of range");
+            return DRAVIN_IMPORT_BAD_ARGUMENT;
+        }
+        options.max_records = v;
+    }
+    if (given & js::kGivenMaxErrorMetres)
         options.max_error_metres = max_error_metres;
-    return dravin_import_memory(source, source_size, &options, grid, grid_size, nullptr, message, message_size);
+    return dravin_import_memory(source, source_size, &options, &result->grid, &result->grid_size, nullptr,
+                                result->message, sizeof result->message);
 }
 
 // The one text call of the one list of statuses, which the grid library

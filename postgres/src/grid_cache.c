@@ -1,7 +1,7 @@
 /*
  * grid_cache.c -- grids opened once per backend and kept: a name is looked
  * up in dravin.grid_directory; its file is checked once a statement and
- * reopened when it changed.
+ * reopened when it changed (the rule of src/grid_file/grid_file.h).
  */
 #include "postgres.h"
 
@@ -10,22 +10,14 @@
 #include "access/xact.h"
 
 #include "dravin_pg.h"
-
-/* What tells one version of a file from another. */
-typedef struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    struct timespec modified;
-    struct timespec changed;
-} FileIdentity;
+#include "grid_file.h"
 
 typedef struct CachedGrid {
     struct CachedGrid *next;
     char *name;                 /* NUL-terminated, malloc'd */
     size_t length;
     DravinGrid *grid;
-    FileIdentity identity;
+    DravinFileIdentity identity;
     TimestampTz checked;        /* start of the statement that last checked it */
 } CachedGrid;
 
@@ -63,28 +55,6 @@ static void drop_all(void)
         drop_entry(cache);
 }
 
-static bool identify(const char *path, FileIdentity *id)
-{
-    struct stat st;
-
-    if (stat(path, &st) != 0)
-        return false;
-    memset(id, 0, sizeof *id);
-    id->device = st.st_dev;
-    id->inode = st.st_ino;
-    id->size = st.st_size;
-    id->modified = st.st_mtim;
-    id->changed = st.st_ctim;
-    return true;
-}
-
-static bool same_file(const FileIdentity *a, const FileIdentity *b)
-{
-    return a->device == b->device && a->inode == b->inode && a->size == b->size &&
-           a->modified.tv_sec == b->modified.tv_sec && a->modified.tv_nsec == b->modified.tv_nsec &&
-           a->changed.tv_sec == b->changed.tv_sec && a->changed.tv_nsec == b->changed.tv_nsec;
-}
-
 static void grid_path(char *path, const char *name)
 {
     if (dravin_grid_directory == NULL || dravin_grid_directory[0] == '\0')
@@ -97,26 +67,20 @@ static void grid_path(char *path, const char *name)
 
 /* Open the file, and know which version of it was read: a file replaced
  * while it was read is read again. */
-static DravinGrid *open_grid(const char *name, const char *path, FileIdentity *id)
+static DravinGrid *open_grid(const char *name, const char *path, DravinFileIdentity *id)
 {
-    for (int attempt = 0; attempt < 3; attempt++) {
-        FileIdentity before;
-        int failure = DRAVIN_LOAD_OK;
-        bool known = identify(path, &before);
-        DravinGrid *grid = dravin_grid_open(path, &failure);
+    int failure = DRAVIN_LOAD_OK;
+    DravinGrid *grid = dravin_grid_file_open(path, id, &failure);
 
-        if (grid == NULL)
-            ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-                            errmsg("could not load grid \"%s\": %s", name, dravin_failure_text(failure)),
-                            errdetail("The file is \"%s\".", path)));
-        if (known && identify(path, id) && same_file(&before, id))
-            return grid;
-        dravin_grid_close(grid);
-    }
-    ereport(ERROR, (errcode(ERRCODE_OBJECT_NOT_IN_PREREQUISITE_STATE),
-                    errmsg("could not load grid \"%s\": the file kept changing while it was read", name),
-                    errdetail("The file is \"%s\".", path)));
-    return NULL;
+    if (grid == NULL && failure == DRAVIN_GRID_FILE_KEPT_CHANGING)
+        ereport(ERROR, (errcode(ERRCODE_OBJECT_NOT_IN_PREREQUISITE_STATE),
+                        errmsg("could not load grid \"%s\": the file kept changing while it was read", name),
+                        errdetail("The file is \"%s\".", path)));
+    if (grid == NULL)
+        ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                        errmsg("could not load grid \"%s\": %s", name, dravin_failure_text(failure)),
+                        errdetail("The file is \"%s\".", path)));
+    return grid;
 }
 
 /* An entry for the grid at path, not yet in the cache. */
@@ -148,7 +112,7 @@ const DravinGrid *dravin_grid_for(const char *name, size_t length, bool is_null)
     TimestampTz statement = GetCurrentStatementStartTimestamp();
     CachedGrid *entry;
     char path[MAXPGPATH];
-    FileIdentity now;
+    DravinFileIdentity now;
     char *copy;
 
     if (is_null) {
@@ -181,7 +145,7 @@ const DravinGrid *dravin_grid_for(const char *name, size_t length, bool is_null)
     grid_path(path, copy);
 
     if (entry != NULL) {
-        if (identify(path, &now) && same_file(&now, &entry->identity)) {
+        if (dravin_file_identify(path, &now) && dravin_file_same(&now, &entry->identity)) {
             entry->checked = statement;
             last_used = entry;
             pfree(copy);

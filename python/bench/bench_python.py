@@ -3,7 +3,7 @@
 - dravin.Grid.to_mas on one point, 100 points and 10^6 points of the demo
   grid, new output arrays each call, against pyproj's Transformer.transform
   over the grid's NTv2 export on the same points, and against the same call
-  through ctypes (the path for inputs the extension module leaves);
+  through the general path (the one for inputs the fast path leaves);
 - dravin.Grid.to_mas on 10^6 random points against pyproj's
   Transformer.transform on +proj=hgridshift over the grid's NTv2 export (one
   thread each), and against the grid API's own time for the same call from
@@ -26,12 +26,11 @@ import tempfile
 import time
 import timeit
 from pathlib import Path
+from typing import Optional
 
 import numpy as np
 
 import dravin
-from dravin import _library
-from dravin.__main__ import tool_path
 
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "python" / "tests"))
@@ -58,6 +57,11 @@ def random_points(grid: dravin.Grid, n: int, seed: int = 1):
     return rng.uniform(r.x_min, r.x_max, n), rng.uniform(r.y_min, r.y_max, n)
 
 
+def grid_library() -> Path:
+    # The copy of the grid library the package carries and links to.
+    return next((Path(dravin.__file__).parent / "_lib").glob("*DravinGrid*"))
+
+
 def compile_c(folder: Path) -> Path:
     program = folder / "grid_call"
     subprocess.check_call(["cc", "-O2", "-std=c99", "-I", str(REPO / "include"),
@@ -65,13 +69,17 @@ def compile_c(folder: Path) -> Path:
     return program
 
 
+def verdict(ratio: float, goal: Optional[float]) -> str:
+    return "" if goal is None else f" (goal ≥ {goal:g}×: {'met' if ratio >= goal else 'NOT MET'})"
+
+
 def compare_one_grid(name: str, grid_file: Path, folder: Path, program: Path, n: int,
-                     rounds: int) -> list:
+                     rounds: int, goal: Optional[float] = None) -> list:
     import pyproj
 
     gsb = folder / f"{grid_file.stem}.gsb"
-    subprocess.check_call([tool_path(), "export", "--ntv2", str(grid_file), str(gsb)])
     grid = dravin.Grid(grid_file)
+    grid.export_ntv2(gsb)
     x, y = random_points(grid, n)
     points = folder / "points.bin"
     np.concatenate([x, y]).tofile(points)
@@ -79,7 +87,7 @@ def compare_one_grid(name: str, grid_file: Path, folder: Path, program: Path, n:
 
     def c_call(fresh: int) -> float:
         return float(subprocess.check_output(
-            [str(program), _library.library_path(), str(grid_file), str(points), str(n), "5",
+            [str(program), str(grid_library()), str(grid_file), str(points), str(n), "5",
              str(fresh)])) / 1e9 * n
 
     # The four timings in turns, each round's median of five, so that the
@@ -109,7 +117,7 @@ def compare_one_grid(name: str, grid_file: Path, folder: Path, program: Path, n:
         (f"`Grid.to_gps(..., exact=True)`, {name}", exact_ns, "pyproj `Transformer.transform`, inverse",
          proj_inverse_ns, f"{proj_inverse_ns / exact_ns:.2f}× faster"),
         (f"`Grid.to_mas`, {name}, {n:.0e} points", ns["python"], "pyproj `Transformer.transform`",
-         proj_ns, f"{proj_ns / ns['python']:.1f}× faster"),
+         proj_ns, f"{proj_ns / ns['python']:.1f}× faster{verdict(proj_ns / ns['python'], goal)}"),
         (f"`Grid.to_mas`, {name}, new output arrays", ns["python"],
          "`dravin_grid_convert` from C, new output arrays", ns["c fresh"],
          f"{ns['python'] / ns['c fresh']:.2f}× its time"),
@@ -132,13 +140,13 @@ def compare_calls(folder: Path) -> list:
 
     demo = REPO / "data" / "demo.grid"
     gsb = folder / "demo.gsb"
-    subprocess.check_call([tool_path(), "export", "--ntv2", str(demo), str(gsb)])
+    dravin.Grid(demo).export_ntv2(gsb)
     transformer = pyproj.Transformer.from_pipeline(
         "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
         f" +step +proj=hgridshift +grids={gsb}"
         " +step +proj=unitconvert +xy_in=rad +xy_out=deg")
     grid = dravin.Grid(demo)
-    native = dravin.grid.native
+    fast = dravin.grid.fast_convert
     rows = []
     for n in (1, 100, 1_000_000):
         if n == 1:
@@ -149,24 +157,24 @@ def compare_calls(folder: Path) -> list:
         times = {}
         # In turns, so that the machine's load falls on all alike.
         for _ in range(3):
-            for kind in ("native", "ctypes", "pyproj"):
+            for kind in ("fast", "general", "pyproj"):
                 if kind == "pyproj":
                     fn = lambda: transformer.transform(x, y)  # noqa: E731
                 else:
-                    dravin.grid.native = native if kind == "native" else None
+                    dravin.grid.fast_convert = fast if kind == "fast" else None
                     fn = lambda: grid.to_mas(x, y)  # noqa: E731
                 t = best_time(fn, number)
                 times[kind] = min(times.get(kind, t), t)
-        dravin.grid.native = native
+        dravin.grid.fast_convert = fast
         what = "one point" if n == 1 else f"{n:.0e} points" if n > 100 else f"{n} points"
         scale = 1e6 if n == 1 else 1e9 / n
         unit = " µs" if n == 1 else " ns/point"
-        rows.append((f"`Grid.to_mas`, demo grid, {what}, new outputs", times["native"] * scale,
+        rows.append((f"`Grid.to_mas`, demo grid, {what}, new outputs", times["fast"] * scale,
                      "pyproj `Transformer.transform`", times["pyproj"] * scale,
-                     f"{times['pyproj'] / times['native']:.1f}× faster", unit))
-        rows.append((f"`Grid.to_mas`, demo grid, {what}, new outputs", times["native"] * scale,
-                     "the same through ctypes", times["ctypes"] * scale,
-                     f"{times['ctypes'] / times['native']:.1f}× faster", unit))
+                     f"{times['pyproj'] / times['fast']:.1f}× faster", unit))
+        rows.append((f"`Grid.to_mas`, demo grid, {what}, new outputs", times["fast"] * scale,
+                     "the same through the general path", times["general"] * scale,
+                     f"{times['general'] / times['fast']:.1f}× faster", unit))
     return rows
 
 
@@ -221,13 +229,14 @@ def main() -> None:
             cache_grid = grids.write_grid(folder, CACHE_RESIDENT, grids.smooth_offsets)
             rows += compare_one_grid("cache-resident grid", cache_grid, folder, program, args.points,
                                      args.rounds)
-            if hasattr(dravin, "import_grid") and NATIONAL.exists():
+            if NATIONAL.exists():
                 national = folder / "beta2007.grid"
                 dravin.import_grid(NATIONAL, national)
+                # The goal: 10^6 fresh points on an imported real grid.
                 rows += compare_one_grid("BETA2007 (proj-data)", national, folder, program, args.points,
-                                         args.rounds)
+                                         args.rounds, goal=30)
             else:
-                print(f"(no importer in this build: the national grid {NATIONAL.name} is left out)")
+                print(f"(no {NATIONAL}: the national grid is left out)")
             if not args.no_dask:
                 one = dask_run(cache_grid, args.dask_points, 1, args.partitions)
                 four = dask_run(cache_grid, args.dask_points, 4, args.partitions)

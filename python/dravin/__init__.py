@@ -8,12 +8,19 @@ on numpy arrays, pandas and Dask tables, and draw what a grid does.
 >>> print(gx, gy)
 [11.3 12.1] [51.2 52. ]
 
-The modules dravin.pandas, dravin.dask and dravin.plot are imported on use.
-dravin.import_grid is there when the importer's library is (it is built with the package).
+The modules dravin.pandas, dravin.dask and dravin.plot are imported on use,
+and so is dravin.import_grid.
 """
-from .exceptions import (ConvergenceWarning, DravinError, GridChangedError, GridClosedError,
+import os
+import sys
+
+if sys.platform == "win32":
+    # The libraries the compiled module links to lie beside it.
+    os.add_dll_directory(os.path.join(os.path.dirname(__file__), "_lib"))
+
+from .exceptions import (ConvergenceWarning, DravinError, GridChangedError, GridClosedError,  # noqa: E402
                          GridError, GridFileError, GridImportError, NotAGridError, OutsideError)
-from .grid import Bounds, Grid
+from .grid import Bounds, Grid  # noqa: E402
 
 __all__ = [
     "Bounds", "ConvergenceWarning", "DravinError", "Grid", "GridChangedError", "GridClosedError",
@@ -23,11 +30,7 @@ __version__ = "1.0.0"
 
 
 def __getattr__(name: str):
-    # import_grid only where the importer's library can be loaded.
     if name == "import_grid":
-        from . import importer
-
-        if importer.available():
-            return getattr(importer, name)
-        raise AttributeError(f"this build of dravin has no importer ({name})")
+        from .importer import import_grid
+        return import_grid
     raise AttributeError(f"module 'dravin' has no attribute {name!r}")

@@ -4,14 +4,7 @@ from __future__ import annotations
 import argparse
 import os
 import sys
-from pathlib import Path
 from typing import List, Optional
-
-
-def tool_path() -> str:
-    """The dravin command-line tool built into the package (DRAVIN_TOOL
-    names another); the package itself never runs it."""
-    return os.environ.get("DRAVIN_TOOL") or str(Path(__file__).with_name("_bin") / "dravin")
 
 
 def _size(text: str) -> tuple:
@@ -62,6 +55,9 @@ def _import(args: argparse.Namespace) -> int:
     except GridImportError as e:
         print(f"python -m dravin import: {e}", file=sys.stderr)
         return 1 if e.refused else 2
+    except ValueError as e:
+        print(f"python -m dravin import: {e}", file=sys.stderr)
+        return 2
     print(f"{args.out}: {report}")
     return 0
 
@@ -82,10 +78,11 @@ def main(argv: Optional[List[str]] = None) -> int:
     imp.add_argument("out")
     imp.add_argument("-s", "--subdivisions", type=int)
     imp.add_argument("--margin", type=int)
-    imp.add_argument("--fill", choices=("edge", "zero"), default="edge")
-    imp.add_argument("--gps", choices=("source", "target"), default="source")
+    # Each option left out has the library's default.
+    imp.add_argument("--fill", choices=("taper", "edge", "zero"))
+    imp.add_argument("--gps", choices=("source", "target"))
     imp.add_argument("--max-records", type=int)
-    imp.add_argument("--max-error", type=float, default=1.0, metavar="MM")
+    imp.add_argument("--max-error", type=float, metavar="MM")
     args = parser.parse_args(argv)
 
     if args.command == "info":

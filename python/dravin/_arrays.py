@@ -13,10 +13,12 @@ from typing import List, Optional, Tuple
 import numpy as np
 from numpy.typing import ArrayLike
 
+from . import _native
+
 _ITEM = np.dtype(np.float64).itemsize
 
 # The grid library takes a C int.
-MAX_THREADS = 2**31 - 1
+MAX_THREADS = _native.MAX_THREADS
 
 
 def as_float64(value: ArrayLike, name: str) -> np.ndarray:

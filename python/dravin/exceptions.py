@@ -18,6 +18,8 @@ from __future__ import annotations
 import os
 from typing import Any, Dict, Optional, Tuple, Type
 
+from . import _native
+
 __all__ = [
     "DravinError", "GridError", "GridFileError", "NotAGridError", "GridChangedError", "GridClosedError",
     "OutsideError", "GridImportError", "ConvergenceWarning",
@@ -189,11 +191,16 @@ class GridImportError(DravinError):
 
     @property
     def refused(self) -> bool:
-        # DRAVIN_IMPORT_UNKNOWN_FORMAT to DRAVIN_IMPORT_NOT_FAITHFUL
-        return 1 <= self.status <= 4
+        return self.status in _REFUSALS
 
     def __str__(self) -> str:
         return self.message
+
+
+# The import codes of a source that can't be imported as asked, as against
+# a failure to read, write or allocate.
+_REFUSALS = frozenset((_native.IMPORT_UNKNOWN_FORMAT, _native.IMPORT_DAMAGED, _native.IMPORT_TOO_LARGE,
+                       _native.IMPORT_NOT_FAITHFUL))
 
 
 class ConvergenceWarning(RuntimeWarning):

@@ -11,7 +11,6 @@
 """
 from __future__ import annotations
 
-import ctypes
 import errno
 import hashlib
 import os
@@ -23,10 +22,7 @@ from typing import Any, Literal, NamedTuple, Optional, Tuple, Union, overload
 import numpy as np
 from numpy.typing import ArrayLike, NDArray
 
-from . import _arrays
-from . import _library
-from ._fastpath import native
-from ._library import lib
+from . import _arrays, _native
 from .exceptions import (ConvergenceWarning, GridChangedError, GridClosedError, GridError,
                          NotAGridError, OutsideError, file_error)
 
@@ -38,6 +34,11 @@ OutArrays = Tuple[Float64Array, Float64Array]
 # What a conversion does with a point outside the area the grid defines.
 Outside = Literal["keep", "nan", "raise"]
 _OUTSIDE = ("keep", "nan", "raise")
+
+# The conversions of numbers and plain float64 arrays with the least Python
+# in between (see python/src/fast_convert.c); None where
+# DRAVIN_NO_FAST_PATH is set, and every call takes the general path.
+fast_convert = None if os.environ.get("DRAVIN_NO_FAST_PATH") else _native.fast_convert
 
 
 class Bounds(NamedTuple):
@@ -123,20 +124,16 @@ class Grid:
         return grid
 
     def _open(self, data: bytes, path: Optional[str]) -> None:
-        failure = ctypes.c_int(0)
-        handle = lib.dravin_grid_open_memory(data, len(data), ctypes.byref(failure))
+        handle, code = _native.open_memory(data)
         if not handle:
-            code, text = failure.value, _library.failure_text(failure.value)
+            text = _native.failure_text(code)
             format = _importable_format(data)
             if format is not None:
                 raise NotAGridError(code, text, path, format)
             raise GridError(code, text, path)
-        info = _library.GridInfo()
-        lib.dravin_grid_info(handle, ctypes.byref(info))
-        self._info = info
-        area = _library.GridArea()
-        self._has_area = lib.dravin_grid_area(handle, ctypes.byref(area), ctypes.sizeof(area)) == 1
-        self._area = area
+        self._info = _native.info(handle)
+        found, self._area = _native.area(handle)
+        self._has_area = found == 1
         self._digest = hashlib.sha256(data).digest()
         self._size = len(data)
         # Calls in flight, which close() waits for; once it begins, new
@@ -193,12 +190,12 @@ class Grid:
     def gps_system(self) -> Optional[str]:
         """The system of the coordinates that go into :meth:`to_mas` (and
         ``getMas``), as an imported grid names it; None when it does not."""
-        return self._area.gps_system.decode("utf-8", "replace") or None
+        return self._area.gps_system or None
 
     @property
     def mas_system(self) -> Optional[str]:
         """The system of the coordinates that come out of :meth:`to_mas`."""
-        return self._area.mas_system.decode("utf-8", "replace") or None
+        return self._area.mas_system or None
 
     # Conversions.
 
@@ -243,7 +240,7 @@ class Grid:
             The Mas x and y: floats when x and y are numbers (and no out is
             given), otherwise float64 arrays of the broadcast shape.
         """
-        return self._convert(_library.TO_MAS, x, y, threads, outside, out)
+        return self._convert(_native.TO_MAS, x, y, threads, outside, out)
 
     @overload  # type: ignore[misc]
     def to_gps(self, x: float, y: float, *, exact: bool = ..., threads: int = ...,
@@ -276,7 +273,7 @@ class Grid:
         tuple of float or numpy.ndarray
             The GPS longitude and latitude, as for :meth:`to_mas`.
         """
-        direction = _library.TO_GPS_EXACT if _arrays.check_flag(exact, "exact") else _library.TO_GPS
+        direction = _native.TO_GPS_EXACT if _arrays.check_flag(exact, "exact") else _native.TO_GPS
         return self._convert(direction, x, y, threads, outside, out)
 
     @overload  # type: ignore[misc]
@@ -311,9 +308,8 @@ class Grid:
         inside = np.empty(points.shape, dtype=np.bool_)
         (x_ptr, x_stride), (y_ptr, y_stride) = points.addresses()
         with self._use() as handle:
-            code = lib.dravin_grid_contains(
-                handle, inside.size, x_ptr, x_stride, y_ptr, y_stride, inside.ctypes.data, 1, count
-            )
+            code = _native.contains(handle, inside.size, x_ptr, x_stride, y_ptr, y_stride, inside.ctypes.data, 1,
+                                    count)
         _check(code)
         if points.mask is not None:
             return np.ma.masked_array(inside, points.mask)
@@ -321,12 +317,12 @@ class Grid:
 
     def _convert(self, direction: int, x: ArrayLike, y: ArrayLike, threads: int,
                  outside: Outside, out: Optional[OutArrays]) -> Union[Tuple[float, float], OutArrays]:
-        # Numbers and plain float64 arrays go the native way; what it leaves
+        # Numbers and plain float64 arrays go the fast way; what it leaves
         # (NotImplemented) comes here.
-        if (native is not None and out is None and outside == "keep" and direction != _library.TO_GPS_EXACT
+        if (fast_convert is not None and out is None and outside == "keep" and direction != _native.TO_GPS_EXACT
                 and not self._closing and not isinstance(x, np.ma.MaskedArray)
                 and not isinstance(y, np.ma.MaskedArray)):
-            done = native.convert(self, direction == _library.TO_MAS, x, y, threads)
+            done = fast_convert(self, direction == _native.TO_MAS, x, y, threads)
             if done is not NotImplemented:
                 return done
         if outside not in _OUTSIDE:
@@ -335,7 +331,7 @@ class Grid:
         if out is not None and points.mask is not None:
             raise TypeError("out= takes plain arrays; masked inputs give new masked arrays")
         count = _arrays.check_threads(threads)
-        wanted = outside != "keep" or direction == _library.TO_GPS_EXACT
+        wanted = outside != "keep" or direction == _native.TO_GPS_EXACT
         status = np.empty(points.shape, dtype=np.int8) if wanted else None
         out_x, out_y = self._convert_arrays(direction, points, count, out, status)
         if status is not None:
@@ -356,8 +352,8 @@ class Grid:
             ox, oxs, oy, oys = _arrays.outputs(out_x, out_y, points.shape, points.inputs())
         status_ptr = None if status is None else status.ctypes.data
         with self._use() as handle:
-            code = lib.dravin_grid_convert(handle, direction, 0, out_x.size, x_ptr, x_stride,
-                                           y_ptr, y_stride, ox, oxs, oy, oys, status_ptr, 1, threads)
+            code = _native.convert(handle, direction, 0, out_x.size, x_ptr, x_stride, y_ptr, y_stride,
+                                   ox, oxs, oy, oys, status_ptr, 1, threads)
         _check(code)
         return out_x, out_y
 
@@ -386,34 +382,29 @@ class Grid:
         RuntimeError
             When the library was built without libtiff.
         """
-        if name is None:
-            name = os.path.splitext(os.path.basename(self.path))[0] if self.path else "dravin"
-        self._export(_library.EXPORT_GEOTIFF, path, name)
+        if name is None and self.path:
+            name = os.path.splitext(os.path.basename(self.path))[0]
+        self._export(_native.EXPORT_GEOTIFF, path, name)
 
     def export_ntv2(self, path: PathLike) -> None:
         """Write the grid as an NTv2 file with one subgrid (longitudes
         positive west, as the format has them), which PROJ and GDAL read,
         as ``dravin export --ntv2`` writes it.  Raises OSError when the file
         can't be written."""
-        self._export(_library.EXPORT_NTV2, path, "")
+        self._export(_native.EXPORT_NTV2, path, None)
 
-    def _export(self, format: int, path: PathLike, name: str) -> None:
+    def _export(self, format: int, path: PathLike, name: Optional[str]) -> None:
+        # name None leaves the library's own.
         target = os.fsencode(os.fspath(path))
-        label = name.encode("utf-8")
-        if b"\0" in target or b"\0" in label:
+        if b"\0" in target or (name is not None and "\0" in name):
             raise ValueError("the path or the name holds a NUL character")
-        message = ctypes.create_string_buffer(512)
-        handle = self._acquire()
-        try:
-            code = lib.dravin_grid_export(handle, format, target, label, message, len(message))
-        finally:
-            self._release()
-        text = message.value.decode("utf-8", "replace")
-        if code == _library.EXPORT_CANNOT_WRITE:
+        with self._use() as handle:
+            code, text = _native.export(handle, format, target, name)
+        if code == _native.EXPORT_CANNOT_WRITE:
             raise OSError(text)
-        if code == _library.EXPORT_OUT_OF_MEMORY:
+        if code == _native.EXPORT_OUT_OF_MEMORY:
             raise MemoryError(text)
-        if code != _library.OK:
+        if code != _native.OK:
             raise RuntimeError(text)
 
     # Lifetime.
@@ -445,7 +436,7 @@ class Grid:
                 self._idle.wait()
             handle, self._handle = self._handle, None
         if handle:
-            lib.dravin_grid_close(handle)
+            _native.close(handle)
 
     @property
     def closed(self) -> bool:
@@ -463,7 +454,7 @@ class Grid:
         handle = getattr(self, "_handle", None)
         if handle:
             self._handle = None
-            lib.dravin_grid_close(handle)
+            _native.close(handle)
 
     def __reduce__(self) -> Any:
         if self._data is not None:
@@ -507,10 +498,10 @@ def _read_grid_file(path: str) -> bytes:
     """The bytes of a grid file, with the checks the library's open makes;
     the operating system's reason when it can't be read."""
     if not path:
-        raise GridError(_library.NO_FILE_NAME, _library.failure_text(_library.NO_FILE_NAME), path)
+        raise GridError(_native.LOAD_NO_FILE_NAME, _native.failure_text(_native.LOAD_NO_FILE_NAME), path)
 
     def failed(code: int, e: Optional[OSError] = None, os_errno: Optional[int] = None) -> GridError:
-        text = _library.failure_text(code)
+        text = _native.failure_text(code)
         if e is not None:
             return file_error(code, text, path, e.errno, e.strerror)
         return file_error(code, text, path, os_errno)
@@ -519,24 +510,24 @@ def _read_grid_file(path: str) -> bytes:
     try:
         mode = os.stat(path).st_mode
     except OSError as e:
-        raise failed(_library.CANNOT_OPEN, e) from None
+        raise failed(_native.LOAD_CANNOT_OPEN, e) from None
     if not stat.S_ISREG(mode):
-        raise failed(_library.NOT_REGULAR_FILE,
+        raise failed(_native.LOAD_NOT_REGULAR_FILE,
                      os_errno=errno.EISDIR if stat.S_ISDIR(mode) else None)
     try:
         f = open(path, "rb")
     except OSError as e:
-        raise failed(_library.CANNOT_OPEN, e) from None
+        raise failed(_native.LOAD_CANNOT_OPEN, e) from None
     with f:
         if not stat.S_ISREG(os.fstat(f.fileno()).st_mode):
-            raise failed(_library.NOT_REGULAR_FILE)
+            raise failed(_native.LOAD_NOT_REGULAR_FILE)
         try:
             return f.read()
         except MemoryError:
-            raise GridError(_library.OUT_OF_MEMORY, _library.failure_text(_library.OUT_OF_MEMORY),
+            raise GridError(_native.LOAD_OUT_OF_MEMORY, _native.failure_text(_native.LOAD_OUT_OF_MEMORY),
                             path) from None
         except OSError as e:
-            raise failed(_library.READ_ERROR, e) from None
+            raise failed(_native.LOAD_READ_ERROR, e) from None
 
 
 def _importable_format(data: bytes) -> Optional[str]:
@@ -551,12 +542,12 @@ def _importable_format(data: bytes) -> Optional[str]:
 
 def _check(code: int) -> None:
     # The arguments are checked before the call, so this is a fault here.
-    if code != _library.OK:
+    if code != _native.OK:
         raise RuntimeError(f"the grid library refused the call's arguments (code {code})")
 
 
 def _not_converged(status: np.ndarray, out_x: np.ndarray, out_y: np.ndarray) -> None:
-    failed = status == _library.POINT_NOT_CONVERGED
+    failed = status == _native.POINT_NOT_CONVERGED
     count = int(np.count_nonzero(failed))
     if count:
         out_x[failed] = np.nan
@@ -571,7 +562,7 @@ def _not_converged(status: np.ndarray, out_x: np.ndarray, out_y: np.ndarray) -> 
 def _mark_outside(status: np.ndarray, points: "_arrays.Points", out_x: np.ndarray,
                   out_y: np.ndarray, outside: Outside) -> None:
     # A NaN coordinate (a masked point too) is no point, so never outside.
-    marked = (status == _library.POINT_OUTSIDE) & ~np.isnan(points.x) & ~np.isnan(points.y)
+    marked = (status == _native.POINT_OUTSIDE) & ~np.isnan(points.x) & ~np.isnan(points.y)
     count = int(np.count_nonzero(marked))
     if not count:
         return

@@ -27,6 +27,17 @@ def build_dir() -> Path:
     return Path(library).resolve().parents[1]
 
 
+def tool_path() -> Path:
+    """The build's dravin tool (DRAVIN_TOOL names another): the package
+    carries none, so the tests that compare with the tool run that one."""
+    if os.environ.get("DRAVIN_TOOL"):
+        return Path(os.environ["DRAVIN_TOOL"])
+    tool = build_dir() / "tools" / "dravin"
+    if not tool.is_file():
+        pytest.fail(f"no dravin tool at {tool} (build the build stage first, or set DRAVIN_TOOL)")
+    return tool
+
+
 @pytest.fixture(scope="session")
 def grid_dir(tmp_path_factory: pytest.TempPathFactory) -> Path:
     folder = tmp_path_factory.mktemp("grids")

@@ -17,9 +17,8 @@ import pytest
 
 import dravin
 import grids
-from conftest import DEMO_GRID, same_bits
+from conftest import DEMO_GRID, same_bits, tool_path
 from dravin import _arrays
-from dravin.__main__ import tool_path
 
 
 def probe_points(grid: dravin.Grid, count: int = 3000):

@@ -1,18 +1,19 @@
-"""dravin.import_grid, where the package's tool has the importer."""
+"""dravin.import_grid: the library's import in this process, with the
+tool's defaults and options."""
+import subprocess
 from pathlib import Path
 
 import numpy as np
 import pytest
 
 import dravin
+from conftest import tool_path
 
 BETA = Path("/usr/share/proj/BETA2007.gsb")  # Debian's proj-data
 
 
 @pytest.fixture()
 def importer():
-    if not hasattr(dravin, "import_grid"):
-        pytest.skip("the tool in this build has no importer")
     if not BETA.exists():
         pytest.skip("proj-data's BETA2007.gsb is not installed")
     return dravin.import_grid
@@ -77,3 +78,29 @@ def test_command_line_import_in_process(importer, tmp_path):
     run = subprocess.run([sys.executable, "-m", "dravin", "import", str(bad), str(tmp_path / "bad.grid")],
                          capture_output=True, text=True)
     assert run.returncode == 1 and "NTv2" in run.stderr and not (tmp_path / "bad.grid").exists()
+
+
+def test_defaults_are_the_tools(importer, tmp_path):
+    """Left out, every option is the library's default, as in the tool: the
+    same bytes (the margin's fill among them: the taper, not the edge)."""
+    by_tool = tmp_path / "tool.grid"
+    subprocess.run([str(tool_path()), "import", str(BETA), str(by_tool)], check=True, capture_output=True)
+    by_python = tmp_path / "python.grid"
+    report = importer(BETA, by_python)
+    assert by_python.read_bytes() == by_tool.read_bytes()
+    assert 0 < report.hold_cells < report.margin_cells
+
+
+@pytest.mark.parametrize("options, error, text", [
+    # Beyond a C int: refused, not wrapped round to a small margin.
+    (dict(margin=2**32 + 3), ValueError, "margin_cells is out of range"),
+    (dict(margin=-2), ValueError, "margin_cells must be"),
+    (dict(subdivisions=2.5), TypeError, "integer"),
+    (dict(fill="spline"), ValueError, "fill is"),
+    (dict(max_error_mm=0), ValueError, "max_error_metres must be positive"),
+])
+def test_options_out_of_range_are_refused(options, error, text, tmp_path):
+    out = tmp_path / "out.grid"
+    with pytest.raises(error, match=text):
+        dravin.import_grid(b"NUM_OREC" + bytes(200), out, **options)
+    assert not out.exists()

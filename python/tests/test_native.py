@@ -1,10 +1,9 @@
-"""The extension module's path (dravin._native) against the ctypes path it
-stands in for: the same bits, shapes and types for every input it takes,
-the ctypes path for every input it leaves, the GIL let go for large arrays,
-and output memory reused only once its arrays are gone."""
+"""The compiled module's fast path (fast_convert) against the general path
+it stands in for: the same bits, shapes and types for every input it takes,
+the general path for every input it leaves, the GIL let go for large
+arrays, and output memory reused only once its arrays are gone."""
 from __future__ import annotations
 
-import os
 import threading
 import time
 
@@ -14,20 +13,15 @@ import pytest
 import dravin
 import dravin.grid
 from conftest import DEMO_GRID, same_bits
+from dravin import _native
 
-native = dravin.grid.native
-pytestmark = pytest.mark.skipif(native is None, reason="the extension is off (DRAVIN_NO_NATIVE)")
-
-
-def test_the_installed_package_has_the_extension():
-    if os.environ.get("DRAVIN_NO_NATIVE"):
-        pytest.skip("DRAVIN_NO_NATIVE is set")
-    assert native is not None and native.__name__ == "dravin._native"
+needs_fast_path = pytest.mark.skipif(dravin.grid.fast_convert is None,
+                                     reason="the fast path is off (DRAVIN_NO_FAST_PATH)")
 
 
-def through_ctypes(monkeypatch, call):
+def through_general_path(monkeypatch, call):
     with monkeypatch.context() as m:
-        m.setattr(dravin.grid, "native", None)
+        m.setattr(dravin.grid, "fast_convert", None)
         return call()
 
 
@@ -57,7 +51,7 @@ INPUTS = {
     "one x for all": (np.broadcast_to(11.3, (5000,)), y5k),
     "the GIL let go": (x5k, y5k),
     "outputs from kept blocks": (x200k, y200k),
-    # Left to the ctypes path.
+    # Left to the general path.
     "float32": (x5k.astype(np.float32), y5k.astype(np.float32)),
     "lists": ([11.3, 12.0], [51.2, 50.1]),
     "broadcast shapes": (grid2d[0][:3].reshape(3, 1), grid2d[1][:4].reshape(1, 4)),
@@ -68,14 +62,15 @@ INPUTS = {
 }
 
 
+@needs_fast_path
 @pytest.mark.parametrize("name", INPUTS)
 @pytest.mark.parametrize("direction", ["to_mas", "to_gps"])
 @pytest.mark.parametrize("threads", [1, 3])
-def test_native_answers_are_the_ctypes_answers(monkeypatch, name, direction, threads):
+def test_fast_answers_are_the_general_paths(monkeypatch, name, direction, threads):
     grid = dravin.Grid(DEMO_GRID)
     x, y = INPUTS[name]
     call = lambda: getattr(grid, direction)(x, y, threads=threads)  # noqa: E731
-    want = through_ctypes(monkeypatch, call)
+    want = through_general_path(monkeypatch, call)
     got = call()
     assert type(got) is type(want) and len(got) == 2
     for g, w in zip(got, want):
@@ -92,10 +87,10 @@ def test_native_answers_are_the_ctypes_answers(monkeypatch, name, direction, thr
     (11.3, 51.2, -1, ValueError),
     (x5k, y5k, 1.5, TypeError),
 ])
-def test_what_the_ctypes_path_refuses_is_refused_the_same(monkeypatch, x, y, threads, error):
+def test_what_the_general_path_refuses_is_refused_the_same(monkeypatch, x, y, threads, error):
     grid = dravin.Grid(DEMO_GRID)
     with pytest.raises(error):
-        through_ctypes(monkeypatch, lambda: grid.to_mas(x, y, threads=threads))
+        through_general_path(monkeypatch, lambda: grid.to_mas(x, y, threads=threads))
     with pytest.raises(error):
         grid.to_mas(x, y, threads=threads)
 
@@ -108,6 +103,7 @@ def test_a_closed_grid_raises(x, y):
         grid.to_mas(x, y)
 
 
+@needs_fast_path
 def test_output_memory_is_reused_only_once_its_arrays_are_gone():
     grid = dravin.Grid(DEMO_GRID)
     first = grid.to_mas(x200k, y200k)
@@ -116,12 +112,13 @@ def test_output_memory_is_reused_only_once_its_arrays_are_gone():
     assert not any(np.shares_memory(a, b) for a in first for b in second)
     assert same_bits(first[0], kept)
     del first, second
-    assert native.kept_blocks()[0] == 4
+    assert _native.kept_blocks()[0] == 4
     third = grid.to_mas(x200k, y200k)
     assert same_bits(third[0], kept)
-    assert native.kept_blocks()[0] <= 2  # two of the kept blocks serve it
+    assert _native.kept_blocks()[0] <= 2  # two of the kept blocks serve it
 
 
+@needs_fast_path
 def test_the_gil_is_let_go_while_an_array_converts():
     """Another thread keeps running Python while one call converts."""
     grid = dravin.Grid(DEMO_GRID)

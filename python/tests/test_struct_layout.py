@@ -1,6 +1,7 @@
-"""Every ctypes copy of a C struct in the package has the C struct's size
-and each field's offset and size, as a C compiler sees them through the
-public headers."""
+"""Every ctypes copy of a C struct has the C struct's size and each field's
+offset and size, as a C compiler sees them through the public headers.  The
+package keeps none (its compiled module includes the headers); the tests'
+GeoPoint, for calling libDravin.so's exports, is the one left."""
 from __future__ import annotations
 
 import ctypes
@@ -16,18 +17,16 @@ from conftest import REPO
 
 # Each mirror and the C struct it copies.
 C_NAMES = {
-    "dravin._library.GridInfo": "DravinGridInfo",
-    "dravin._library.GridArea": "DravinGridArea",
-    "dravin.importer._Options": "DravinImportOptions",
-    "dravin.importer._Report": "DravinImportReport",
+    "conftest.GeoPoint": "GeoPoint",
 }
-HEADERS = ["dravin_grid.h", "dravin_import.h"]
+HEADERS = ["dravin.h", "dravin_grid.h", "dravin_import.h"]
 
 
 def _mirrors() -> Dict[str, Type[ctypes.Structure]]:
     import dravin
     found = {}
-    for name in ["dravin"] + [f"dravin.{m.name}" for m in pkgutil.iter_modules(dravin.__path__)]:
+    modules = ["dravin"] + [f"dravin.{m.name}" for m in pkgutil.iter_modules(dravin.__path__)] + ["conftest"]
+    for name in modules:
         module = importlib.import_module(name)
         for value in vars(module).values():
             if (inspect.isclass(value) and issubclass(value, ctypes.Structure)

@@ -16,10 +16,8 @@ Outcome exportBytes(const DravinGrid &grid, int format, const std::string &name,
     // An imported grid goes out with its systems' names and over the
     // source's extent only, not its margins.
     const ExportWindow window = exportWindow(grid.grid, grid.hasArea ? &grid.area : nullptr);
-    if (format == DRAVIN_EXPORT_NTV2) {
-        *bytes = ntv2Bytes(grid.grid, window);
-        return Outcome();
-    }
+    if (format == DRAVIN_EXPORT_NTV2)
+        return ntv2Bytes(grid.grid, window, bytes);
     return geotiffBytes(grid.grid, window, name.empty() ? "dravin" : name, bytes);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace dravin {
 namespace {
@@ -72,19 +73,19 @@ constexpr double kMinorAxis = 6356752.314245;
 
 }  // namespace
 
-std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g, const ExportWindow &window)
+Outcome ntv2Bytes(const OffsetGrid &g, const ExportWindow &window, std::vector<unsigned char> *bytes)
 {
-    std::vector<unsigned char> out;
     const ExportWindow all = latticeWindow(g);
     if (all.rows == 0)
-        return out;
+        return Outcome(Status::badArgument, "no grid to write");
     ExportWindow e = all;
     if (window.rows > 0) {
         if (window.firstRow < 0 || window.firstColumn < 0 || window.columns < 2 || window.rows < 2 ||
             window.firstRow + window.rows > all.rows || window.firstColumn + window.columns > all.columns)
-            return out;
+            return Outcome(Status::badArgument, "the window lies outside the grid's lattice");
         e = window;
     }
+    std::vector<unsigned char> out;
     const long long row0 = e.firstRow, column0 = e.firstColumn;
     const std::string from = window.gps.empty() ? "GPS" : window.gps;
     const std::string to = window.mas.empty() ? "MAS" : window.mas;
@@ -133,14 +134,15 @@ std::vector<unsigned char> ntv2Bytes(const OffsetGrid &g, const ExportWindow &wi
         }
     w.text("END", 8);
     w.u64(0);
-    return out;
+    *bytes = std::move(out);
+    return Outcome();
 }
 
 Outcome writeNtv2File(const OffsetGrid &g, const std::string &path, const ExportWindow &window)
 {
-    const std::vector<unsigned char> bytes = ntv2Bytes(g, window);
-    if (bytes.empty())
-        return Outcome(Status::badArgument, "no grid to write");
+    std::vector<unsigned char> bytes;
+    if (Outcome made = ntv2Bytes(g, window, &bytes); !made.ok())
+        return made;
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         return Outcome(Status::cannotWrite, path + ": " + std::strerror(errno));

@@ -16,15 +16,15 @@ namespace dravin {
 // The file's bytes, little-endian, for the window's nodes (a window of
 // zero rows: latticeWindow(grid)); the systems' names are cut to 8
 // characters, GPS and MAS when the window names none.  Longitudes are
-// stored positive west, as the format has them; accuracies are zero.  An
-// empty grid, or a window outside the lattice, gives no bytes.
-std::vector<unsigned char> ntv2Bytes(const OffsetGrid &grid, const ExportWindow &window = ExportWindow());
+// stored positive west, as the format has them; accuracies are zero.
+// Fails for an empty grid or a window outside the lattice (badArgument).
+Outcome ntv2Bytes(const OffsetGrid &grid, const ExportWindow &window, std::vector<unsigned char> *bytes);
 
 // Writes ntv2Bytes(grid, window) to path (for tests and benchmarks: not
-// atomic).  Fails for an empty grid (badArgument) or a file that can't be
-// written (cannotWrite).
+// atomic).  Fails as ntv2Bytes does, or for a file that can't be written
+// (cannotWrite).
 Outcome writeNtv2File(const OffsetGrid &grid, const std::string &path,
-                          const ExportWindow &window = ExportWindow());
+                      const ExportWindow &window = ExportWindow());
 
 }  // namespace dravin
 

@@ -54,7 +54,9 @@ TEST_F(GridExport, ntv2_file_holds_the_writers_bytes_over_the_accepted_range)
     ASSERT_TRUE(dravin::succeeded(dravin::loadGridFromFile(DRAVIN_DEMO_GRID, &g)));
     const dravin::ExportWindow w = dravin::exportWindow(g, nullptr);
     EXPECT_EQ(w.rows, 12);  // 50 to 52.75: the extra row left out
-    EXPECT_EQ(fileBytes(path), dravin::ntv2Bytes(g, w));
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(dravin::ntv2Bytes(g, w, &bytes).ok());
+    EXPECT_EQ(fileBytes(path), bytes);
     dravin::releaseGrid(&g);
     std::remove(path.c_str());
 }

@@ -1,18 +1,16 @@
-/* dravin._native: the conversions to Mas and to GPS called straight from
- * Python, without ctypes, for the inputs most calls give: two numbers, or two
- * float64 arrays of one shape that numpy walks with one stride each.  Any
- * other input, and a closed grid, is answered NotImplemented, and
- * dravin.grid takes the general path, which checks and reports everything.
+/* The conversions to Mas and to GPS for the inputs most calls give, with
+ * as little Python in between as can be: two numbers, or two float64
+ * arrays of one shape that numpy walks with one stride each.  Any other
+ * input, and a closed grid, is answered NotImplemented, and dravin.grid
+ * takes the general path (dravin._arrays, then grid_calls.c's convert),
+ * which checks and reports everything.
  *
- * The library's functions come as addresses from the ctypes library
- * (bind()), so that this module uses the very library the package loaded.
  * The interpreter's lock is let go for the length of the conversion of an
  * array of kReleaseAt points or more; a smaller call is over sooner than the
  * lock would change hands.  Large outputs are allocated from blocks kept
  * after their arrays died, so that a fresh output does not pay the kernel's
  * page faults again on every call. */
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+#include "native.h"
 
 #include <limits.h>
 #include <stddef.h>
@@ -21,20 +19,12 @@
 
 #include "dravin_grid.h"
 
-/* dravin_grid_convert(): the conversion that keeps to the defined area. */
-typedef int(DRAVIN_GRID_CALL *Conversion)(const DravinGrid *grid, int direction, unsigned flags, size_t n,
-                                          const double *x, ptrdiff_t x_stride, const double *y,
-                                          ptrdiff_t y_stride, double *out_x, ptrdiff_t out_x_stride,
-                                          double *out_y, ptrdiff_t out_y_stride, signed char *status,
-                                          ptrdiff_t status_stride, int threads);
-
 enum { kReleaseAt = 2048 };
 /* Outputs of this size and more come from kept blocks (smaller ones from
  * numpy, whose allocations that small are reused anyway); at most kSpares
  * blocks are kept. */
 enum { kBlockBytes = 1 << 20, kSpares = 4 };
 
-static Conversion conversion;
 static PyObject *numpyEmpty, *numpyFrombuffer, *float64;
 static PyObject *handleName, *acquireName, *releaseName, *reshapeName;
 
@@ -235,8 +225,8 @@ static PyObject *convertNumbers(int direction, PyObject *grid, double x, double 
         Py_RETURN_NOTIMPLEMENTED;
     double ox, oy;
     /* The lock held: close() cannot run meanwhile. */
-    const int code = conversion(handle, direction, 0, 1, &x, 8, &y, 8, &ox, 8, &oy, 8, NULL, 0, threads);
-    if (code != 0)
+    const int code = dravin_grid_convert(handle, direction, 0, 1, &x, 8, &y, 8, &ox, 8, &oy, 8, NULL, 0, threads);
+    if (code != DRAVIN_OK)
         return failed(code);
     return Py_BuildValue("(dd)", ox, oy);
 }
@@ -294,7 +284,7 @@ static PyObject *convertArrays(int direction, PyObject *grid, Py_buffer *x, Py_b
             handle = (const DravinGrid *)PyLong_AsVoidPtr(h);
             Py_DECREF(h);
             Py_BEGIN_ALLOW_THREADS
-            code = conversion(handle, direction, 0, (size_t)n, x->buf, xStride, y->buf, yStride, ox.buf, 8,
+            code = dravin_grid_convert(handle, direction, 0, (size_t)n, x->buf, xStride, y->buf, yStride, ox.buf, 8,
                               oy.buf, 8, NULL, 0, threads);
             Py_END_ALLOW_THREADS
             PyObject *r = PyObject_CallMethodNoArgs(grid, releaseName);
@@ -302,10 +292,10 @@ static PyObject *convertArrays(int direction, PyObject *grid, Py_buffer *x, Py_b
                 goto done;
             Py_DECREF(r);
         } else {
-            code = conversion(handle, direction, 0, (size_t)n, x->buf, xStride, y->buf, yStride, ox.buf, 8,
+            code = dravin_grid_convert(handle, direction, 0, (size_t)n, x->buf, xStride, y->buf, yStride, ox.buf, 8,
                               oy.buf, 8, NULL, 0, threads);
         }
-        if (code != 0)
+        if (code != DRAVIN_OK)
             failed(code);
         else
             result = PyTuple_Pack(2, outX, outY);
@@ -320,15 +310,13 @@ done:
     return result;
 }
 
-/* convert(grid, to_mas, x, y, threads): (x, y) converted, or NotImplemented
- * for an input the general path must take. */
-static PyObject *convert(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
+/* fast_convert(grid, to_mas, x, y, threads): (x, y) converted, or
+ * NotImplemented for an input the general path must take. */
+static PyObject *fastConvert(PyObject *module, PyObject *const *args, Py_ssize_t nargs)
 {
     (void)module;
     if (nargs != 5)
-        return PyErr_Format(PyExc_TypeError, "convert takes 5 arguments, not %zd", nargs);
-    if (conversion == NULL)
-        return PyErr_Format(PyExc_RuntimeError, "dravin._native: bind() was not called");
+        return PyErr_Format(PyExc_TypeError, "fast_convert takes 5 arguments, not %zd", nargs);
     PyObject *grid = args[0];
     const int direction = PyObject_IsTrue(args[1]) ? DRAVIN_TO_MAS : DRAVIN_TO_GPS;
     if (!PyLong_CheckExact(args[4]))
@@ -354,35 +342,6 @@ static PyObject *convert(PyObject *module, PyObject *const *args, Py_ssize_t nar
     return result;
 }
 
-/* bind(convert, numpy): dravin_grid_convert's address, and numpy. */
-static PyObject *bind(PyObject *module, PyObject *args)
-{
-    (void)module;
-    PyObject *convertAddress, *numpy;
-    if (!PyArg_ParseTuple(args, "OO", &convertAddress, &numpy))
-        return NULL;
-    void *a = PyLong_AsVoidPtr(convertAddress);
-    if (a == NULL) {
-        if (!PyErr_Occurred())
-            PyErr_SetString(PyExc_ValueError, "bind: a null function");
-        return NULL;
-    }
-    PyObject *empty = PyObject_GetAttrString(numpy, "empty");
-    PyObject *frombuffer = PyObject_GetAttrString(numpy, "frombuffer");
-    PyObject *f64 = PyObject_GetAttrString(numpy, "float64");
-    if (empty == NULL || frombuffer == NULL || f64 == NULL) {
-        Py_XDECREF(empty);
-        Py_XDECREF(frombuffer);
-        Py_XDECREF(f64);
-        return NULL;
-    }
-    Py_XSETREF(numpyEmpty, empty);
-    Py_XSETREF(numpyFrombuffer, frombuffer);
-    Py_XSETREF(float64, f64);
-    conversion = (Conversion)a;
-    Py_RETURN_NONE;
-}
-
 /* kept_blocks(): how many blocks and bytes are kept for the next outputs. */
 static PyObject *keptBlocks(PyObject *module, PyObject *unused)
 {
@@ -395,36 +354,37 @@ static PyObject *keptBlocks(PyObject *module, PyObject *unused)
 }
 
 static PyMethodDef methods[] = {
-    {"convert", (PyCFunction)(void (*)(void))convert, METH_FASTCALL,
-     "convert(grid, to_mas, x, y, threads): (x, y) converted, or NotImplemented."},
-    {"bind", bind, METH_VARARGS, "bind(convert, numpy): dravin_grid_convert by address."},
+    {"fast_convert", (PyCFunction)(void (*)(void))fastConvert, METH_FASTCALL,
+     "fast_convert(grid, to_mas, x, y, threads): (x, y) converted, or NotImplemented."},
     {"kept_blocks", keptBlocks, METH_NOARGS, "kept_blocks(): (blocks, bytes) kept for the next outputs."},
     {NULL, NULL, 0, NULL},
 };
 
-static struct PyModuleDef moduleDef = {
-    PyModuleDef_HEAD_INIT, "dravin._native", "The conversions called without ctypes.", -1, methods,
-    NULL, NULL, NULL, NULL,
-};
-
-PyMODINIT_FUNC PyInit__native(void)
+int dravin_add_fast_convert(PyObject *module)
 {
     if (PyType_Ready(&BlockType) < 0)
-        return NULL;
+        return -1;
     handleName = PyUnicode_InternFromString("_handle");
     acquireName = PyUnicode_InternFromString("_acquire");
     releaseName = PyUnicode_InternFromString("_release");
     reshapeName = PyUnicode_InternFromString("reshape");
     if (handleName == NULL || acquireName == NULL || releaseName == NULL || reshapeName == NULL)
-        return NULL;
-    PyObject *m = PyModule_Create(&moduleDef);
-    if (m == NULL)
-        return NULL;
+        return -1;
+    PyObject *numpy = PyImport_ImportModule("numpy");
+    if (numpy == NULL)
+        return -1;
+    numpyEmpty = PyObject_GetAttrString(numpy, "empty");
+    numpyFrombuffer = PyObject_GetAttrString(numpy, "frombuffer");
+    float64 = PyObject_GetAttrString(numpy, "float64");
+    Py_DECREF(numpy);
+    if (numpyEmpty == NULL || numpyFrombuffer == NULL || float64 == NULL)
+        return -1;
+    if (PyModule_AddFunctions(module, methods) < 0)
+        return -1;
     Py_INCREF(&BlockType);
-    if (PyModule_AddObject(m, "Block", (PyObject *)&BlockType) < 0) {
+    if (PyModule_AddObject(module, "Block", (PyObject *)&BlockType) < 0) {
         Py_DECREF(&BlockType);
-        Py_DECREF(m);
-        return NULL;
+        return -1;
     }
-    return m;
+    return 0;
 }
