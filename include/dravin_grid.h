@@ -36,7 +36,8 @@
  *              works every chunk, so a call never fails for lack of threads.
  *              On POSIX systems calls of fewer than 10^6 points run on
  *              threads kept between calls, which end after two idle
- *              seconds; larger calls, and every call on Windows, start
+ *              seconds or when the library is unloaded (dlclose()
+ *              waits for them); larger calls, and every call on Windows, start
  *              threads of their own.  The threads are POSIX threads, on
  *              Windows the Win32 API's: no threading runtime is needed.
  *   Thread safety
