@@ -173,6 +173,11 @@ typedef struct DravinGridArea {
     int gps_is_source_target;
     char gps_system[32];       /* NUL-terminated, at most 30 bytes */
     char mas_system[32];
+    /* The EPSG codes of gps_system and mas_system where the grid knows
+     * them (an import records them from the source, PROJ's database or
+     * its options), 0 where it does not. */
+    int gps_epsg;
+    int mas_epsg;
 } DravinGridArea;
 
 /*

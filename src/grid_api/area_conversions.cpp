@@ -207,6 +207,8 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_area(const DravinGrid *grid, Dr
         r.gps_is_source_target = grid->area.gpsIsSourceTarget ? 1 : 0;
         copyName(r.gps_system, dravin::gpsSystem(grid->area));
         copyName(r.mas_system, dravin::masSystem(grid->area));
+        r.gps_epsg = dravin::gpsEpsg(grid->area);
+        r.mas_epsg = dravin::masEpsg(grid->area);
     }
     std::memcpy(area, &r, area_size < sizeof r ? area_size : sizeof r);
     return a.tagged ? 1 : 0;

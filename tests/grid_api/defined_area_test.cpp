@@ -43,6 +43,8 @@ struct Tagged {
             t.gpsIsSourceTarget = true;
             dravin::setTagName(t.sourceName, "OLD");
             dravin::setTagName(t.targetName, "NEW");
+            t.sourceEpsg = 4275;
+            t.targetEpsg = 4171;
             t.edgeTolerance = tolerance;
             dravin::encodeGridTag(t, reinterpret_cast<unsigned char *>(bytes.data()));
         }
@@ -225,6 +227,8 @@ TEST(GridArea, area_reports_the_extent_and_the_systems_in_the_size_the_caller_kn
     EXPECT_EQ(area.gps_is_source_target, 1);
     EXPECT_STREQ(area.gps_system, "NEW");
     EXPECT_STREQ(area.mas_system, "OLD");
+    EXPECT_EQ(area.gps_epsg, 4171);
+    EXPECT_EQ(area.mas_epsg, 4275);
 
     // A caller built when the struct held only the extent gets only that.
     unsigned char bytes[sizeof(DravinGridArea)];
@@ -280,6 +284,8 @@ TEST(GridArea, a_grid_without_the_tag_is_defined_over_its_accepted_range)
     EXPECT_EQ(area.north, info.y_last);
     EXPECT_EQ(area.from_source, 0);
     EXPECT_STREQ(area.gps_system, "");
+    EXPECT_EQ(area.gps_epsg, 0);
+    EXPECT_EQ(area.mas_epsg, 0);
     const Answer a = convert(g.grid, DRAVIN_TO_MAS, 10.5, 50.5);
     expectConverted(DRAVIN_TO_MAS, 10.5, 50.5, a);
 }
