@@ -62,7 +62,7 @@ bool isCtable2(const unsigned char *bytes, std::size_t size)
 Outcome readCtable2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
 {
     if (size < kHeaderBytes)
-        return "CTable2: file ends inside its header";
+        return Outcome(Status::damaged, "CTable2: file ends inside its header");
     constexpr double kDegrees = 180.0 / kPi;
     const double west = f64(bytes + kLatticeAt) * kDegrees, south = f64(bytes + kLatticeAt + 8) * kDegrees;
     const double lonStep = f64(bytes + kLatticeAt + 16) * kDegrees, latStep = f64(bytes + kLatticeAt + 24) * kDegrees;
@@ -70,14 +70,14 @@ Outcome readCtable2(const unsigned char *bytes, std::size_t size, SourceGrid *ou
     const std::int32_t rows = static_cast<std::int32_t>(u32(bytes + kCountsAt + 4));
     if (!(std::isfinite(west) && std::isfinite(south) && lonStep > 0 && latStep > 0 && std::isfinite(lonStep) &&
           std::isfinite(latStep)))
-        return "CTable2: origin or spacing unusable";
+        return Outcome(Status::damaged, "CTable2: origin or spacing unusable");
     if (columns < 2 || rows < 2)
-        return "CTable2: fewer than two nodes along an axis (" + std::to_string(columns) + " x " +
-               std::to_string(rows) + ")";
+        return Outcome(Status::damaged, "CTable2: fewer than two nodes along an axis (" + std::to_string(columns) +
+                                            " x " + std::to_string(rows) + ")");
     const std::int64_t nodes = std::int64_t{columns} * rows;
     if (static_cast<std::uint64_t>(nodes) > (size - kHeaderBytes) / kNodeBytes)
-        return "CTable2: " + std::to_string(columns) + " x " + std::to_string(rows) +
-               " nodes, more than the file holds (" + std::to_string((size - kHeaderBytes) / kNodeBytes) + ")";
+        return Outcome(Status::damaged, "CTable2: " + std::to_string(columns) + " x " + std::to_string(rows) +
+               " nodes, more than the file holds (" + std::to_string((size - kHeaderBytes) / kNodeBytes) + ")");
     if (nodes > limits.maxNodes)
         return Outcome(Status::tooLarge, "CTable2: more nodes than the limit of " + std::to_string(limits.maxNodes));
 
@@ -99,15 +99,17 @@ Outcome readCtable2(const unsigned char *bytes, std::size_t size, SourceGrid *ou
     for (std::size_t i = 0; i < static_cast<std::size_t>(nodes); ++i, at += kNodeBytes) {
         const float lonWest = f32(at), lat = f32(at + 4);
         if (!std::isfinite(lonWest) || !std::isfinite(lat))
-            return "CTable2: the shift at row " + std::to_string(i / static_cast<std::size_t>(columns)) +
-                   ", column " + std::to_string(i % static_cast<std::size_t>(columns)) + " is not finite";
+            return Outcome(Status::damaged, "CTable2: the shift at row " +
+                                                std::to_string(i / static_cast<std::size_t>(columns)) + ", column " +
+                                                std::to_string(i % static_cast<std::size_t>(columns)) +
+                                                " is not finite");
         s.latShift[i] = lat;
         s.lonShift[i] = -lonWest;
     }
     SourceGrid g;
     g.subgrids.push_back(std::move(s));
     *out = std::move(g);
-    return "";
+    return Outcome();
 }
 
 }  // namespace dravin::import

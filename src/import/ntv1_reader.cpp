@@ -60,24 +60,24 @@ bool isNtv1(const unsigned char *bytes, std::size_t size)
 Outcome readNtv1(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
 {
     if (size < kHeaderBytes)
-        return "NTv1: file ends inside its header";
+        return Outcome(Status::damaged, "NTv1: file ends inside its header");
     const std::uint32_t records = static_cast<std::uint32_t>(u64(bytes + 8) >> 32);
     if (records != 12)
-        return "NTv1: the header's record count is " + std::to_string(records) + ", not 12";
+        return Outcome(Status::damaged, "NTv1: the header's record count is " + std::to_string(records) + ", not 12");
     const double south = f64(bytes + kRecord + 8), north = f64(bytes + 2 * kRecord + 8);
     const double eastW = f64(bytes + 3 * kRecord + 8), westW = f64(bytes + 4 * kRecord + 8);
     const double latInc = f64(bytes + 5 * kRecord + 8), lonInc = f64(bytes + 6 * kRecord + 8);
     Subgrid s;
     if (!stepsCount(south, north, latInc, &s.rows))
-        return "NTv1: latitude extent or spacing unusable (S LAT, N LAT, N GRID)";
+        return Outcome(Status::damaged, "NTv1: latitude extent or spacing unusable (S LAT, N LAT, N GRID)");
     if (!stepsCount(eastW, westW, lonInc, &s.columns))
-        return "NTv1: longitude extent or spacing unusable (E LONG, W LONG, W GRID)";
+        return Outcome(Status::damaged, "NTv1: longitude extent or spacing unusable (E LONG, W LONG, W GRID)");
     if (s.rows < 2 || s.columns < 2)
-        return "NTv1: fewer than two nodes along an axis";
+        return Outcome(Status::damaged, "NTv1: fewer than two nodes along an axis");
     const std::int64_t nodes = std::int64_t{s.rows} * s.columns;
     if (static_cast<std::uint64_t>(nodes) > (size - kHeaderBytes) / kNodeBytes)
-        return "NTv1: " + std::to_string(s.columns) + " x " + std::to_string(s.rows) +
-               " nodes, more than the file holds (" + std::to_string((size - kHeaderBytes) / kNodeBytes) + ")";
+        return Outcome(Status::damaged, "NTv1: " + std::to_string(s.columns) + " x " + std::to_string(s.rows) +
+               " nodes, more than the file holds (" + std::to_string((size - kHeaderBytes) / kNodeBytes) + ")");
     if (nodes > limits.maxNodes)
         return Outcome(Status::tooLarge, "NTv1: more nodes than the limit of " + std::to_string(limits.maxNodes));
 
@@ -97,8 +97,8 @@ Outcome readNtv1(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
             const std::size_t i = static_cast<std::size_t>(row) * s.columns + (s.columns - 1 - k);
             const double lat = f64(at), lonWest = f64(at + 8);
             if (!(std::fabs(lat) < kMostSeconds) || !(std::fabs(lonWest) < kMostSeconds))
-                return "NTv1: the shift at row " + std::to_string(row) + ", column " +
-                       std::to_string(s.columns - 1 - k) + " is not a finite number of arc-seconds";
+                return Outcome(Status::damaged, "NTv1: the shift at row " + std::to_string(row) + ", column " +
+                       std::to_string(s.columns - 1 - k) + " is not a finite number of arc-seconds");
             s.latShift[i] = static_cast<float>(lat * kRadiansPerSecond);
             s.lonShift[i] = -static_cast<float>(lonWest * kRadiansPerSecond);
             at += kNodeBytes;
@@ -108,7 +108,7 @@ Outcome readNtv1(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
     g.targetName = text(bytes + 9 * kRecord + 8);
     g.subgrids.push_back(std::move(s));
     *out = std::move(g);
-    return "";
+    return Outcome();
 }
 
 }  // namespace dravin::import
