@@ -71,36 +71,87 @@ const MetadataItem *findItem(const std::vector<MetadataItem> &items, const char 
     return nullptr;
 }
 
-Outcome offsetSamples(const std::vector<MetadataItem> &items, int samplesPerPixel, OffsetSamples *s)
+namespace {
+
+constexpr std::uint32_t kFullResolution = 0;
+constexpr std::uint32_t kPage = 2;
+constexpr double kPi = 3.14159265358979323846;
+
+// The value of the item of that name on that sample, "" where absent.
+const std::string &itemOf(const std::vector<MetadataItem> &items, const char *name, int sample)
 {
-    for (const MetadataItem &i : items) {
-        if (i.name != "DESCRIPTION" || i.sample < 0)
-            continue;
-        if (i.value == "latitude_offset")
-            s->lat = i.sample;
-        else if (i.value == "longitude_offset")
-            s->lon = i.sample;
+    static const std::string none;
+    const MetadataItem *i = findItem(items, name, sample);
+    return i != nullptr ? i->value : none;
+}
+
+}  // namespace
+
+Outcome offsetSamples(const std::vector<MetadataItem> &items, std::uint32_t subfileType, int samplesPerPixel,
+                      bool first, OffsetSamples *carried, bool *skip)
+{
+    *skip = false;
+    // Not a subgrid: refused as the first image, skipped after it.
+    auto notASubgrid = [&](const std::string &why) {
+        if (first)
+            return Outcome(Status::damaged, "the first image " + why);
+        *skip = true;
+        return Outcome();
+    };
+    if (subfileType != kFullResolution && subfileType != kPage)
+        return notASubgrid("is an overview or a mask (NewSubfileType " + std::to_string(subfileType) + ")");
+    if (samplesPerPixel < 2)
+        return notASubgrid("has fewer than two samples per pixel");
+
+    bool described = false;
+    int lat = -1, lon = -1;
+    for (int i = 0; i < samplesPerPixel; ++i) {
+        const std::string &d = itemOf(items, "DESCRIPTION", i);
+        described = described || !d.empty();
+        if (d == "latitude_offset")
+            lat = i;
+        else if (d == "longitude_offset")
+            lon = i;
     }
-    if (s->lat >= samplesPerPixel || s->lon >= samplesPerPixel || s->lat == s->lon)
-        return Outcome(Status::damaged, "the latitude and longitude offsets are not two of the image's samples");
-    const MetadataItem *latUnit = findItem(items, "UNITTYPE", s->lat);
-    const MetadataItem *lonUnit = findItem(items, "UNITTYPE", s->lon);
-    const std::string unit = latUnit != nullptr ? latUnit->value : "arc-second";
-    if ((lonUnit != nullptr ? lonUnit->value : "arc-second") != unit)
-        return Outcome(Status::damaged, "the two offsets are in different units");
-    if (unit == "degree")
-        s->unitDegrees = 1.0;
-    else if (unit != "arc-second")
-        return Outcome(Status::damaged, "offsets in unit '" + unit + "' (arc-second or degree expected)");
-    if (const MetadataItem *sign = findItem(items, "positive_value", s->lon)) {
-        if (sign->value == "west")
-            s->lonWest = true;
-        else if (sign->value != "east")
-            return Outcome(Status::damaged, "positive_value '" + sign->value + "' (east or west expected)");
+    if (described && lat < 0 && lon < 0)
+        return notASubgrid("describes its samples but names neither latitude_offset nor longitude_offset");
+    if ((lat < 0) != (lon < 0))
+        return Outcome(Status::damaged, std::string(lat < 0 ? "longitude_offset" : "latitude_offset") +
+                                            " named without " + (lat < 0 ? "latitude_offset" : "longitude_offset"));
+    OffsetSamples b = *carried;
+    if (lat >= 0) {
+        b.lat = lat;
+        b.lon = lon;
     }
+    if (b.lat >= samplesPerPixel || b.lon >= samplesPerPixel)
+        return Outcome(Status::damaged, "the offsets' samples (" + std::to_string(b.lat) + ", " +
+                                            std::to_string(b.lon) + ") are not the image's (" +
+                                            std::to_string(samplesPerPixel) + ")");
+    if (lon >= 0) {
+        const std::string &sign = itemOf(items, "positive_value", lon);
+        if (sign == "west")
+            b.lonWest = true;
+        else if (sign == "east")
+            b.lonWest = false;
+        else if (!sign.empty())
+            return Outcome(Status::damaged, "positive_value '" + sign + "' (east or west expected)");
+    }
+    const std::string &latUnit = itemOf(items, "UNITTYPE", b.lat), &lonUnit = itemOf(items, "UNITTYPE", b.lon);
+    if (latUnit != lonUnit)
+        return Outcome(Status::damaged,
+                       "the two offsets are in different units ('" + latUnit + "', '" + lonUnit + "')");
+    if (latUnit == "arc-second")
+        b.unitDegrees = 1.0 / 3600.0;
+    else if (latUnit == "degree")
+        b.unitDegrees = 1.0;
+    else if (latUnit == "radian")
+        b.unitDegrees = 180.0 / kPi;
+    else if (!latUnit.empty())
+        return Outcome(Status::damaged, "offsets in unit '" + latUnit + "' (arc-second, degree or radian expected)");
     for (const char *scaled : {"SCALE", "OFFSET"})
-        if (findItem(items, scaled, s->lat) != nullptr || findItem(items, scaled, s->lon) != nullptr)
+        if (findItem(items, scaled, b.lat) != nullptr || findItem(items, scaled, b.lon) != nullptr)
             return Outcome(Status::damaged, "scaled offsets are not read (float32 samples expected)");
+    *carried = b;
     return Outcome();
 }
 

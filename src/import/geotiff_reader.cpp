@@ -1,8 +1,7 @@
-// PROJ's GeoTIFF grids of horizontal offsets, read with libtiff: each IFD
-// (NewSubfileType 0) a subgrid, float32 samples, the latitude offset
-// first and the longitude offset second unless the GDAL metadata's
-// DESCRIPTION items say otherwise; units arc-seconds unless UNITTYPE says
-// degree; longitude offsets positive east unless positive_value says west.
+// PROJ's GeoTIFF grids of horizontal offsets, read with libtiff: float32
+// samples; which images are subgrids and which of their samples hold the
+// offsets, in what unit and sign, as geotiff_metadata.h says; nested by
+// name and extent as nest_by_extent.h says.
 // The georeferencing is ModelTiepoint plus ModelPixelScale; with
 // GTRasterTypeGeoKey PixelIsArea the nodes lie half a pixel in from the
 // tie point, as PROJ reads it.
@@ -133,7 +132,7 @@ bool geoKeyText(TIFF *tif, unsigned key, std::string *text)
 constexpr int kMostSamplesPerPixel = 64;
 
 // One IFD as a subgrid.
-Outcome readImage(TIFF *tif, tiff::TiffMemory *m, const std::vector<MetadataItem> &items, const ReadLimits &limits,
+Outcome readImage(TIFF *tif, tiff::TiffMemory *m, const OffsetSamples &smp, const ReadLimits &limits,
                   std::int64_t nodesLeft, std::uint64_t decodedSoFar, Subgrid *s)
 {
     std::uint32_t width = 0, length = 0;
@@ -172,9 +171,6 @@ Outcome readImage(TIFF *tif, tiff::TiffMemory *m, const std::vector<MetadataItem
                            " times its size and 1 MiB, past what published grids compress to; --max-records N "
                            "lets the samples take 24 N bytes");
 
-    OffsetSamples smp;
-    if (Outcome why = offsetSamples(items, samplesPerPixel, &smp); !why.ok())
-        return why;
     const double *scale = nullptr, *tie = nullptr;
     if (!doublesTag(tif, kPixelScaleTag, 2, &scale) || !doublesTag(tif, kTiepointTag, 6, &tie))
         return Outcome(Status::damaged, "ModelPixelScale or ModelTiepoint missing");
@@ -264,7 +260,8 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
     std::int64_t nodes = 0;
     std::uint64_t decoded = 0;  // the samples of the images read so far
     int directory = 0;
-    std::vector<MetadataItem> first;
+    OffsetSamples samples;  // carried from image to image
+    std::vector<std::string> gridNames, parentNames;  // per subgrid, "" where absent
     do {
         ++directory;
         if (directory > limits.maxSubgrids) {
@@ -273,29 +270,28 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
         }
         std::uint32_t subfile = 0;
         TIFFGetFieldDefaulted(tif, TIFFTAG_SUBFILETYPE, &subfile);
-        if (subfile != 0) {
-            m.complaint.clear();
-            continue;  // an overview or a mask
-        }
         const std::vector<MetadataItem> items = metadataItems(gdalMetadata(tif));
-        if (grid.subgrids.empty())
-            first = items;
-        const MetadataItem *type = findItem(items, "TYPE", -1);
-        if (type == nullptr && grid.subgrids.empty())
-            type = findItem(first, "TYPE", -1);
-        if (grid.subgrids.empty() && (type == nullptr || type->value != "HORIZONTAL_OFFSET")) {
-            why = Outcome(Status::damaged, "not a horizontal offset grid (GDAL metadata TYPE " +
-                                               (type != nullptr ? type->value : std::string("missing")) + ")");
+        bool skip = false;
+        why = offsetSamples(items, subfile, samplesPerPixel(tif), directory == 1, &samples, &skip);
+        if (!why.ok()) {
+            why.text = "image " + std::to_string(directory) + ": " + why.text;
             break;
+        }
+        if (skip) {
+            m.complaint.clear();
+            continue;  // an overview, a mask, an image of other values
         }
         Subgrid s;
         const MetadataItem *name = findItem(items, "grid_name", -1);
+        const MetadataItem *parentName = findItem(items, "parent_grid_name", -1);
+        gridNames.push_back(name != nullptr ? name->value : "");
+        parentNames.push_back(parentName != nullptr ? parentName->value : "");
         s.name = name != nullptr ? name->value : "image " + std::to_string(directory);
         if (why = geographic(tif); !why.ok()) {
             why.text = "image " + std::to_string(directory) + ": " + why.text;
             break;
         }
-        why = readImage(tif, &m, items, limits, limits.maxNodes - nodes, decoded, &s);
+        why = readImage(tif, &m, samples, limits, limits.maxNodes - nodes, decoded, &s);
         if (!why.ok()) {
             why.text = "image " + std::to_string(directory) + ": " + why.text;
             break;
@@ -327,7 +323,7 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
     }
     if (grid.subgrids.empty())
         return Outcome(Status::damaged, "GeoTIFF: no image");
-    nestByExtent(&grid);
+    nestSubgrids(&grid, gridNames, parentNames);
     *out = std::move(grid);
     return Outcome();
 }

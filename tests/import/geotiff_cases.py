@@ -5,11 +5,13 @@ usage: geotiff_cases.py DRAVIN NESTED.gsb WORK_DIR
 
 The parent subgrid of the two-level NTv2 fixture, written by GDAL in
 PROJ's layout and in each variant the layout allows (longitude offsets
-positive west, offsets in degrees, PixelIsArea, the bands in the other
-order with their descriptions saying so), imports to the same grid; the
+positive west, offsets in degrees or radians, PixelIsArea, the bands in the
+other order with their descriptions saying so, no TYPE or another TYPE in
+the GDAL metadata, which PROJ does not read), imports to the same grid; the
 variants it does not allow are refused with their reason.  Needs Debian's
 python3-gdal.
 """
+import math
 import os
 import sys
 
@@ -18,6 +20,7 @@ from osgeo import gdal, osr
 gdal.UseExceptions()
 from tool_checks import Checks, run
 
+RADIANS_PER_SECOND = math.pi / 180.0 / 3600.0
 checks = Checks()
 check = checks.check
 
@@ -83,6 +86,10 @@ def main():
         "degrees": (dict(lat=lat / 3600.0, lon=east / 3600.0, unit="degree"), 1e-10),
         "pixel is area": (dict(point=False), 1e-12),
         "bands swapped": (dict(swap=True), 1e-12),
+        # PROJ reads the offsets whatever TYPE says, or without it.
+        "no TYPE": (dict(kind=None), 1e-12),
+        "vertical TYPE": (dict(kind="VERTICAL_OFFSET_GEOGRAPHIC_TO_VERTICAL"), 1e-12),
+        "radians": (dict(lat=lat * RADIANS_PER_SECOND, lon=east * RADIANS_PER_SECOND, unit="radian"), 1e-10),
     }
     for name, (variant, bound) in accepted.items():
         _, grid, (status, out, err) = imported(name.replace(" ", "-"), **variant)
@@ -93,12 +100,13 @@ def main():
             check(f"{name} gives the same grid", worst <= bound, worst)
 
     refused = {
-        "no TYPE": (dict(kind=None), "not a horizontal offset grid"),
-        "vertical": (dict(kind="VERTICAL_OFFSET_GEOGRAPHIC_TO_VERTICAL"), "not a horizontal offset grid"),
         "metres": (dict(unit="metre"), "offsets in unit 'metre'"),
+        "accuracies only": (dict(lat_desc="latitude_offset_accuracy", lon_desc="longitude_offset_accuracy"),
+                            "names neither latitude_offset nor longitude_offset"),
+        "longitude only": (dict(lat_desc="something"), "longitude_offset named without latitude_offset"),
         "north": (dict(positive="north"), "positive_value 'north'"),
         "int16": (dict(dtype=gdal.GDT_Int16), "samples are not float32"),
-        "one band": (dict(bands=1), "fewer than two samples per pixel"),
+        "one band": (dict(bands=1), "the first image has fewer than two samples per pixel"),
     }
     for name, (variant, reason) in refused.items():
         _, grid, (status, out, err) = imported(name.replace(" ", "-"), **variant)

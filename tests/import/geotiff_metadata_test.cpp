@@ -1,5 +1,6 @@
 // The GDAL metadata of a GeoTIFF grid, read as text: entities, items, and
 // the offsets' samples.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,38 +50,116 @@ TEST(GeotiffMetadata, items_carry_name_sample_and_decoded_value)
     EXPECT_EQ(imp::findItem(items, "DESCRIPTION", 0), nullptr);
 }
 
-TEST(GeotiffMetadata, offset_samples_from_descriptions_units_and_sign)
-{
-    const std::vector<imp::MetadataItem> items = imp::metadataItems(
-        "<Item name=\"DESCRIPTION\" sample=\"2\">latitude_offset</Item>"
-        "<Item name=\"DESCRIPTION\" sample=\"0\">longitude_offset</Item>"
-        "<Item name=\"UNITTYPE\" sample=\"2\">degree</Item><Item name=\"UNITTYPE\" sample=\"0\">degree</Item>"
-        "<Item name=\"positive_value\" sample=\"0\">west</Item>");
-    imp::OffsetSamples s;
-    ASSERT_TRUE(imp::offsetSamples(items, 3, &s).ok());
-    EXPECT_EQ(s.lat, 2);
-    EXPECT_EQ(s.lon, 0);
-    EXPECT_EQ(s.unitDegrees, 1.0);
-    EXPECT_TRUE(s.lonWest);
+constexpr double kSecond = 1.0 / 3600.0;
+constexpr double kRadian = 180.0 / 3.14159265358979323846;
 
-    // Each fault refused as a damaged source, with its reason.
+// An image: its NewSubfileType, its samples and, per sample, DESCRIPTION,
+// UNITTYPE and positive_value ("" for none).
+struct Image {
+    std::uint32_t subfile;
+    int samples;
+    std::vector<imp::MetadataItem> items;
+};
+
+Image image(int samples, std::vector<std::string> description = {}, std::vector<std::string> unit = {},
+            std::vector<std::string> positive = {}, std::uint32_t subfile = 0)
+{
+    Image im{subfile, samples, {}};
     const struct {
-        const char *xml;
-        int samples;
-        const char *reason;
-    } kFaults[] = {
-        {"", 1, "not two of the image's samples"},
-        {"<Item name=\"UNITTYPE\" sample=\"0\">degree</Item>", 2, "different units"},
-        {"<Item name=\"UNITTYPE\" sample=\"0\">metre</Item><Item name=\"UNITTYPE\" sample=\"1\">metre</Item>", 2,
-         "unit 'metre'"},
-        {"<Item name=\"positive_value\" sample=\"1\">up</Item>", 2, "positive_value 'up'"},
-        {"<Item name=\"SCALE\" sample=\"0\">2</Item>", 2, "scaled offsets"},
+        const char *name;
+        const std::vector<std::string> &values;
+    } kinds[] = {{"DESCRIPTION", description}, {"UNITTYPE", unit}, {"positive_value", positive}};
+    for (const auto &k : kinds)
+        for (std::size_t i = 0; i < k.values.size(); ++i)
+            if (!k.values[i].empty())
+                im.items.push_back({k.name, static_cast<int>(i), k.values[i]});
+    return im;
+}
+
+imp::OffsetSamples carried(int lat, int lon, double unit, bool west)
+{
+    imp::OffsetSamples b;
+    b.lat = lat;
+    b.lon = lon;
+    b.unitDegrees = unit;
+    b.lonWest = west;
+    return b;
+}
+
+struct Case {
+    const char *what;
+    Image image;
+    bool first;
+    imp::OffsetSamples before;
+    // What follows: skipped, or these offsets, or refused for this reason.
+    bool skip;
+    imp::OffsetSamples after;
+    const char *refused;
+};
+
+// Which images are subgrids and which samples are their offsets, as PROJ
+// decides it: a table of images, each with what the image before it left,
+// and the offsets, the skip or the refusal that follows.
+TEST(GeotiffMetadata, offset_samples_follow_proj_image_by_image)
+{
+    const imp::OffsetSamples start;
+    const imp::OffsetSamples swappedWestDegrees = carried(1, 0, 1.0, true);
+    const Case cases[] = {
+        {"no metadata: sample 0 latitude, 1 longitude, arc-seconds, east", image(2), true, start, false,
+         carried(0, 1, kSecond, false), nullptr},
+        {"described in the other order, with accuracies", image(4, {"longitude_offset", "latitude_offset", "a", "b"}),
+         true, start, false, carried(1, 0, kSecond, false), nullptr},
+        {"west on the described longitude offset", image(2, {"latitude_offset", "longitude_offset"}, {}, {"", "west"}),
+         true, start, false, carried(0, 1, kSecond, true), nullptr},
+        // PROJ reads positive_value only on a sample it knows as the
+        // longitude offset: undescribed, the offsets stay positive east.
+        {"west on an undescribed band", image(2, {}, {}, {"", "west"}), true, start, false,
+         carried(0, 1, kSecond, false), nullptr},
+        {"radians", image(2, {}, {"radian", "radian"}), true, start, false, carried(0, 1, kRadian, false), nullptr},
+        {"degrees", image(2, {}, {"degree", "degree"}), true, start, false, carried(0, 1, 1.0, false), nullptr},
+        // What the image before said holds where this one says nothing.
+        {"an undescribed image after a described one", image(2), false, swappedWestDegrees, false,
+         swappedWestDegrees, nullptr},
+        {"east named after west", image(2, {"longitude_offset", "latitude_offset"}, {}, {"east", ""}), false,
+         swappedWestDegrees, false, carried(1, 0, 1.0, false), nullptr},
+        {"an overview after the first image", image(2, {}, {}, {}, 1), false, start, true, start, nullptr},
+        {"a page after the first image", image(2, {}, {}, {}, 2), false, start, false, start, nullptr},
+        {"one sample after the first image", image(1), false, start, true, start, nullptr},
+        {"an image of accuracies after the first",
+         image(2, {"latitude_offset_accuracy", "longitude_offset_accuracy"}), false, start, true, start, nullptr},
+        {"an overview first", image(2, {}, {}, {}, 1), true, start, false, start, "the first image is an overview"},
+        {"one sample first", image(1), true, start, false, start, "fewer than two samples"},
+        {"accuracies first", image(2, {"latitude_offset_accuracy", "longitude_offset_accuracy"}), true, start, false,
+         start, "names neither latitude_offset nor longitude_offset"},
+        {"latitude without longitude", image(2, {"latitude_offset", "x"}), false, start, false, start,
+         "latitude_offset named without longitude_offset"},
+        {"carried samples past this image's", image(2), false, carried(2, 3, kSecond, false), false, start,
+         "are not the image's"},
+        {"one unit given", image(2, {}, {"arc-second", ""}), true, start, false, start, "different units"},
+        {"metres", image(2, {}, {"metre", "metre"}), true, start, false, start, "unit 'metre'"},
+        {"north", image(2, {"latitude_offset", "longitude_offset"}, {}, {"", "north"}), true, start, false, start,
+         "positive_value 'north'"},
+        {"scaled", Image{0, 2, {{"SCALE", 0, "2"}}}, true, start, false, start, "scaled offsets"},
     };
-    for (const auto &f : kFaults) {
-        imp::OffsetSamples ignored;
-        const dravin::Outcome o = imp::offsetSamples(imp::metadataItems(f.xml), f.samples, &ignored);
-        EXPECT_EQ(o.status, dravin::Status::damaged) << f.xml;
-        EXPECT_NE(o.text.find(f.reason), std::string::npos) << o.text;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        imp::OffsetSamples b = c.before;
+        bool skip = true;
+        const dravin::Outcome o =
+            imp::offsetSamples(c.image.items, c.image.subfile, c.image.samples, c.first, &b, &skip);
+        if (c.refused != nullptr) {
+            EXPECT_EQ(o.status, dravin::Status::damaged);
+            EXPECT_NE(o.text.find(c.refused), std::string::npos) << o.text;
+            continue;
+        }
+        ASSERT_TRUE(o.ok()) << o.text;
+        EXPECT_EQ(skip, c.skip);
+        if (c.skip)
+            continue;
+        EXPECT_EQ(b.lat, c.after.lat);
+        EXPECT_EQ(b.lon, c.after.lon);
+        EXPECT_DOUBLE_EQ(b.unitDegrees, c.after.unitDegrees);
+        EXPECT_EQ(b.lonWest, c.after.lonWest);
     }
 }
 

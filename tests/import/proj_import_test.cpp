@@ -1,7 +1,10 @@
 // Imported grids against PROJ's hgridshift on the source file itself, in
 // the same run: Debian's published NTv2 grids, their GeoTIFF conversions
-// made with GDAL, NTv1 and CTable2 copies of two of them, and the
-// two-level fixture made in code.
+// made with GDAL, NTv1 and CTable2 copies of two of them, GeoTIFF variants
+// of one (no TYPE, radians, degrees, an undescribed longitude band saying
+// west, an accuracy image, overviews, a named image inside another naming
+// no parent), and the two-level fixture made in
+// code.
 // Points at random inside each source extent, every source node, and
 // points within one cell of each edge; getMas against PROJ's forward shift
 // and the exact inverse against PROJ's inverse.
@@ -39,6 +42,9 @@ struct GridCase {
     std::string path;
     std::string madeFrom;  // for a conversion (GeoTIFF, NTv1, CTable2), its NTv2 file
     double maxBound;       // largest difference allowed, degrees
+    // The largest difference PROJ may show between the conversion and its
+    // NTv2 file: float32 degrees are other values than float32 seconds.
+    double madeFromBound = 1e-11;
 };
 
 void PrintTo(const GridCase &c, std::ostream *os)
@@ -145,7 +151,7 @@ TEST_P(ImportedAgainstProj, forward_and_exact_inverse_match_hgridshift_on_the_so
         double worst;
         ASSERT_TRUE(sameThroughProj(ctx_, c.path, c.madeFrom, source, &worst))
             << "PROJ reads " << c.path << " unlike " << c.madeFrom;
-        EXPECT_LE(worst, 1e-11) << "PROJ on " << c.path << " against " << c.madeFrom;
+        EXPECT_LE(worst, c.madeFromBound) << "PROJ on " << c.path << " against " << c.madeFrom;
     }
 
     const imp::ImportOptions options;
@@ -310,13 +316,21 @@ std::vector<GridCase> cases()
         for (const char *format : {".dat", ".ct2"})
             v.push_back({nullptr, builtGrid((std::string(d.name) + format).c_str()),
                          debianGrid((std::string(d.name) + ".gsb").c_str()), d.bound});
+    // GeoTIFF forms PROJ reads beyond the usual layout (make_geotiff_variants.py).
+    for (const char *variant : {"no-type", "radians", "degrees", "west-undescribed", "accuracy-image", "overviews",
+                                "named-top-level"})
+        v.push_back({nullptr, builtGrid((std::string("ntf_r93-") + variant + ".tif").c_str()),
+                     debianGrid("ntf_r93.gsb"), 2e-10, std::string(variant) == "degrees" ? 2e-10 : 1e-11});
     v.push_back({nullptr, builtGrid("nested.gsb"), "", 2e-10});
     v.push_back({nullptr, builtGrid("nested.tif"), builtGrid("nested.gsb"), 2e-10});
     // Each call adds its names: a deque keeps the earlier ones in place.
     static std::deque<std::string> names;
     for (GridCase &c : v) {
         const std::size_t slash = c.path.rfind('/'), dot = c.path.rfind('.');
-        names.push_back(c.path.substr(slash + 1, dot - slash - 1) + "_" + c.path.substr(dot + 1));
+        std::string name = c.path.substr(slash + 1, dot - slash - 1) + "_" + c.path.substr(dot + 1);
+        for (char &ch : name)
+            ch = ch == '-' ? '_' : ch;
+        names.push_back(name);
         c.name = names.back().c_str();
     }
     return v;
