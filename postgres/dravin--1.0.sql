@@ -10,7 +10,7 @@ RETURNS geometry
 AS 'MODULE_PATHNAME', 'dravin_to_mas_geometry'
 LANGUAGE C STABLE PARALLEL SAFE CALLED ON NULL INPUT;
 
-CREATE FUNCTION dravin_to_gps(geom geometry, grid text DEFAULT NULL, exact boolean DEFAULT false)
+CREATE FUNCTION dravin_to_gps(geom geometry, grid text DEFAULT NULL, exact boolean DEFAULT true)
 RETURNS geometry
 AS 'MODULE_PATHNAME', 'dravin_to_gps_geometry'
 LANGUAGE C STABLE PARALLEL SAFE CALLED ON NULL INPUT;
@@ -25,7 +25,7 @@ RETURNS float8[]
 AS 'MODULE_PATHNAME', 'dravin_to_mas_xy'
 LANGUAGE C STABLE PARALLEL SAFE CALLED ON NULL INPUT;
 
-CREATE FUNCTION dravin_to_gps(x float8, y float8, grid text DEFAULT NULL, exact boolean DEFAULT false)
+CREATE FUNCTION dravin_to_gps(x float8, y float8, grid text DEFAULT NULL, exact boolean DEFAULT true)
 RETURNS float8[]
 AS 'MODULE_PATHNAME', 'dravin_to_gps_xy'
 LANGUAGE C STABLE PARALLEL SAFE CALLED ON NULL INPUT;

@@ -67,8 +67,8 @@ SELECT count(*) FILTER (WHERE float8send(ST_X(mas)) <> float8send(mas_x) OR floa
        (SELECT count(*) FROM lines l, LATERAL ST_DumpPoints(dravin_to_mas(l.geom)) d
         WHERE float8send(ST_X(d.geom)) <> float8send(l.mas_x[d.path[1]])
            OR float8send(ST_Y(d.geom)) <> float8send(l.mas_y[d.path[1]])) || ' ' || count(*)
-FROM (SELECT *, dravin_to_mas(geom) AS mas, dravin_to_gps(geom) AS gps,
-             CASE WHEN exact_status <> 2 THEN dravin_to_gps(geom, exact => true) ELSE ST_Point(exact_x, exact_y) END AS exact,
+FROM (SELECT *, dravin_to_mas(geom) AS mas, dravin_to_gps(geom, exact => false) AS gps,
+             CASE WHEN exact_status <> 2 THEN dravin_to_gps(geom) ELSE ST_Point(exact_x, exact_y) END AS exact,
              dravin_to_mas(x, y) AS m, dravin_contains(geom) AS contained
       FROM reference) t;
 SQL
