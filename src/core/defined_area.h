@@ -64,6 +64,21 @@ struct AreaPoint {
     InverseOutcome inverse;  // for the exact inverse: why it did not converge
 };
 
+// A point passed through unchanged, bit for bit.
+inline AreaPoint passedThrough(double y, double x)
+{
+    return AreaPoint{GeoPoint{x, y}, PointOutcome::outside, InverseOutcome::outside};
+}
+
+// A point converted at its longitude moved by shift (0 or 360 degrees
+// either way), moved back.
+inline AreaPoint convertedBack(GeoPoint p, double shift)
+{
+    if (shift != 0.0)
+        p.x -= shift;
+    return AreaPoint{p, PointOutcome::converted, InverseOutcome::converged};
+}
+
 // GPS to Mas: getMas's bits inside the area (at the wrapped longitude,
 // then moved back by the same 360 degrees).
 AreaPoint toMasInArea(const DefinedArea &area, double y, double x);

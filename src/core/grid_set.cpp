@@ -217,17 +217,6 @@ GeoPoint memberOffset(const SetMember &m, double x, double y)
     return GeoPoint{d.x * e.lonStep, d.y * e.latStep};
 }
 
-AreaPoint passes(double y, double x)
-{
-    return AreaPoint{GeoPoint{x, y}, PointOutcome::outside, InverseOutcome::outside};
-}
-
-AreaPoint converted(GeoPoint p, double shift)
-{
-    if (shift != 0.0)
-        p.x -= shift;
-    return AreaPoint{p, PointOutcome::converted, InverseOutcome::converged};
-}
 
 }  // namespace
 
@@ -315,17 +304,8 @@ LoadResult loadGridOrSetFromFile(const char *path, OffsetGrid *grid, unsigned ch
     *grid = OffsetGrid{};
     *set = GridSet{};
     *isSet = false;
-    if (path == nullptr || path[0] == '\0')
-        return LoadResult{DRAVIN_LOAD_NO_FILE_NAME, -1};
-    std::int64_t size = 0;
-    DravinLoadFailure why = DRAVIN_LOAD_OK;
-    std::FILE *file = openGridFile(path, &size, &why);
-    if (file == nullptr)
-        return LoadResult{why, -1};
-    const GridSource source = {readGridFile, file, size};
-    const LoadResult r = loadGridOrSet(source, grid, header, set, isSet);
-    std::fclose(file);
-    return r;
+    return loadThroughFile(path,
+                           [&](const GridSource &source) { return loadGridOrSet(source, grid, header, set, isSet); });
 }
 
 void releaseGridSet(GridSet *set)
@@ -336,6 +316,14 @@ void releaseGridSet(GridSet *set)
     std::free(set->starts);
     std::free(set->entries);
     *set = GridSet{};
+}
+
+GeoPoint memberNodeOffset(const SetMember &m, long long column, long long row)
+{
+    // The node is the sample row * rowStride + column, its offset in
+    // spacings (grid units of them).
+    const GeoPoint o = m.grid.offsets[row * m.grid.rowStride + column];
+    return GeoPoint{o.x / kUnitsPerDegreeF64 * m.entry.lonStep, o.y / kUnitsPerDegreeF64 * m.entry.latStep};
 }
 
 std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
@@ -386,24 +374,30 @@ std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
     return found;
 }
 
-AreaPoint setToMas(const GridSet &s, double y, double x)
+namespace {
+
+// One lookup in the member that holds the point: the offset added (GPS to
+// Mas, sign 1) or subtracted (sign -1).
+AreaPoint setLookup(const GridSet &s, double y, double x, double sign)
 {
     double shift = 0.0;
     const std::int32_t k = memberAt(s, x, y, &shift);
     if (k < 0)
-        return passes(y, x);
+        return passedThrough(y, x);
     const GeoPoint d = memberOffset(s.members[k], x + shift, y);
-    return converted(GeoPoint{x + shift + d.x, y + d.y}, shift);
+    return convertedBack(GeoPoint{x + shift + sign * d.x, y + sign * d.y}, shift);
+}
+
+}  // namespace
+
+AreaPoint setToMas(const GridSet &s, double y, double x)
+{
+    return setLookup(s, y, x, 1.0);
 }
 
 AreaPoint setToGps(const GridSet &s, double y, double x)
 {
-    double shift = 0.0;
-    const std::int32_t k = memberAt(s, x, y, &shift);
-    if (k < 0)
-        return passes(y, x);
-    const GeoPoint d = memberOffset(s.members[k], x + shift, y);
-    return converted(GeoPoint{x + shift - d.x, y - d.y}, shift);
+    return setLookup(s, y, x, -1.0);
 }
 
 AreaPoint setToGpsExact(const GridSet &s, double y, double x)
@@ -411,7 +405,7 @@ AreaPoint setToGpsExact(const GridSet &s, double y, double x)
     double shift = 0.0;
     std::int32_t k = memberAt(s, x, y, &shift);
     if (k < 0)
-        return passes(y, x);
+        return passedThrough(y, x);
     // Everything on the first member's side of the antimeridian.
     const double masX = x + shift;
     GeoPoint d = memberOffset(s.members[k], masX, y);
@@ -438,7 +432,7 @@ AreaPoint setToGpsExact(const GridSet &s, double y, double x)
     }
     if (!settled)
         return AreaPoint{GeoPoint{t.x - shift, t.y}, PointOutcome::notConverged, InverseOutcome::didNotSettle};
-    return converted(t, shift);
+    return convertedBack(t, shift);
 }
 
 }  // namespace dravin

@@ -137,16 +137,10 @@ Outcome ntv2SetBytes(const GridSet &set, const std::string &gps, const std::stri
     for (std::int32_t k = 0; k < set.count; ++k) {
         const SetMember &m = set.members[k];
         const SetEntry &e = m.entry;
-        const long long columns = std::llround(m.uLast - m.u0) + 1, rows = std::llround(m.vLast - m.v0) + 1;
         const char *parent = e.parent >= 0 ? set.members[e.parent].entry.name : "NONE";
-        // The member's node (i, j) is its sample j * rowStride + i, its
-        // offset in spacings.
         subgrid(w, e.name, parent, e.south * kSecondsPerDegree, -e.west * kSecondsPerDegree,
-                e.latStep * kSecondsPerDegree, e.lonStep * kSecondsPerDegree, rows, columns,
-                [&](long long i, long long j) {
-                    const GeoPoint o = m.grid.offsets[j * m.grid.rowStride + i];
-                    return GeoPoint{o.x / kUnitsPerDegreeF64 * e.lonStep, o.y / kUnitsPerDegreeF64 * e.latStep};
-                });
+                e.latStep * kSecondsPerDegree, e.lonStep * kSecondsPerDegree, memberRows(m), memberColumns(m),
+                [&m](long long i, long long j) { return memberNodeOffset(m, i, j); });
     }
     end(w);
     *bytes = std::move(out);
@@ -156,16 +150,9 @@ Outcome ntv2SetBytes(const GridSet &set, const std::string &gps, const std::stri
 
 Outcome ntv2Bytes(const OffsetGrid &g, const ExportWindow &window, std::vector<unsigned char> *bytes)
 {
-    const ExportWindow all = latticeWindow(g);
-    if (all.rows == 0)
-        return Outcome(Status::badArgument, "no grid to write");
-    ExportWindow e = all;
-    if (window.rows > 0) {
-        if (window.firstRow < 0 || window.firstColumn < 0 || window.columns < 2 || window.rows < 2 ||
-            window.firstRow + window.rows > all.rows || window.firstColumn + window.columns > all.columns)
-            return Outcome(Status::badArgument, "the window lies outside the grid's lattice");
-        e = window;
-    }
+    ExportWindow e;
+    if (Outcome fits = windowToWrite(g, window, &e); !fits.ok())
+        return fits;
     std::vector<unsigned char> out;
     const long long row0 = e.firstRow, column0 = e.firstColumn;
     const std::string from = window.gps.empty() ? "GPS" : window.gps;
