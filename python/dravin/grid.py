@@ -5,7 +5,7 @@
 >>> mx, my = grid.to_mas(11.3, 51.2)
 >>> print(f"{mx:.9f} {my:.9f}")
 11.301434971 51.199152350
->>> gx, gy = grid.to_gps(mx, my, exact=True)
+>>> gx, gy = grid.to_gps(mx, my)
 >>> print(f"{gx:.9f} {gy:.9f}")
 11.300000000 51.200000000
 """
@@ -250,7 +250,7 @@ class Grid:
     def to_gps(self, x: ArrayLike, y: ArrayLike, *, exact: bool = ..., threads: int = ...,
                outside: Outside = ..., out: Optional[OutArrays] = ...) -> OutArrays: ...
 
-    def to_gps(self, x: ArrayLike, y: ArrayLike, *, exact: bool = False, threads: int = 1,
+    def to_gps(self, x: ArrayLike, y: ArrayLike, *, exact: bool = True, threads: int = 1,
                outside: Outside = "keep",
                out: Optional[OutArrays] = None) -> Union[Tuple[float, float], OutArrays]:
         """Convert Mas points back to GPS.
@@ -259,11 +259,11 @@ class Grid:
         ----------
         x, y : float or array_like
             Mas x and y, degrees; shapes and types as for :meth:`to_mas`.
-        exact : bool, default False
-            False: one lookup at the Mas point, the bits of ``getGPS``.
+        exact : bool, default True
             True: the iterative inverse, the GPS point whose :meth:`to_mas`
             image is the input to within 1e-12 degrees.  Points that don't
             converge come back as NaN, with a :class:`ConvergenceWarning`.
+            False: one lookup at the Mas point, the bits of ``getGPS``.
         threads, outside, out
             As for :meth:`to_mas`; outside is where no GPS point inside the
             defined area maps to the Mas point.
