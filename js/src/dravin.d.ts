@@ -55,7 +55,7 @@ export interface ConvertOptions {
 }
 
 export interface ToGpsOptions extends ConvertOptions {
-  /** The iterated inverse instead of one lookup at the Mas point. */
+  /** true (the default): the iterated inverse; false: one lookup at the Mas point. */
   exact?: boolean;
 }
 
@@ -65,7 +65,7 @@ export class Grid {
   readonly info: GridInfo;
   /** GPS to Mas, x (longitude) first: getMas's bits inside the defined area. */
   toMas(x: Coordinates, y: Coordinates, options?: ConvertOptions): [Float64Array, Float64Array];
-  /** Mas to GPS: getGPS's bits, or the exact inverse with {exact: true}. */
+  /** Mas to GPS: the exact inverse, or getGPS's bits with {exact: false}. */
   toGps(x: Coordinates, y: Coordinates, options?: ToGpsOptions): [Float64Array, Float64Array];
   /** 1 where a GPS point lies in the defined area, else 0. */
   contains(x: Coordinates, y: Coordinates): Uint8Array;

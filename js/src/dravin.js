@@ -4,6 +4,7 @@
 
 // Every number the modules' memory and calls take, from the headers.
 import { kFill, kGiven, kGps, kGrid, kImport, kImportResult, kInfo } from '../dist/abi.js';
+import { sourceFormat } from './source_format.js';
 
 // Points per call into the module: its scratch arrays stay small whatever
 // the caller passes.
@@ -198,14 +199,14 @@ export class Grid {
   }
 
   /**
-   * Mas to GPS: one lookup at the Mas point (getGPS), or with
-   * `{exact: true}` the iterated inverse; a point that leads outside the
+   * Mas to GPS: the iterated (exact) inverse, or with `{exact: false}`
+   * one lookup at the Mas point (getGPS's bits); a point that leads outside the
    * defined area passes through unchanged.  `status` (an Int8Array of the
    * points' length) receives each point's outcome: 0 converted, 1 outside,
    * 2 not converged (exact only).
    */
   toGps(x, y, options = {}) {
-    return this._convertIn(options.exact ? kGrid.toGpsExact : kGrid.toGps, x, y, options.status);
+    return this._convertIn((options.exact ?? true) ? kGrid.toGpsExact : kGrid.toGps, x, y, options.status);
   }
 
   /** 1 where a GPS point lies in the defined area (toMas converts it), else 0. */
@@ -280,7 +281,10 @@ export async function openGrid(bytes, options = {}) {
     const handle = e.dravin_grid_open_memory(p, data.length, failure);
     if (handle === 0) {
       const code = lib.heapI32()[failure / 4];
-      throw new DravinError(code, lib.failureText(code), 'cannot open grid');
+      const format = sourceFormat(data);
+      throw new DravinError(code, format
+        ? `these are the bytes of a ${format} source, not a grid: make a grid of them with importGrid`
+        : lib.failureText(code), 'cannot open grid');
     }
     return new Grid(lib, handle);
   } finally {
