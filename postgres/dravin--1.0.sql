@@ -15,6 +15,13 @@ RETURNS geometry
 AS 'MODULE_PATHNAME', 'dravin_to_gps_geometry'
 LANGUAGE C STABLE PARALLEL SAFE CALLED ON NULL INPUT;
 
+-- To the grid's system whose EPSG code is target_srid: the direction by the
+-- SRIDs, the exact inverse for GPS.
+CREATE FUNCTION dravin_transform(geom geometry, grid text, target_srid integer)
+RETURNS geometry
+AS 'MODULE_PATHNAME', 'dravin_transform_geometry'
+LANGUAGE C STABLE PARALLEL SAFE CALLED ON NULL INPUT;
+
 CREATE FUNCTION dravin_contains(geom geometry, grid text DEFAULT NULL)
 RETURNS boolean
 AS 'MODULE_PATHNAME', 'dravin_contains_geometry'
