@@ -48,6 +48,8 @@ export interface GridInfo {
   };
   /** The systems of an imported grid; null for other grids. */
   readonly names: { readonly gps: string; readonly mas: string; readonly gpsIsSourceTarget: boolean } | null;
+  /** The systems' EPSG codes where the grid records them, else 0. */
+  readonly epsg: { readonly gps: number; readonly mas: number };
 }
 
 export interface ConvertOptions {
@@ -60,6 +62,16 @@ export interface ToGpsOptions extends ConvertOptions {
   exact?: boolean;
 }
 
+/** A system by name (as info.names gives it, any case), EPSG code or 'EPSG:n'. */
+export type SystemName = string | number;
+
+export interface DirectionOptions extends ToGpsOptions {
+  /** The system the points are in. */
+  from?: SystemName;
+  /** The system they go to. */
+  to?: SystemName;
+}
+
 /** An open grid; made by openGrid only. */
 export class Grid {
   private constructor();
@@ -68,6 +80,8 @@ export class Grid {
   toMas(x: Coordinates, y: Coordinates, options?: ConvertOptions): [Float64Array, Float64Array];
   /** Mas to GPS: the exact inverse, or getGPS's bits with {exact: false}. */
   toGps(x: Coordinates, y: Coordinates, options?: ToGpsOptions): [Float64Array, Float64Array];
+  /** From one system to the other, the direction by from or to (toMas or toGps). */
+  convert(x: Coordinates, y: Coordinates, options: DirectionOptions): [Float64Array, Float64Array];
   /** 1 where a GPS point lies in the defined area, else 0. */
   contains(x: Coordinates, y: Coordinates): Uint8Array;
   /** Releases the grid; later calls on it throw. */

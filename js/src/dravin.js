@@ -206,6 +206,40 @@ export class Grid {
     return this._convertIn((options.exact ?? true) ? kGrid.toGpsExact : kGrid.toGps, x, y, options.status);
   }
 
+  /**
+   * From one of the grid's systems to the other, the direction by name:
+   * `from` the system the points are in, `to` the one they go to (either
+   * or both), each a name as info.names gives it (any case), an EPSG code
+   * or 'EPSG:n'.  From the GPS side this is toMas, from the Mas side toGps
+   * (`exact` and `status` as there).  A system that is neither throws a
+   * RangeError naming the grid's two.
+   */
+  convert(x, y, options = {}) {
+    const { from, to } = options;
+    if (from == null && to == null) throw new TypeError('convert needs from or to: the system the points are in or go to');
+    const fromSide = from == null ? null : this._side(from, 'from');
+    const toSide = to == null ? null : this._side(to, 'to');
+    if (fromSide !== null && fromSide === toSide) throw new RangeError(`from ${from} and to ${to} are the same system`);
+    return fromSide === 'gps' || toSide === 'mas' ? this.toMas(x, y, options) : this.toGps(x, y, options);
+  }
+
+  // 'gps' or 'mas': the side of a system given by name or EPSG code.
+  _side(system, key) {
+    if (typeof system !== 'string' && !Number.isInteger(system))
+      throw new TypeError(`${key} must be a system's name or EPSG code, not ${system}`);
+    const { names, epsg } = this.info;
+    const text = typeof system === 'string' ? system.trim() : '';
+    const code = typeof system === 'number' ? system : /^EPSG:\d+$/i.test(text) ? Number(text.slice(5)) : 0;
+    for (const side of ['gps', 'mas']) {
+      if (code !== 0 && code === epsg[side]) return side;
+      if (text !== '' && names && names[side] !== '' && text.toLowerCase() === names[side].toLowerCase()) return side;
+    }
+    if (!names && !epsg.gps && !epsg.mas)
+      throw new RangeError(`${key} ${system}: the grid names no systems; use toMas and toGps`);
+    const known = ['gps', 'mas'].map((s) => `${names?.[s] || '?'}${epsg[s] ? ` (EPSG:${epsg[s]})` : ''}`).join(' and ');
+    throw new RangeError(`${key} ${system} is neither of the grid's systems, ${known}`);
+  }
+
   /** 1 where a GPS point lies in the defined area (toMas converts it), else 0. */
   contains(x, y) {
     const e = this._lib.e;
@@ -250,6 +284,8 @@ function readInfo(lib, handle) {
       names: fromSource
         ? Object.freeze({ gps: text(names), mas: text(names + kInfo.nameBytes), gpsIsSourceTarget: v('gpsIsSourceTarget') === 1 })
         : null,
+      // Their EPSG codes where the grid records them, else 0.
+      epsg: Object.freeze({ gps: v('gpsEpsg'), mas: v('masEpsg') }),
     });
   } finally {
     lib.e.free(p);

@@ -118,3 +118,32 @@ test('an imported grid\'s info has its extent and systems, as the tool reads the
   assert.deepEqual(grid.info.names, { gps, mas, gpsIsSourceTarget: false });
   grid.close();
 });
+
+test('convert picks the direction by the systems\' names or codes', {
+  skip: !importedDir && 'DRAVIN_IMPORTED_GRIDS not set',
+}, async () => {
+  const grid = await openGrid(readFileSync(join(importedDir, 'BETA2007.grid')));
+  assert.deepEqual([grid.info.names.gps, grid.info.names.mas], ['DHDN90', 'ETRS89']);
+  const x = Float64Array.from({ length: 500 }, (_, i) => 6 + (i % 25) * 0.35);
+  const y = Float64Array.from({ length: 500 }, (_, i) => 47.5 + Math.floor(i / 25) * 0.38);
+  const mas = grid.toMas(x, y), gps = grid.toGps(x, y), one = grid.toGps(x, y, { exact: false });
+  assert.notDeepEqual(gps, one);
+  const { epsg } = grid.info;
+  const cases = [[mas, { to: 'ETRS89' }], [mas, { from: 'dhdn90' }], [mas, { from: 'DHDN90', to: 'etrs89' }],
+    [gps, { to: 'DHDN90' }], [gps, { from: 'ETRS89' }], [one, { from: 'ETRS89', exact: false }]];
+  // Where the import recorded the codes.
+  if (epsg.gps && epsg.mas) cases.push([mas, { to: `EPSG:${epsg.mas}` }], [gps, { to: epsg.gps }]);
+  for (const [want, options] of cases) assert.deepEqual(grid.convert(x, y, options), want, JSON.stringify(options));
+  for (const [options, error, words] of [
+    [{ to: 'WGS84' }, RangeError, /^to WGS84 is neither of the grid's systems, DHDN90.* and ETRS89/],
+    [{ from: 'ETRS89', to: 'etrs89' }, RangeError, /same system/],
+    [{ to: 4326 }, RangeError, /neither/],
+    [{ to: true }, TypeError, /name or EPSG code/],
+    [{}, TypeError, /from or to/],
+  ])
+    assert.throws(() => grid.convert([11], [51], options), (e) => e instanceof error && words.test(e.message));
+  grid.close();
+  const plain = await openGrid(demo);
+  assert.throws(() => plain.convert([11.3], [51.2], { to: 'ETRS89' }), /names no systems/);
+  plain.close();
+});
