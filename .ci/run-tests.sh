@@ -78,7 +78,7 @@ sanitize_stage() {
 # The grid file's fuzz targets live in tests/fuzz, the importer's readers' in
 # tests/import; all keep their corpus under tests/fuzz.  Grid objects are
 # opened from the load target's files.
-fuzz_targets="load lookup grid_open ntv2 geotiff nadcon sqlite_blob"
+fuzz_targets="load lookup grid_open grid_set ntv2 geotiff nadcon sqlite_blob"
 corpus_of() { if [ "$1" = grid_open ]; then echo load; else echo "$1"; fi; }
 fuzz_binary() {
   case $1 in
@@ -101,7 +101,7 @@ fuzz_stage() {
   cmake --build build-fuzz -j"$jobs" --target dravin_tests dravin_fault_tests dravin_grid_kernel_tests \
     dravin_load_replay dravin_lookup_replay dravin_grid_open_replay dravin_load_fuzzer dravin_lookup_fuzzer \
     dravin_grid_open_fuzzer dravin_ntv2_replay dravin_geotiff_replay dravin_ntv2_fuzzer dravin_geotiff_fuzzer \
-    dravin_nadcon_replay dravin_nadcon_fuzzer dravin_sqlite_blob_replay dravin_sqlite_blob_fuzzer
+    dravin_nadcon_replay dravin_nadcon_fuzzer dravin_grid_set_replay dravin_grid_set_fuzzer dravin_sqlite_blob_replay dravin_sqlite_blob_fuzzer
   sanitizer_options
   # Only these targets are built here, so they are run by name, not by CTest.
   (cd build-fuzz/tests && TMPDIR=$PWD ./dravin_tests --gtest_brief=1 && TMPDIR=$PWD ./dravin_fault_tests --gtest_brief=1)
@@ -158,15 +158,16 @@ tsan_stage() {
   cmake -S . -B build-tsan-grid -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIN_BUILD_EXAMPLES=OFF -DDRAVIN_BUILD_TOOLS=OFF \
     -DDRAVIN_BUILD_BENCHMARKS=OFF -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
     -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
-  cmake --build build-tsan-grid -j"$jobs" --target dravin_grid_api_tests
+  cmake --build build-tsan-grid -j"$jobs" --target dravin_grid_api_tests dravin_grid_pool_tests
   (cd build-tsan-grid/tests/grid_api && TMPDIR=$PWD TSAN_OPTIONS=halt_on_error=1 \
-    ./dravin_grid_api_tests --gtest_filter='*thread*')
+    ./dravin_grid_api_tests --gtest_filter='*thread*' && TMPDIR=$PWD TSAN_OPTIONS=halt_on_error=1 \
+    ./dravin_grid_pool_tests)
 }
 
 valgrind_stage() {
   echo "== valgrind"
   for program in dravin_tests dravin_fault_tests grid_api/dravin_grid_kernel_tests grid_api/dravin_grid_api_tests \
-      grid_api/dravin_grid_export_tests; do
+      grid_api/dravin_grid_export_tests grid_api/dravin_grid_pool_tests; do
     # valgrind cannot run AVX-512: the grid API is given its AVX2 kernel.
     (cd build-tests/tests && TMPDIR=$PWD DRAVIN_GRID_KERNEL=avx2 valgrind --quiet --error-exitcode=1 --leak-check=full \
       --errors-for-leak-kinds=definite,indirect ./$program --gtest_brief=1)

@@ -7,6 +7,7 @@
 #   - the grid API's bits on 10^6 points of an imported NTv2 grid, through
 #     the geometry and the float8 functions, in a serial plan, a plan
 #     forced into a parallel worker and a parallel scan over 4 workers;
+#   - a long exact inverse cancelled by a statement timeout;
 #   - bad input, geometries with bytes changed at random, and the server
 #     still serving without a restart.
 set -euo pipefail
@@ -93,6 +94,34 @@ check_plan "forced into a worker" "SET force_parallel_mode = on; SET parallel_se
 check_plan "4 parallel workers" "SET parallel_setup_cost = 0; SET parallel_tuple_cost = 0;
   SET min_parallel_table_scan_size = 0; SET max_parallel_workers_per_gather = 4;" "Workers Launched: 4"
 psql_run -At -c "SELECT 'points the exact inverse did not converge for (left out above): ' || count(*) FROM reference WHERE exact_status = 2"
+
+echo "== a long conversion cancelled"
+# A line of 10^7 vertices, whose exact inverse takes seconds: a statement
+# timeout of 300 ms must end it within 0.5 s of its start, and the same
+# backend serve the next query.
+cancel=$(psql -X -At 2>&1 <<SQL
+SET dravin.grid_directory = '$grids';
+CREATE TEMP TABLE long_line (geom geometry);
+ALTER TABLE long_line ALTER COLUMN geom SET STORAGE EXTERNAL;
+INSERT INTO long_line SELECT ST_Segmentize(ST_MakeLine(ST_Point(-1, 46), ST_Point(6, 46)), 7e-7);
+SELECT 'vertices: ' || ST_NPoints(geom) FROM long_line;
+SELECT pg_backend_pid() AS backend \gset
+SET statement_timeout = '300ms';
+SELECT clock_timestamp() AS started \gset
+SELECT ST_NPoints(dravin_to_gps(geom, 'ntf.grid', true)) FROM long_line;
+RESET statement_timeout;
+SELECT 'ended after ms: ' || round(extract(epoch FROM clock_timestamp() - :'started'::timestamptz) * 1000);
+SELECT 'same backend: ' || (pg_backend_pid() = :backend);
+SELECT 'serves: ' || ST_AsText(dravin_to_mas('POINT(2 47)'::geometry, 'ntf.grid'));
+SQL
+) || true
+echo "$cancel"
+ms=$(sed -n 's/^ended after ms: //p' <<<"$cancel")
+if ! grep -q "canceling statement due to statement timeout" <<<"$cancel" || [ -z "$ms" ] || [ "$ms" -gt 500 ] ||
+   ! grep -q "^same backend: true$" <<<"$cancel" || ! grep -q "^serves: POINT" <<<"$cancel"; then
+  echo "the conversion was not cancelled in time, or the backend did not serve on"
+  failed=1
+fi
 
 echo "== bad input"
 started=$(psql_run -At -c "SELECT pg_postmaster_start_time()")

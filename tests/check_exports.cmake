@@ -2,7 +2,8 @@
 # defines exactly the functions of the export list (EXPORTS, names separated
 # by commas, from src/exports/exports.txt), unless the public header
 # (HEADER) declares exactly those, and unless the library holds no static initialiser or
-# finaliser of its own: loading and unloading it must run none of its code.
+# finaliser of C++ objects: loading it must run none of its code (the grid
+# library's one unload function, a plain one, joins its threads).
 # MACRO names the header's export macros (DRAVIN: DRAVIN_API, DRAVIN_CALL);
 # TOOL_ONLY, names separated by commas, are functions the library must not
 # hold (by default what only the tool and the tests of libDravin call).
@@ -21,7 +22,13 @@ list(SORT expected)
 set(listed ${EXPORTS})
 list(SORT listed)
 
-file(READ ${HEADER} header)
+# HEADER may name several headers, separated by commas.
+string(REPLACE "," ";" HEADER "${HEADER}")
+set(header "")
+foreach(h IN LISTS HEADER)
+  file(READ ${h} text)
+  string(APPEND header "${text}")
+endforeach()
 string(REGEX MATCHALL "${MACRO}_API[^;(]*${MACRO}_CALL +[A-Za-z_][A-Za-z0-9_]*" declarations "${header}")
 list(TRANSFORM declarations REPLACE ".*${MACRO}_CALL +" "" OUTPUT_VARIABLE declared)
 list(SORT declared)

@@ -14,59 +14,15 @@
 #include "grid_loader.h"
 #include "grid_set.h"
 #include "grid_set_format.h"
+#include "set_fixture.h"
 
 namespace {
 
 using dravin::SetEntry;
-
-struct Member {
-    fixture::Grid grid;
-    SetEntry entry;
-};
-
-// A member: constant offsets (degrees) over a lattice of the given
-// spacing, its grid in its cells with the first node at -1, -1.
-Member member(const char *name, std::int32_t parent, double west, double south, double east, double north,
-              double step, double dx, double dy)
-{
-    Member m;
-    const auto columns = static_cast<std::int32_t>(std::lround((east - west) / step)) + 1;
-    const auto rows = static_cast<std::int32_t>(std::lround((north - south) / step)) + 1;
-    m.grid = fixture::makeGrid(1, -1, columns - 1, -1, rows - 1, true,
-                               [dx, dy, step](double, double, double *ox, double *oy) {
-                                   *ox = dx / step;
-                                   *oy = dy / step;
-                               });
-    m.entry = SetEntry{};
-    m.entry.parent = parent;
-    m.entry.west = west;
-    m.entry.south = south;
-    m.entry.east = east;
-    m.entry.north = north;
-    m.entry.lonStep = m.entry.latStep = step;
-    m.entry.lonHold = m.entry.latHold = 1e-5 * 2.0 * step;
-    std::snprintf(m.entry.name, sizeof m.entry.name, "%s", name);
-    return m;
-}
-
-std::string encodeSet(std::vector<Member> members)
-{
-    const std::int32_t n = static_cast<std::int32_t>(members.size());
-    std::string out(static_cast<std::size_t>(dravin::setMembersStart(n)), '\0');
-    auto *bytes = reinterpret_cast<unsigned char *>(out.data());
-    dravin::encodeSetHeader(n, bytes);
-    std::int64_t at = dravin::setMembersStart(n);
-    std::string body;
-    for (std::int32_t k = 0; k < n; ++k) {
-        const std::string grid = fixture::encode(members[k].grid);
-        members[k].entry.offset = at;
-        members[k].entry.length = static_cast<std::int64_t>(grid.size());
-        dravin::encodeSetEntry(members[k].entry, bytes + dravin::kSetHeaderSize + k * dravin::kSetEntrySize);
-        at += members[k].entry.length;
-        body += grid;
-    }
-    return out + body;
-}
+using set_fixture::encodeSet;
+using set_fixture::member;
+using set_fixture::Member;
+using set_fixture::nestedMembers;
 
 struct LoadedSet {
     dravin::GridSet set{};
@@ -81,17 +37,6 @@ struct LoadedSet {
     }
     ~LoadedSet() { dravin::releaseGridSet(&set); }
 };
-
-// A parent over 0..4 E, 0..4 N; two children inside it, the first with a
-// grandchild, the second overlapping the first (which then wins); and a
-// top-level member across the antimeridian, 179 E to 181 E.
-std::vector<Member> nestedMembers()
-{
-    return {member("PARENT", -1, 0, 0, 4, 4, 0.5, 0.01, 0.02), member("CHILD", 0, 1, 1, 2, 2, 0.25, 0.03, 0.04),
-            member("GRAND", 1, 1.25, 1.25, 1.5, 1.5, 0.125, 0.05, 0.06),
-            member("SIBLING", 0, 1.5, 1, 3, 2, 0.25, 0.07, 0.08),
-            member("DATELINE", -1, 179, -1, 181, 1, 0.25, 0.09, 0.10)};
-}
 
 TEST(GridSet, the_finest_member_holding_a_point_answers_it)
 {

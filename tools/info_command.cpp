@@ -45,7 +45,9 @@ constexpr CommandHelp kHelp = {
     "would refuse the file.  A grid that loads but looks damaged gets a\n"
     "'warning:' line for each finding (offsets beyond --max-shift, samples off\n"
     "the lattice by more than float32 rounding) and ends with 'loads, with\n"
-    "warnings'.  Writes no file.\n",
+    "warnings'.  For a grid set it lists the members (name, parent, extent,\n"
+    "spacing, records) and ends with 'ok' or the reason it is refused.\n"
+    "Writes no file.\n",
     kOptions,
     "exit status: 0 the grid loads; 1 it would be refused; 2 bad arguments,\n"
     "or the file or the report can't be read or written; 3 it loads, with\n"
@@ -81,6 +83,32 @@ void printStarts(const GridFileFacts &f)
     std::printf("\n");
 }
 
+// A grid set: its members, each with its parent, extent, spacing and
+// records, then whether it loads.
+int reportSet(std::size_t size, const dravin::facade::GridSetFacts &set)
+{
+    std::printf("file size: %zu bytes\n", size);
+    std::printf("grid set: %zu members (a point takes the finest member that holds it; the grid API opens it, "
+                "LoadFile does not)\n",
+                set.members.size());
+    for (std::size_t k = 0; k < set.members.size(); ++k) {
+        const dravin::facade::SetMemberFacts &m = set.members[k];
+        const std::string parent = m.parent >= 0 && static_cast<std::size_t>(m.parent) < set.members.size()
+                                       ? set.members[static_cast<std::size_t>(m.parent)].name
+                                       : std::string(m.parent == -1 ? "none" : "?");
+        std::printf("member %zu: %s, parent %s, x %.12g .. %.12g, y %.12g .. %.12g degrees, spacing %.9g by %.9g, "
+                    "%lld records\n",
+                    k, m.name.c_str(), parent.c_str(), m.west, m.east, m.south, m.north, m.lonStep, m.latStep,
+                    m.records);
+    }
+    if (set.failure.code != DRAVIN_LOAD_OK) {
+        std::printf("refused: %s\n", dravin::facade::failureText(set.failure).c_str());
+        return kExitRefused;
+    }
+    std::printf("ok\n");
+    return kExitOk;
+}
+
 // Writes the report; returns the exit status.
 int report(const char *path, double maxShift)
 {
@@ -100,6 +128,9 @@ int report(const char *path, double maxShift)
         complain(kName, "cannot read %s: %s", path, std::strerror(why.systemError));
         return kExitTrouble;
     }
+    const dravin::facade::GridSetFacts set = dravin::facade::inspectGridSet(bytes);
+    if (set.isSet)
+        return reportSet(bytes.size(), set);
     const GridFileFacts f = dravin::facade::inspectGridFile(bytes);
     std::printf("file size: %lld bytes\n", f.size);
     if (!f.headerWhole) {

@@ -215,20 +215,6 @@ int runMake(int argc, char **argv)
         return kExitRefused;
     }
 
-    // Samples on the Earth: the rows below the extra row within the poles,
-    // the columns within 360 degrees either way.
-    const double topRow = made.yMax - (made.extraRow ? 0.0 : 1.0 / s);
-    const double lastColumn = made.xMax - 1.0 / s;
-    if (made.yMin < -90 || topRow > 90) {
-        complain(kName, "%s: samples at latitudes %d to %.9g degrees reach past a pole (90)", tablePath, made.yMin,
-                 topRow);
-        return kExitRefused;
-    }
-    if (made.xMin < -360 || lastColumn > 360) {
-        complain(kName, "%s: samples at longitudes %d to %.9g degrees reach past 360 either way", tablePath,
-                 made.xMin, lastColumn);
-        return kExitRefused;
-    }
     setBinaryMode(stdout);
     if (const dravin::Outcome written = dravin::facade::writeWholeFile(outPath, made.bytes.data(), made.bytes.size());
         !written.ok()) {

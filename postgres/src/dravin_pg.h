@@ -9,7 +9,8 @@
 
 #include "dravin_grid.h"
 
-/* The settings dravin.grid (anyone) and dravin.grid_directory (superuser). */
+/* The settings dravin.grid (anyone) and dravin.grid_directory (superusers
+ * only, to set and to see: it is a path of the server's). */
 extern char *dravin_grid_setting;
 extern char *dravin_grid_directory;
 

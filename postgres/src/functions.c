@@ -9,6 +9,7 @@
 #include "access/htup_details.h"
 #include "catalog/pg_type.h"
 #include "fmgr.h"
+#include "miscadmin.h"
 #include "nodes/makefuncs.h"
 #include "parser/parse_func.h"
 #include "utils/array.h"
@@ -27,6 +28,10 @@ PG_FUNCTION_INFO_V1(dravin_contains_xy);
 
 typedef enum Direction { TO_MAS, TO_GPS, TO_GPS_EXACT } Direction;
 
+/* Points converted between two checks for a cancel: a few milliseconds of
+ * the exact inverse. */
+#define POINTS_PER_BLOCK 16384
+
 /* The grid named by argument arg; NULL or absent means dravin.grid. */
 static const DravinGrid *grid_argument(FunctionCallInfo fcinfo, int arg)
 {
@@ -41,9 +46,10 @@ static const DravinGrid *grid_argument(FunctionCallInfo fcinfo, int arg)
 /*
  * Convert count points in place, stride bytes apart, by
  * dravin_grid_convert(): inside the grid's defined area only, elsewhere a
- * point passes through unchanged.  status has room for count bytes when
- * the exact inverse is asked for; a point it does not converge for is an
- * ERROR, numbered from first.
+ * point passes through unchanged.  status has room for
+ * Min(count, POINTS_PER_BLOCK) bytes when the exact inverse is asked for;
+ * a point it does not converge for is an ERROR, numbered from first.  A
+ * cancel (a statement timeout, a signal) is taken between blocks.
  */
 static void convert_points(const DravinGrid *grid, Direction direction, double *x, double *y, uint32 count,
                            ptrdiff_t stride, signed char *status, uint64 first)
@@ -52,18 +58,25 @@ static void convert_points(const DravinGrid *grid, Direction direction, double *
 
     if (direction != TO_GPS_EXACT)
         status = NULL;
-    if (dravin_grid_convert(grid, directions[direction], 0, count, x, stride, y, stride, x, stride, y, stride,
-                            status, 1, 1) != DRAVIN_OK)
-        elog(ERROR, "the grid library refused a conversion's arguments");
-    if (status != NULL)
-        for (uint32 i = 0; i < count; i++)
-            if (status[i] == DRAVIN_POINT_NOT_CONVERGED)
-                ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
-                                errmsg("exact inverse did not converge"),
-                                errdetail("At vertex %llu; the last point reached is (%.17g, %.17g).",
-                                          (unsigned long long) (first + i + 1),
-                                          *(double *) ((char *) x + (ptrdiff_t) i * stride),
-                                          *(double *) ((char *) y + (ptrdiff_t) i * stride))));
+    for (uint32 done = 0; done < count; done += POINTS_PER_BLOCK) {
+        const uint32 n = Min(count - done, (uint32) POINTS_PER_BLOCK);
+        double *bx = (double *) ((char *) x + (ptrdiff_t) done * stride);
+        double *by = (double *) ((char *) y + (ptrdiff_t) done * stride);
+
+        CHECK_FOR_INTERRUPTS();
+        if (dravin_grid_convert(grid, directions[direction], 0, n, bx, stride, by, stride, bx, stride, by, stride,
+                                status, 1, 1) != DRAVIN_OK)
+            elog(ERROR, "the grid library refused a conversion's arguments");
+        if (status != NULL)
+            for (uint32 i = 0; i < n; i++)
+                if (status[i] == DRAVIN_POINT_NOT_CONVERGED)
+                    ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE),
+                                    errmsg("exact inverse did not converge"),
+                                    errdetail("At vertex %llu; the last point reached is (%.17g, %.17g).",
+                                              (unsigned long long) (first + done + i + 1),
+                                              *(double *) ((char *) bx + (ptrdiff_t) i * stride),
+                                              *(double *) ((char *) by + (ptrdiff_t) i * stride))));
+    }
 }
 
 static void check_numbers(double x, double y)
@@ -134,7 +147,7 @@ static Datum convert_geometry(FunctionCallInfo fcinfo, Direction direction)
 
     stride = (ptrdiff_t) (view.dims * sizeof(double));
     if (direction == TO_GPS_EXACT && view.vertex_count > 1)
-        status = palloc(view.max_run);
+        status = palloc(Min(view.max_run, POINTS_PER_BLOCK));
     for (int r = 0; r < view.run_count; r++) {
         double *v = view.runs[r].coords;
 
@@ -182,6 +195,7 @@ Datum dravin_contains_geometry(PG_FUNCTION_ARGS)
             uint32 n = Min(view.runs[r].count - first, (uint32) lengthof(inside));
             double *at = v + (Size) first * view.dims;
 
+            CHECK_FOR_INTERRUPTS();
             if (dravin_grid_contains(grid, n, at, stride, at + 1, stride, inside, 1, 1) != DRAVIN_OK)
                 elog(ERROR, "the grid library refused a conversion's arguments");
             for (uint32 i = 0; i < n; i++)

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "access/xact.h"
+#include "miscadmin.h"
 
 #include "dravin_pg.h"
 #include "grid_file.h"
@@ -65,21 +66,32 @@ static void grid_path(char *path, const char *name)
                         errmsg("the path of grid \"%s\" is too long", name)));
 }
 
+/* The detail of an error about the file at path.  The server's own paths
+ * are for superusers: others see the grid's name, in the message, and the
+ * path goes to the server's log only. */
+static int file_detail(bool to_client, const char *path)
+{
+    if (to_client)
+        return errdetail("The file is \"%s\".", path);
+    return errdetail_log("The file is \"%s\".", path);
+}
+
 /* Open the file, and know which version of it was read: a file replaced
  * while it was read is read again. */
 static DravinGrid *open_grid(const char *name, const char *path, DravinFileIdentity *id)
 {
+    const bool show_path = superuser();
     int failure = DRAVIN_LOAD_OK;
     DravinGrid *grid = dravin_grid_file_open(path, id, &failure);
 
     if (grid == NULL && failure == DRAVIN_GRID_FILE_KEPT_CHANGING)
         ereport(ERROR, (errcode(ERRCODE_OBJECT_NOT_IN_PREREQUISITE_STATE),
                         errmsg("could not load grid \"%s\": the file kept changing while it was read", name),
-                        errdetail("The file is \"%s\".", path)));
+                        file_detail(show_path, path)));
     if (grid == NULL)
         ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
                         errmsg("could not load grid \"%s\": %s", name, dravin_failure_text(failure)),
-                        errdetail("The file is \"%s\".", path)));
+                        file_detail(show_path, path)));
     return grid;
 }
 

@@ -48,8 +48,8 @@ void _PG_init(void)
                                check_grid_name, NULL, NULL);
     DefineCustomStringVariable("dravin.grid_directory",
                                "The directory grids are looked up in.",
-                               "Only superusers may change it; no other file is opened.",
-                               &dravin_grid_directory, default_directory, PGC_SUSET, 0,
+                               "Only superusers may see or change it; no other file is opened.",
+                               &dravin_grid_directory, default_directory, PGC_SUSET, GUC_SUPERUSER_ONLY,
                                NULL, assign_grid_directory, NULL);
     MarkGUCPrefixReserved("dravin");
 }

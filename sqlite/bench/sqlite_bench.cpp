@@ -3,7 +3,9 @@
 // to NTv2, in one run; each beyond the cost of the scan, which is measured
 // too.  Ends with the ratio.
 //
-//     dravin_sqlite_bench [--points=N]
+//     dravin_sqlite_bench [--points=N] [--grid=GRID] [benchmark options]
+//
+// Exits 77 where mod_spatialite cannot be loaded.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,8 +52,11 @@ void setup(long points)
     char *error = nullptr;
     if (sqlite3_load_extension(db, DRAVIN_SQLITE_MODULE, nullptr, &error) != SQLITE_OK)
         fail(error);
-    if (sqlite3_load_extension(db, "mod_spatialite", nullptr, &error) != SQLITE_OK)
-        fail(error);
+    if (sqlite3_load_extension(db, "mod_spatialite", nullptr, &error) != SQLITE_OK) {
+        // No baseline to measure against: the run is skipped, not failed.
+        std::fprintf(stderr, "dravin_sqlite_bench: no SpatiaLite (%s): skipped\n", error);
+        std::exit(77);
+    }
     sqlite3_exec(db, "CREATE TABLE pts (fid INTEGER PRIMARY KEY, geom BLOB); BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *insert = nullptr;
     if (sqlite3_prepare_v2(db, "INSERT INTO pts (geom) VALUES (?1)", -1, &insert, nullptr) != SQLITE_OK)

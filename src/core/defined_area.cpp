@@ -42,17 +42,6 @@ int wrapShifts(const DefinedArea &a, double x, double shifts[3])
 
 namespace {
 
-AreaPoint passes(double y, double x)
-{
-    return AreaPoint{GeoPoint{x, y}, PointOutcome::outside, InverseOutcome::outside};
-}
-
-AreaPoint converted(GeoPoint p, double shift)
-{
-    if (shift != 0.0)
-        p.x -= shift;
-    return AreaPoint{p, PointOutcome::converted, InverseOutcome::converged};
-}
 
 }  // namespace
 
@@ -63,9 +52,9 @@ AreaPoint toMasInArea(const DefinedArea &a, double y, double x)
     for (int i = 0; i < n; ++i) {
         const double xs = x + shifts[i];
         if (inDefinedArea(a, y, xs))
-            return converted(addOffset(*a.grid, y, xs), shifts[i]);
+            return convertedBack(addOffset(*a.grid, y, xs), shifts[i]);
     }
-    return passes(y, x);
+    return passedThrough(y, x);
 }
 
 AreaPoint toGpsInArea(const DefinedArea &a, double y, double x)
@@ -78,18 +67,18 @@ AreaPoint toGpsInArea(const DefinedArea &a, double y, double x)
             continue;
         const GeoPoint p = subtractOffset(*a.grid, y, xs);
         if (inDefinedArea(a, p.y, p.x))
-            return converted(p, shifts[i]);
+            return convertedBack(p, shifts[i]);
     }
-    return passes(y, x);
+    return passedThrough(y, x);
 }
 
 AreaPoint toGpsExactInArea(const DefinedArea &a, double y, double x)
 {
     if (std::isnan(x) || std::isnan(y))
-        return passes(y, x);
+        return passedThrough(y, x);
     double shifts[3];
     const int n = wrapShifts(a, x, shifts);
-    AreaPoint failed = passes(y, x);
+    AreaPoint failed = passedThrough(y, x);
     for (int i = 0; i < n; ++i) {
         const ExactInverse r = exactInverse(*a.grid, a.range, y, x + shifts[i]);
         if (r.outcome == InverseOutcome::outside || r.outcome == InverseOutcome::preimageOutside)
@@ -104,7 +93,7 @@ AreaPoint toGpsExactInArea(const DefinedArea &a, double y, double x)
             continue;
         }
         if (inDefinedArea(a, r.gps.y, r.gps.x))
-            return converted(r.gps, shifts[i]);
+            return convertedBack(r.gps, shifts[i]);
     }
     return failed;
 }

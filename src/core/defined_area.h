@@ -16,17 +16,12 @@
 #include "exact_inverse.h"
 #include "grid_range.h"
 #include "grid_tag.h"
+#include "numbers.h"
 #include "offset_grid.h"
 
 namespace dravin {
 
-// How far beyond an edge of the source's extent a point still counts as on
-// it, degrees: at least this, so that a coordinate written with seven
-// decimals, as one on an edge such as 15 40' is (15.6666667), falls within
-// it; and as far as the source's own reader takes a point (the tag's
-// tolerance: PROJ's hundred-thousandth of the spacings, 2.67e-6 degrees on
-// BETA2007).
-constexpr double kEdgeTolerance = 1e-7;
+// The least tolerance of an edge, kEdgeTolerance: numbers.h.
 
 struct DefinedArea {
     const OffsetGrid *grid;
@@ -63,6 +58,21 @@ struct AreaPoint {
     PointOutcome outcome;
     InverseOutcome inverse;  // for the exact inverse: why it did not converge
 };
+
+// A point passed through unchanged, bit for bit.
+inline AreaPoint passedThrough(double y, double x)
+{
+    return AreaPoint{GeoPoint{x, y}, PointOutcome::outside, InverseOutcome::outside};
+}
+
+// A point converted at its longitude moved by shift (0 or 360 degrees
+// either way), moved back.
+inline AreaPoint convertedBack(GeoPoint p, double shift)
+{
+    if (shift != 0.0)
+        p.x -= shift;
+    return AreaPoint{p, PointOutcome::converted, InverseOutcome::converged};
+}
 
 // GPS to Mas: getMas's bits inside the area (at the wrapped longitude,
 // then moved back by the same 360 degrees).

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "grid_source.h"
 #include "load_failure.h"
 
 namespace dravin {
@@ -21,6 +22,24 @@ std::FILE *openGridFile(const char *path, std::int64_t *size, DravinLoadFailure 
 inline std::size_t readGridFile(void *context, unsigned char *buffer, std::size_t bytes)
 {
     return std::fread(buffer, 1, bytes, static_cast<std::FILE *>(context));
+}
+
+// The file at path opened as a source for load(source), and closed after
+// it; no path, or an empty one, is DRAVIN_LOAD_NO_FILE_NAME.
+template <class Load>
+LoadResult loadThroughFile(const char *path, const Load &load)
+{
+    if (path == nullptr || path[0] == '\0')
+        return LoadResult{DRAVIN_LOAD_NO_FILE_NAME, -1};
+    std::int64_t size = 0;
+    DravinLoadFailure why = DRAVIN_LOAD_OK;
+    std::FILE *file = openGridFile(path, &size, &why);
+    if (file == nullptr)
+        return LoadResult{why, -1};
+    const GridSource source = {readGridFile, file, size};
+    const LoadResult r = load(source);
+    std::fclose(file);
+    return r;
 }
 
 }  // namespace dravin

@@ -108,17 +108,7 @@ LoadResult loadGridFromHeader(const GridSource &source, const unsigned char *hea
 LoadResult loadGridFromFile(const char *path, OffsetGrid *grid, unsigned char *header, HeaderAccepted onHeader)
 {
     *grid = OffsetGrid{};
-    if (path == nullptr || path[0] == '\0')
-        return LoadResult{DRAVIN_LOAD_NO_FILE_NAME, -1};
-    std::int64_t size = 0;
-    DravinLoadFailure why = DRAVIN_LOAD_OK;
-    std::FILE *file = openGridFile(path, &size, &why);
-    if (file == nullptr)
-        return LoadResult{why, -1};
-    const GridSource source = {readGridFile, file, size};
-    const LoadResult r = loadGrid(source, grid, header, onHeader);
-    std::fclose(file);
-    return r;
+    return loadThroughFile(path, [&](const GridSource &source) { return loadGrid(source, grid, header, onHeader); });
 }
 
 }  // namespace dravin

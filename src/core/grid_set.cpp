@@ -191,6 +191,8 @@ bool takeLattice(SetMember *m)
         std::fabs(e.west + nx * e.lonStep - e.east) > 1e-9 * e.lonStep * nx ||
         std::fabs(e.south + ny * e.latStep - e.north) > 1e-9 * e.latStep * ny)
         return false;
+    m->perLon = 1.0 / e.lonStep;
+    m->perLat = 1.0 / e.latStep;
     m->u0 = g.xMin;
     m->v0 = g.yMin;
     m->uLast = g.xMin + nx;
@@ -209,23 +211,12 @@ double clampTo(double v, double low, double high)
 GeoPoint memberOffset(const SetMember &m, double x, double y)
 {
     const SetEntry &e = m.entry;
-    const double u = clampTo(m.u0 + (x - e.west) / e.lonStep, m.u0, m.uLast);
-    const double v = clampTo(m.v0 + (y - e.south) / e.latStep, m.v0, m.vLast);
+    const double u = clampTo(m.u0 + (x - e.west) * m.perLon, m.u0, m.uLast);
+    const double v = clampTo(m.v0 + (y - e.south) * m.perLat, m.v0, m.vLast);
     const GeoPoint d = interpolateOffset(m.grid, v, u);
     return GeoPoint{d.x * e.lonStep, d.y * e.latStep};
 }
 
-AreaPoint passes(double y, double x)
-{
-    return AreaPoint{GeoPoint{x, y}, PointOutcome::outside, InverseOutcome::outside};
-}
-
-AreaPoint converted(GeoPoint p, double shift)
-{
-    if (shift != 0.0)
-        p.x -= shift;
-    return AreaPoint{p, PointOutcome::converted, InverseOutcome::converged};
-}
 
 }  // namespace
 
@@ -313,17 +304,8 @@ LoadResult loadGridOrSetFromFile(const char *path, OffsetGrid *grid, unsigned ch
     *grid = OffsetGrid{};
     *set = GridSet{};
     *isSet = false;
-    if (path == nullptr || path[0] == '\0')
-        return LoadResult{DRAVIN_LOAD_NO_FILE_NAME, -1};
-    std::int64_t size = 0;
-    DravinLoadFailure why = DRAVIN_LOAD_OK;
-    std::FILE *file = openGridFile(path, &size, &why);
-    if (file == nullptr)
-        return LoadResult{why, -1};
-    const GridSource source = {readGridFile, file, size};
-    const LoadResult r = loadGridOrSet(source, grid, header, set, isSet);
-    std::fclose(file);
-    return r;
+    return loadThroughFile(path,
+                           [&](const GridSource &source) { return loadGridOrSet(source, grid, header, set, isSet); });
 }
 
 void releaseGridSet(GridSet *set)
@@ -336,6 +318,14 @@ void releaseGridSet(GridSet *set)
     *set = GridSet{};
 }
 
+GeoPoint memberNodeOffset(const SetMember &m, long long column, long long row)
+{
+    // The node is the sample row * rowStride + column, its offset in
+    // spacings (grid units of them).
+    const GeoPoint o = m.grid.offsets[row * m.grid.rowStride + column];
+    return GeoPoint{o.x / kUnitsPerDegreeF64 * m.entry.lonStep, o.y / kUnitsPerDegreeF64 * m.entry.latStep};
+}
+
 std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
 {
     if (s.count == 0 || std::isnan(x) || std::isnan(y))
@@ -344,15 +334,30 @@ std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
     // they lie in the box, walked together in ascending member order.
     const std::uint32_t *at[3], *end[3];
     int lists = 0;
-    for (const double shift : {0.0, 360.0, -360.0}) {
-        if (!inBox(s, x + shift, y))
+    for (const double turn : {0.0, 360.0, -360.0}) {
+        if (!inBox(s, x + turn, y))
             continue;
-        const std::size_t b = bucketOf(s, x + shift, y);
+        const std::size_t b = bucketOf(s, x + turn, y);
         at[lists] = s.entries + s.starts[b];
         end[lists] = s.entries + s.starts[b + 1];
         ++lists;
     }
+    // The first top-level member that holds the point, then the first of
+    // its children, and so on: children come after their parents.
     std::int32_t found = -1;
+    auto consider = [&](std::uint32_t k) {
+        const SetMember &m = s.members[k];
+        double by;
+        if (m.entry.parent == found && holdsAt(m.entry, x, y, &by)) {
+            found = static_cast<std::int32_t>(k);
+            *shift = by;
+        }
+    };
+    if (lists == 1) {
+        for (const std::uint32_t *p = at[0]; p != end[0]; ++p)
+            consider(*p);
+        return found;
+    }
     std::uint32_t last = UINT32_MAX;
     for (;;) {
         int next = -1;
@@ -362,39 +367,37 @@ std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
         if (next < 0)
             break;
         const std::uint32_t k = *at[next]++;
-        if (k == last)
-            continue;
+        if (k != last)
+            consider(k);
         last = k;
-        // The first top-level member that holds the point, then the first
-        // of its children, and so on: children come after their parents.
-        const SetMember &m = s.members[k];
-        double by;
-        if (m.entry.parent == found && holdsAt(m.entry, x, y, &by)) {
-            found = static_cast<std::int32_t>(k);
-            *shift = by;
-        }
     }
     return found;
 }
 
-AreaPoint setToMas(const GridSet &s, double y, double x)
+namespace {
+
+// One lookup in the member that holds the point: the offset added (GPS to
+// Mas, sign 1) or subtracted (sign -1).
+AreaPoint setLookup(const GridSet &s, double y, double x, double sign)
 {
     double shift = 0.0;
     const std::int32_t k = memberAt(s, x, y, &shift);
     if (k < 0)
-        return passes(y, x);
+        return passedThrough(y, x);
     const GeoPoint d = memberOffset(s.members[k], x + shift, y);
-    return converted(GeoPoint{x + shift + d.x, y + d.y}, shift);
+    return convertedBack(GeoPoint{x + shift + sign * d.x, y + sign * d.y}, shift);
+}
+
+}  // namespace
+
+AreaPoint setToMas(const GridSet &s, double y, double x)
+{
+    return setLookup(s, y, x, 1.0);
 }
 
 AreaPoint setToGps(const GridSet &s, double y, double x)
 {
-    double shift = 0.0;
-    const std::int32_t k = memberAt(s, x, y, &shift);
-    if (k < 0)
-        return passes(y, x);
-    const GeoPoint d = memberOffset(s.members[k], x + shift, y);
-    return converted(GeoPoint{x + shift - d.x, y - d.y}, shift);
+    return setLookup(s, y, x, -1.0);
 }
 
 AreaPoint setToGpsExact(const GridSet &s, double y, double x)
@@ -402,7 +405,7 @@ AreaPoint setToGpsExact(const GridSet &s, double y, double x)
     double shift = 0.0;
     std::int32_t k = memberAt(s, x, y, &shift);
     if (k < 0)
-        return passes(y, x);
+        return passedThrough(y, x);
     // Everything on the first member's side of the antimeridian.
     const double masX = x + shift;
     GeoPoint d = memberOffset(s.members[k], masX, y);
@@ -429,7 +432,7 @@ AreaPoint setToGpsExact(const GridSet &s, double y, double x)
     }
     if (!settled)
         return AreaPoint{GeoPoint{t.x - shift, t.y}, PointOutcome::notConverged, InverseOutcome::didNotSettle};
-    return converted(t, shift);
+    return convertedBack(t, shift);
 }
 
 }  // namespace dravin

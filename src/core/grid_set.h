@@ -19,6 +19,7 @@ struct SetMember {
     OffsetGrid grid;  // in the member's cells (grid_set_format.h)
     double u0, v0;        // the south-west node in those cells
     double uLast, vLast;  // the north-east node
+    double perLon, perLat;  // cells a degree
 };
 
 // A plain record: zero-initialised it is the empty set.
@@ -48,6 +49,18 @@ LoadResult loadGridOrSetFromMemory(const void *bytes, std::size_t size, OffsetGr
                                    unsigned char *header, GridSet *set, bool *isSet);
 
 void releaseGridSet(GridSet *set);
+
+// A member's lattice: its nodes on each axis, and node (column from the
+// west, row from the south)'s stored offset in degrees.
+inline long long memberColumns(const SetMember &m)
+{
+    return static_cast<long long>(m.uLast - m.u0) + 1;
+}
+inline long long memberRows(const SetMember &m)
+{
+    return static_cast<long long>(m.vLast - m.v0) + 1;
+}
+GeoPoint memberNodeOffset(const SetMember &m, long long column, long long row);
 
 // The member that answers the point, -1 for none; *shift is what moves x
 // to the longitude that member holds it at: 0, 360 or -360.

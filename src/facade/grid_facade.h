@@ -149,6 +149,23 @@ struct GridFileFacts {
 
 GridFileFacts inspectGridFile(const std::vector<unsigned char> &bytes);
 
+// A grid set's members, from its directory, and whether it loads.
+struct SetMemberFacts {
+    std::string name;
+    int parent = -1;  // -1: top level
+    double west = 0, south = 0, east = 0, north = 0;
+    double lonStep = 0, latStep = 0;  // degrees
+    long long records = 0;
+};
+
+struct GridSetFacts {
+    bool isSet = false;  // the bytes open with a set's mark
+    std::vector<SetMemberFacts> members;  // those the directory holds, in its order
+    LoadFailure failure;  // code DRAVIN_LOAD_OK: it loads
+};
+
+GridSetFacts inspectGridSet(const std::vector<unsigned char> &bytes);
+
 // ---- a grid made from samples (dravin make) --------------------------------
 
 // A sample in degrees: the point, the same point in the Mas system, and

@@ -1,4 +1,5 @@
 // A grid file from samples, checked by the loader before anyone writes it.
+#include "earth_bounds.h"
 #include "grid_facade.h"
 #include "grid_loader.h"
 #include "offset_grid.h"
@@ -20,6 +21,15 @@ bool makeGrid(std::int64_t subdivisions, const std::vector<Sample> &samples, Mad
     SampleGrid built;
     if (SampleGridFault why; !buildSampleGrid(subdivisions, std::move(grid), &built, &why)) {
         *fault = MakeFault{why.line, why.text};
+        return false;
+    }
+    // Samples on the Earth: the rows up to the extra row, every column.
+    const GridHeader &bounds = built.header;
+    const double step = 1.0 / static_cast<double>(subdivisions);
+    if (std::string off = offTheEarth(bounds.xMin, bounds.yMin, bounds.xMax - step,
+                                      bounds.yMax - (built.extraRow ? 0.0 : step));
+        !off.empty()) {
+        *fault = MakeFault{0, "samples at " + off};
         return false;
     }
     OffsetGrid check = {};

@@ -103,4 +103,19 @@ GeoPoint exportedOffset(const OffsetGrid &g, const ExportWindow &w, long long co
     return GeoPoint{sumX / cells, sumY / cells};
 }
 
+Outcome windowToWrite(const OffsetGrid &g, const ExportWindow &asked, ExportWindow *window)
+{
+    const ExportWindow all = latticeWindow(g);
+    if (all.rows == 0)
+        return Outcome(Status::badArgument, "no grid to write");
+    *window = all;
+    if (asked.rows > 0) {
+        if (asked.firstRow < 0 || asked.firstColumn < 0 || asked.columns < 2 || asked.rows < 2 ||
+            asked.firstRow + asked.rows > all.rows || asked.firstColumn + asked.columns > all.columns)
+            return Outcome(Status::badArgument, "the window lies outside the grid's lattice");
+        *window = asked;
+    }
+    return Outcome();
+}
+
 }  // namespace dravin

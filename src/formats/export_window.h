@@ -8,6 +8,7 @@
 #include <string>
 
 #include "grid_tag.h"
+#include "outcome.h"
 #include "offset_grid.h"
 
 namespace dravin {
@@ -24,6 +25,10 @@ struct ExportWindow {
 // the bounds declare, and the row past the last where the grid carries it.
 // Zero rows for an empty grid.
 ExportWindow latticeWindow(const OffsetGrid &grid);
+
+// The window a writer covers: asked, or with zero rows the whole lattice.
+// Fails for an empty grid or a window outside the lattice (badArgument).
+Outcome windowToWrite(const OffsetGrid &grid, const ExportWindow &asked, ExportWindow *window);
 
 // The nodes that span the accepted range (GridRange, grid_range.h): what
 // the lookup converts, without the row past the last, which only serves

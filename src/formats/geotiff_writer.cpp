@@ -1,6 +1,9 @@
 // PROJ's GeoTIFF layout for horizontal offset grids, as written here (every
 // rule of it in this file):
-// - little-endian classic TIFF, one image (NewSubfileType 0);
+// - little-endian classic TIFF, one image (NewSubfileType 0); a grid set
+//   one image a member, in its order, each with its own lattice and its
+//   grid_name, and a child its parent's as parent_grid_name, as PROJ nests
+//   subgrids;
 // - two float32 samples a pixel, planes separate: the latitude offset,
 //   then the longitude offset, both in arc-seconds, the longitude offset
 //   positive east; PhotometricInterpretation MinIsBlack, one extra sample;
@@ -26,6 +29,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <cmath>
 #include <new>
 
 #include <tiffio.h>
@@ -193,7 +198,8 @@ std::string degreesText(double v)
     return text;
 }
 
-std::string gdalMetadata(const std::string &gridName, const std::string &areaOfUse, const std::string &mas)
+std::string gdalMetadata(const std::string &gridName, const std::string &parentName, const std::string &areaOfUse,
+                         const std::string &mas)
 {
     std::string x = "<GDALMetadata>\n";
     auto item = [&x](const char *name, int sample, const char *role, const std::string &value) {
@@ -205,6 +211,8 @@ std::string gdalMetadata(const std::string &gridName, const std::string &areaOfU
         x.append(">").append(escapeXml(value)).append("</Item>\n");
     };
     item("grid_name", -1, nullptr, gridName);
+    if (!parentName.empty())
+        item("parent_grid_name", -1, nullptr, parentName);
     item("area_of_use", -1, nullptr, areaOfUse);
     item("TYPE", -1, nullptr, "HORIZONTAL_OFFSET");
     if (const unsigned code = epsgCode(mas))
@@ -218,10 +226,21 @@ std::string gdalMetadata(const std::string &gridName, const std::string &areaOfU
     return x;
 }
 
+// One image: its nodes, where they lie, its names, and each band's value
+// at a node (band 0 the latitude offset, 1 the longitude offset, positive
+// east, arc-seconds; column from the west, row from the north).
+struct Image {
+    long long columns, rows;
+    double west, north;        // the north-west node, degrees
+    double lonStep, latStep;   // degrees
+    std::string gridName, parentName, areaOfUse, gps, mas;
+    std::function<float(int band, long long column, long long rowFromNorth)> value;
+};
+
 // The tags before the pixels.  False on libtiff's refusal.
-bool writeTags(TIFF *tif, const OffsetGrid &g, const ExportWindow &w, const std::string &gridName,
-               const std::string &areaOfUse, bool tiled)
+bool writeTags(TIFF *tif, const Image &w, bool tiled)
 {
+    const std::string &gridName = w.gridName;
     const std::uint32_t width = static_cast<std::uint32_t>(w.columns);
     const std::uint32_t length = static_cast<std::uint32_t>(w.rows);
     const std::uint16_t extra[1] = {EXTRASAMPLE_UNSPECIFIED};
@@ -248,9 +267,8 @@ bool writeTags(TIFF *tif, const OffsetGrid &g, const ExportWindow &w, const std:
     ok = ok && TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, description.c_str()) == 1 &&
          TIFFSetField(tif, TIFFTAG_SOFTWARE, "dravin") == 1;
 
-    const double step = 1.0 / g.subdivisions;
-    const double scale[3] = {step, step, 0.0};
-    const double tie[6] = {0.0, 0.0, 0.0, windowLongitude(g, w, 0), windowLatitude(g, w, w.rows - 1), 0.0};
+    const double scale[3] = {w.lonStep, w.latStep, 0.0};
+    const double tie[6] = {0.0, 0.0, 0.0, w.west, w.north, 0.0};
     ok = ok && TIFFSetField(tif, kPixelScaleTag, 3, scale) == 1 && TIFFSetField(tif, kTiepointTag, 6, tie) == 1;
 
     // The key directory: version 1, revision 1.1, then the keys in order.
@@ -273,19 +291,12 @@ bool writeTags(TIFF *tif, const OffsetGrid &g, const ExportWindow &w, const std:
         ok = ok && TIFFSetField(tif, kGeoAsciiParamsTag, citation.c_str()) == 1;
     }
     ok = ok && TIFFSetField(tif, kGeoKeyDirectoryTag, static_cast<int>(keys.size()), keys.data()) == 1;
-    const std::string metadata = gdalMetadata(gridName, areaOfUse, w.mas);
+    const std::string metadata = gdalMetadata(gridName, w.parentName, w.areaOfUse, w.mas);
     return ok && TIFFSetField(tif, kGdalMetadataTag, metadata.c_str()) == 1;
 }
 
-// One band's value at the window's node (column, row from the north).
-float bandValue(const OffsetGrid &g, const ExportWindow &w, int band, long long column, long long rowFromNorth)
-{
-    const GeoPoint o = exportedOffset(g, w, column, w.rows - 1 - rowFromNorth);
-    return static_cast<float>((band == 0 ? o.y : o.x) * kSecondsPerDegree);
-}
-
 // The two planes, block by block.  False on libtiff's refusal.
-bool writePixels(TIFF *tif, const OffsetGrid &g, const ExportWindow &w, bool tiled)
+bool writePixels(TIFF *tif, const Image &w, bool tiled)
 {
     const std::uint32_t width = static_cast<std::uint32_t>(w.columns);
     const std::uint32_t length = static_cast<std::uint32_t>(w.rows);
@@ -300,7 +311,7 @@ bool writePixels(TIFF *tif, const OffsetGrid &g, const ExportWindow &w, bool til
                     for (std::uint32_t c = 0; c < blockWidth; ++c) {
                         const std::uint32_t row = y + r < length ? y + r : length - 1;
                         const std::uint32_t column = x + c < width ? x + c : width - 1;
-                        block[static_cast<std::size_t>(r) * blockWidth + c] = bandValue(g, w, band, column, row);
+                        block[static_cast<std::size_t>(r) * blockWidth + c] = w.value(band, column, row);
                     }
                 const tmsize_t bytes = static_cast<tmsize_t>(block.size() * sizeof(float));
                 const tmsize_t written =
@@ -312,30 +323,12 @@ bool writePixels(TIFF *tif, const OffsetGrid &g, const ExportWindow &w, bool til
     return true;
 }
 
-}  // namespace
-
-Outcome geotiffBytes(const OffsetGrid &g, const ExportWindow &window, const std::string &gridName,
-                     std::vector<unsigned char> *out)
+// The images one directory each, in order, in one file.
+Outcome writeImages(const std::vector<Image> &images, std::vector<unsigned char> *out)
 {
-    const ExportWindow all = latticeWindow(g);
-    if (all.rows == 0)
-        return Outcome(Status::badArgument, "no grid to write");
-    ExportWindow w = all;
-    if (window.rows > 0) {
-        if (window.firstRow < 0 || window.firstColumn < 0 || window.columns < 2 || window.rows < 2 ||
-            window.firstRow + window.rows > all.rows || window.firstColumn + window.columns > all.columns)
-            return Outcome(Status::badArgument, "the window lies outside the grid's lattice");
-        w = window;
-    }
-    if (w.rows > UINT32_MAX || w.columns > UINT32_MAX)
-        return Outcome(Status::tooLarge, "the grid is too large for a TIFF image");
-    const bool tiled = w.columns > kTileSize || w.rows > kTileSize;
-    const std::string areaOfUse = "longitude " + degreesText(windowLongitude(g, w, 0)) + " to " +
-                                  degreesText(windowLongitude(g, w, w.columns - 1)) + ", latitude " +
-                                  degreesText(windowLatitude(g, w, 0)) + " to " +
-                                  degreesText(windowLatitude(g, w, w.rows - 1)) + " degrees" +
-                                  (w.definedArea ? "" : " (the grid's accepted range)");
-
+    for (const Image &w : images)
+        if (w.rows > UINT32_MAX || w.columns > UINT32_MAX)
+            return Outcome(Status::tooLarge, "the grid is too large for a TIFF image");
     Memory m;
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     if (options == nullptr)
@@ -347,18 +340,84 @@ Outcome geotiffBytes(const OffsetGrid &g, const ExportWindow &window, const std:
     TIFFOpenOptionsFree(options);
     if (tif == nullptr)
         return m.failure("libtiff could not start the file");
-    bool ok = false;
+    bool ok = true;
     try {
-        ok = registerTags(tif) && writeTags(tif, g, w, gridName, areaOfUse, tiled) && writePixels(tif, g, w, tiled) &&
-             TIFFWriteDirectory(tif) == 1;
+        // The tags are registered again for each directory: libtiff sets
+        // its fields back to its own once one is written.
+        for (const Image &w : images) {
+            const bool tiled = w.columns > kTileSize || w.rows > kTileSize;
+            ok = ok && registerTags(tif) && writeTags(tif, w, tiled) && writePixels(tif, w, tiled) &&
+                 TIFFWriteDirectory(tif) == 1;
+        }
     } catch (const std::bad_alloc &) {
         m.note(Status::outOfMemory, "out of memory");
+        ok = false;
     }
     TIFFClose(tif);
     if (!ok || !m.error.empty())
         return m.failure("libtiff refused the file");
     *out = std::move(m.bytes);
     return Outcome();
+}
+
+}  // namespace
+
+Outcome geotiffBytes(const OffsetGrid &g, const ExportWindow &window, const std::string &gridName,
+                     std::vector<unsigned char> *out)
+{
+    ExportWindow w;
+    if (Outcome fits = windowToWrite(g, window, &w); !fits.ok())
+        return fits;
+    Image image;
+    image.columns = w.columns;
+    image.rows = w.rows;
+    image.west = windowLongitude(g, w, 0);
+    image.north = windowLatitude(g, w, w.rows - 1);
+    image.lonStep = image.latStep = 1.0 / g.subdivisions;
+    image.gridName = gridName;
+    image.areaOfUse = "longitude " + degreesText(windowLongitude(g, w, 0)) + " to " +
+                      degreesText(windowLongitude(g, w, w.columns - 1)) + ", latitude " +
+                      degreesText(windowLatitude(g, w, 0)) + " to " + degreesText(windowLatitude(g, w, w.rows - 1)) +
+                      " degrees" + (w.definedArea ? "" : " (the grid's accepted range)");
+    image.gps = w.gps;
+    image.mas = w.mas;
+    image.value = [&g, &w](int band, long long column, long long rowFromNorth) {
+        const GeoPoint o = exportedOffset(g, w, column, w.rows - 1 - rowFromNorth);
+        return static_cast<float>((band == 0 ? o.y : o.x) * kSecondsPerDegree);
+    };
+    return writeImages(std::vector<Image>{image}, out);
+}
+
+Outcome geotiffSetBytes(const GridSet &set, const std::string &gps, const std::string &mas,
+                        std::vector<unsigned char> *out)
+{
+    if (set.count == 0)
+        return Outcome(Status::badArgument, "no grid set to write");
+    std::vector<Image> images;
+    for (std::int32_t k = 0; k < set.count; ++k) {
+        const SetMember &m = set.members[k];
+        const SetEntry &e = m.entry;
+        Image image;
+        image.columns = memberColumns(m);
+        image.rows = memberRows(m);
+        image.west = e.west;
+        image.north = e.north;
+        image.lonStep = e.lonStep;
+        image.latStep = e.latStep;
+        image.gridName = e.name;
+        image.parentName = e.parent >= 0 ? set.members[e.parent].entry.name : "";
+        image.areaOfUse = "longitude " + degreesText(e.west) + " to " + degreesText(e.east) + ", latitude " +
+                          degreesText(e.south) + " to " + degreesText(e.north) + " degrees";
+        image.gps = gps;
+        image.mas = mas;
+        const long long rows = image.rows;
+        image.value = [&m, rows](int band, long long column, long long rowFromNorth) {
+            const GeoPoint o = memberNodeOffset(m, column, rows - 1 - rowFromNorth);
+            return static_cast<float>((band == 0 ? o.y : o.x) * kSecondsPerDegree);
+        };
+        images.push_back(std::move(image));
+    }
+    return writeImages(images, out);
 }
 
 }  // namespace dravin

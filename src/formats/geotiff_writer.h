@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export_window.h"
+#include "grid_set.h"
 #include "offset_grid.h"
 #include "outcome.h"
 
@@ -21,6 +22,12 @@ namespace dravin {
 // libtiff's own complaint (cannotWrite).
 Outcome geotiffBytes(const OffsetGrid &grid, const ExportWindow &window, const std::string &gridName,
                      std::vector<unsigned char> *out);
+
+// A grid set's members, one image each in the set's order, each on its own
+// lattice, grid_name its name and a child's parent_grid_name its parent's.
+// Fails as geotiffBytes does, and for an empty set (badArgument).
+Outcome geotiffSetBytes(const GridSet &set, const std::string &gps, const std::string &mas,
+                        std::vector<unsigned char> *out);
 
 }  // namespace dravin
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -71,30 +72,12 @@ constexpr double kSecondsPerDegree = 3600.0;
 constexpr double kMajorAxis = 6378137.0;
 constexpr double kMinorAxis = 6356752.314245;
 
-}  // namespace
-
-Outcome ntv2Bytes(const OffsetGrid &g, const ExportWindow &window, std::vector<unsigned char> *bytes)
+// The file's overview records, for count subgrids.
+void overview(Writer &w, int count, const std::string &from, const std::string &to)
 {
-    const ExportWindow all = latticeWindow(g);
-    if (all.rows == 0)
-        return Outcome(Status::badArgument, "no grid to write");
-    ExportWindow e = all;
-    if (window.rows > 0) {
-        if (window.firstRow < 0 || window.firstColumn < 0 || window.columns < 2 || window.rows < 2 ||
-            window.firstRow + window.rows > all.rows || window.firstColumn + window.columns > all.columns)
-            return Outcome(Status::badArgument, "the window lies outside the grid's lattice");
-        e = window;
-    }
-    std::vector<unsigned char> out;
-    const long long row0 = e.firstRow, column0 = e.firstColumn;
-    const std::string from = window.gps.empty() ? "GPS" : window.gps;
-    const std::string to = window.mas.empty() ? "MAS" : window.mas;
-    out.reserve(static_cast<std::size_t>(11 + 11 + 1) * 16 + static_cast<std::size_t>(e.rows * e.columns) * 16);
-    Writer w(&out);
-
     w.recordInt("NUM_OREC", 11);
     w.recordInt("NUM_SREC", 11);
-    w.recordInt("NUM_FILE", 1);
+    w.recordInt("NUM_FILE", count);
     w.recordText("GS_TYPE", "SECONDS");
     w.recordText("VERSION", "NTv2.0");
     w.recordText("SYSTEM_F", from.substr(0, 8).c_str());
@@ -103,37 +86,86 @@ Outcome ntv2Bytes(const OffsetGrid &g, const ExportWindow &window, std::vector<u
     w.recordDouble("MINOR_F", kMinorAxis);
     w.recordDouble("MAJOR_T", kMajorAxis);
     w.recordDouble("MINOR_T", kMinorAxis);
+}
 
-    // Extents in arc-seconds, longitudes positive west: the east edge is the
-    // smaller number.
-    const double step = kSecondsPerDegree / g.subdivisions;
-    const double south = g.yMin * kSecondsPerDegree + static_cast<double>(row0) * step;
-    const double west = -g.xMin * kSecondsPerDegree - static_cast<double>(column0) * step;
-    w.recordText("SUB_NAME", "DRAVIN");
-    w.recordText("PARENT", "NONE");
+// A subgrid's records, its extent in arc-seconds with longitudes positive
+// west (the east edge is the smaller number), then its nodes: rows south
+// to north and, inside a row, east to west, each the latitude and the
+// longitude shift (positive west) and two zero accuracies.  offset(column
+// from the west, row) is the node's shift in degrees, positive east.
+template <class Offset>
+void subgrid(Writer &w, const char *name, const char *parent, double south, double west, double latStep,
+             double lonStep, long long rows, long long columns, const Offset &offset)
+{
+    w.recordText("SUB_NAME", name);
+    w.recordText("PARENT", parent);
     w.recordText("CREATED", "");
     w.recordText("UPDATED", "");
     w.recordDouble("S_LAT", south);
-    w.recordDouble("N_LAT", south + static_cast<double>(e.rows - 1) * step);
-    w.recordDouble("E_LONG", west - static_cast<double>(e.columns - 1) * step);
+    w.recordDouble("N_LAT", south + static_cast<double>(rows - 1) * latStep);
+    w.recordDouble("E_LONG", west - static_cast<double>(columns - 1) * lonStep);
     w.recordDouble("W_LONG", west);
-    w.recordDouble("LAT_INC", step);
-    w.recordDouble("LONG_INC", step);
-    w.recordInt("GS_COUNT", static_cast<std::int32_t>(e.rows * e.columns));
-
-    // Rows run south to north and, inside a row, east to west; each record is
-    // the latitude and the longitude shift (positive west), then the two
-    // accuracies.  Each node's shift is exportedOffset's (export_window.h).
-    for (long long row = 0; row < e.rows; ++row)
-        for (long long k = 0; k < e.columns; ++k) {
-            const GeoPoint o = exportedOffset(g, e, e.columns - 1 - k, row);
+    w.recordDouble("LAT_INC", latStep);
+    w.recordDouble("LONG_INC", lonStep);
+    w.recordInt("GS_COUNT", static_cast<std::int32_t>(rows * columns));
+    for (long long row = 0; row < rows; ++row)
+        for (long long k = 0; k < columns; ++k) {
+            const GeoPoint o = offset(columns - 1 - k, row);
             w.f32(static_cast<float>(o.y * kSecondsPerDegree));
             w.f32(static_cast<float>(-o.x * kSecondsPerDegree));
             w.f32(0.0f);
             w.f32(0.0f);
         }
+}
+
+void end(Writer &w)
+{
     w.text("END", 8);
     w.u64(0);
+}
+
+}  // namespace
+
+Outcome ntv2SetBytes(const GridSet &set, const std::string &gps, const std::string &mas,
+                     std::vector<unsigned char> *bytes)
+{
+    if (set.count == 0)
+        return Outcome(Status::badArgument, "no grid set to write");
+    std::vector<unsigned char> out;
+    Writer w(&out);
+    overview(w, set.count, gps.empty() ? "GPS" : gps, mas.empty() ? "MAS" : mas);
+    for (std::int32_t k = 0; k < set.count; ++k) {
+        const SetMember &m = set.members[k];
+        const SetEntry &e = m.entry;
+        const char *parent = e.parent >= 0 ? set.members[e.parent].entry.name : "NONE";
+        subgrid(w, e.name, parent, e.south * kSecondsPerDegree, -e.west * kSecondsPerDegree,
+                e.latStep * kSecondsPerDegree, e.lonStep * kSecondsPerDegree, memberRows(m), memberColumns(m),
+                [&m](long long i, long long j) { return memberNodeOffset(m, i, j); });
+    }
+    end(w);
+    *bytes = std::move(out);
+    return Outcome();
+}
+
+
+Outcome ntv2Bytes(const OffsetGrid &g, const ExportWindow &window, std::vector<unsigned char> *bytes)
+{
+    ExportWindow e;
+    if (Outcome fits = windowToWrite(g, window, &e); !fits.ok())
+        return fits;
+    std::vector<unsigned char> out;
+    const long long row0 = e.firstRow, column0 = e.firstColumn;
+    const std::string from = window.gps.empty() ? "GPS" : window.gps;
+    const std::string to = window.mas.empty() ? "MAS" : window.mas;
+    out.reserve(static_cast<std::size_t>(11 + 11 + 1) * 16 + static_cast<std::size_t>(e.rows * e.columns) * 16);
+    Writer w(&out);
+    overview(w, 1, from, to);
+    // Each node's shift is exportedOffset's (export_window.h).
+    const double step = kSecondsPerDegree / g.subdivisions;
+    subgrid(w, "DRAVIN", "NONE", g.yMin * kSecondsPerDegree + static_cast<double>(row0) * step,
+            -g.xMin * kSecondsPerDegree - static_cast<double>(column0) * step, step, step, e.rows, e.columns,
+            [&](long long column, long long row) { return exportedOffset(g, e, column, row); });
+    end(w);
     *bytes = std::move(out);
     return Outcome();
 }

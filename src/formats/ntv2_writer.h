@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export_window.h"
+#include "grid_set.h"
 #include "offset_grid.h"
 #include "outcome.h"
 
@@ -19,6 +20,12 @@ namespace dravin {
 // stored positive west, as the format has them; accuracies are zero.
 // Fails for an empty grid or a window outside the lattice (badArgument).
 Outcome ntv2Bytes(const OffsetGrid &grid, const ExportWindow &window, std::vector<unsigned char> *bytes);
+
+// A grid set's members as the file's subgrids, in the set's order, each
+// with its parent's name ("NONE" at the top), its own extent and spacing,
+// and its nodes' shifts.  Fails for an empty set (badArgument).
+Outcome ntv2SetBytes(const GridSet &set, const std::string &gps, const std::string &mas,
+                     std::vector<unsigned char> *bytes);
 
 // Writes ntv2Bytes(grid, window) to path (for tests and benchmarks: not
 // atomic).  Fails as ntv2Bytes does, or for a file that can't be written

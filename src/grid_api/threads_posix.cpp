@@ -23,31 +23,69 @@ struct PooledCall {
 // nothing when it is loaded.
 struct Pool {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t wanted = PTHREAD_COND_INITIALIZER;  // a call wants helpers
+    pthread_cond_t wanted = {};                        // a call wants helpers;
+                                                       // set up at first use
     pthread_cond_t left = PTHREAD_COND_INITIALIZER;    // a helper left a call
+    pthread_cond_t ended = PTHREAD_COND_INITIALIZER;   // a thread ended
     PooledCall *calls = nullptr;
     int threads = 0;
     int idle = 0;
+    bool stopping = false;   // the library is being unloaded
+    // The thread that ended last, not yet joined.  Each thread that ends
+    // joins the one before it, so joining this one joins them all.
+    pthread_t lastEnded = {};
+    bool haveEnded = false;
 };
 constinit Pool pool;
+
+// The idle wait is timed on the monotonic clock, which a change of the
+// system's time does not move.
+void setUpWait()
+{
+    pthread_condattr_t attributes;
+    pthread_condattr_init(&attributes);
+    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    pthread_cond_init(&pool.wanted, &attributes);
+    pthread_condattr_destroy(&attributes);
+}
 
 // A child of fork() has none of the pool's threads, and perhaps a lock one
 // of them held: it starts with an empty pool.
 void emptyPoolInChild()
 {
     pool.lock = PTHREAD_MUTEX_INITIALIZER;
-    pool.wanted = PTHREAD_COND_INITIALIZER;
+    setUpWait();
     pool.left = PTHREAD_COND_INITIALIZER;
+    pool.ended = PTHREAD_COND_INITIALIZER;
     pool.calls = nullptr;
     pool.threads = 0;
     pool.idle = 0;
+    pool.stopping = false;
+    pool.haveEnded = false;
 }
 
-pthread_once_t forkHandler = PTHREAD_ONCE_INIT;
+pthread_once_t setUp = PTHREAD_ONCE_INIT;
 
-void registerForkHandler()
+void setUpPool()
 {
+    setUpWait();
     pthread_atfork(nullptr, nullptr, emptyPoolInChild);
+}
+
+// Called with the lock held; returns with it released.  The thread is
+// joined by the next one to end, or at unload.
+void *endPoolThread()
+{
+    const bool joinPrevious = pool.haveEnded;
+    const pthread_t previous = pool.lastEnded;
+    pool.lastEnded = pthread_self();
+    pool.haveEnded = true;
+    --pool.threads;
+    pthread_cond_broadcast(&pool.ended);
+    pthread_mutex_unlock(&pool.lock);
+    if (joinPrevious)
+        pthread_join(previous, nullptr);
+    return nullptr;
 }
 
 void *poolThread(void *)
@@ -55,17 +93,16 @@ void *poolThread(void *)
     pthread_mutex_lock(&pool.lock);
     for (;;) {
         while (pool.calls == nullptr) {
+            if (pool.stopping)
+                return endPoolThread();
             timespec until;
-            clock_gettime(CLOCK_REALTIME, &until);
+            clock_gettime(CLOCK_MONOTONIC, &until);
             until.tv_sec += kIdleSeconds;
             ++pool.idle;
             const int waited = pthread_cond_timedwait(&pool.wanted, &pool.lock, &until);
             --pool.idle;
-            if (waited == ETIMEDOUT && pool.calls == nullptr) {
-                --pool.threads;
-                pthread_mutex_unlock(&pool.lock);
-                return nullptr;
-            }
+            if (waited == ETIMEDOUT && pool.calls == nullptr)
+                return endPoolThread();
         }
         PooledCall *call = pool.calls;
         ++call->working;
@@ -79,24 +116,43 @@ void *poolThread(void *)
     }
 }
 
-// Starts a pool thread, detached; false where none can be started.
+// Run when the library is unloaded (dlclose, or the end of the process):
+// no pool thread may still run its code once it is unmapped, so each is
+// told to end and joined.  Not a static object's destructor, which would
+// have to be registered by code run at load.
+__attribute__((destructor)) void joinPoolThreads()
+{
+    pthread_mutex_lock(&pool.lock);
+    pool.stopping = true;
+    if (pool.threads > 0)
+        pthread_cond_broadcast(&pool.wanted);
+    while (pool.threads > 0)
+        pthread_cond_wait(&pool.ended, &pool.lock);
+    const bool join = pool.haveEnded;
+    pool.haveEnded = false;
+    pthread_mutex_unlock(&pool.lock);
+    if (join)
+        pthread_join(pool.lastEnded, nullptr);
+}
+
+// Starts a pool thread; false where none can be started.
 bool startPoolThread()
 {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0)
-        return false;
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
-    const bool started = pthread_create(&thread, &attributes, poolThread, nullptr) == 0;
-    pthread_attr_destroy(&attributes);
-    return started;
+    return pthread_create(&thread, nullptr, poolThread, nullptr) == 0;
 }
 
 void runPooled(int parts, Chunks *chunks)
 {
-    pthread_once(&forkHandler, registerForkHandler);
+    pthread_once(&setUp, setUpPool);
     PooledCall call = {chunks, parts - 1, 0, nullptr};
     pthread_mutex_lock(&pool.lock);
+    if (pool.stopping) {
+        // A call made while the process ends: on the calling thread.
+        pthread_mutex_unlock(&pool.lock);
+        claimChunks(chunks);
+        return;
+    }
     call.next = pool.calls;
     pool.calls = &call;
     // Threads for the helpers the idle ones don't cover.

@@ -28,7 +28,9 @@ int processorCount()
     return n > 0 ? (n < kMostParts ? n : kMostParts) : 1;
 }
 
-// Threads started for the call, on every call: Windows keeps no pool.
+// Threads started for the call, on every call: Windows keeps no pool, as a
+// DLL can't wait for threads of its own when it is unloaded (its detach
+// runs under the loader lock, which a thread needs to end).
 void runChunks(int parts, Chunks *chunks)
 {
     if (parts > kMostParts)

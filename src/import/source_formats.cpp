@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "earth_bounds.h"
 #include "nadcon_reader.h"
 #include "source_readers.h"
 #include "subgrid_index.h"
@@ -41,8 +42,6 @@ namespace {
 // has nodes no lattice of the file can hold apart.
 constexpr double kFinestSpacing = 1e-6;
 constexpr double kWidestSpacing = 360.0;
-constexpr double kPole = 90.0;
-constexpr double kFarthestLongitude = 360.0;
 
 std::string degreesText(double v)
 {
@@ -70,12 +69,9 @@ std::string checkSubgrids(const SourceGrid &g)
         // On the Earth, within the edge tolerance PROJ takes a point by.
         double lonTolerance, latTolerance;
         holdingTolerance(s, &lonTolerance, &latTolerance);
-        if (s.south < -kPole - latTolerance || s.north() > kPole + latTolerance)
-            return which + "latitudes " + degreesText(s.south) + " to " + degreesText(s.north()) +
-                   " degrees reach past a pole (90)";
-        if (s.west < -kFarthestLongitude - lonTolerance || s.east() > kFarthestLongitude + lonTolerance)
-            return which + "longitudes " + degreesText(s.west) + " to " + degreesText(s.east()) +
-                   " degrees reach past 360 either way";
+        if (std::string off = offTheEarth(s.west, s.south, s.east(), s.north(), lonTolerance, latTolerance);
+            !off.empty())
+            return which + off;
         const std::size_t n = static_cast<std::size_t>(s.columns) * static_cast<std::size_t>(s.rows);
         if (s.latShift.size() != n || s.lonShift.size() != n)
             return which + "shifts missing";

@@ -3,13 +3,13 @@
 # The committed seed corpus is what the generator writes today: the same
 # file names and the same bytes.
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/load" "${WORK}/lookup")
+file(MAKE_DIRECTORY "${WORK}/load" "${WORK}/lookup" "${WORK}/grid_set")
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 execute_process(COMMAND ${emulator} "${GENERATOR}" "${WORK}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the seed corpus generator failed: ${result}")
 endif()
-foreach(target load lookup)
+foreach(target load lookup grid_set)
   file(GLOB committed RELATIVE "${CORPUS}/${target}" "${CORPUS}/${target}/*")
   file(GLOB generated RELATIVE "${WORK}/${target}" "${WORK}/${target}/*")
   list(SORT committed)

@@ -1,10 +1,12 @@
 // make_seed_corpus OUTDIR
 //
 // Writes the fuzzers' seed inputs, made by the test fixture writer, into
-// OUTDIR/load and OUTDIR/lookup (which must exist):
+// OUTDIR/load, OUTDIR/lookup and OUTDIR/grid_set (which must exist):
 //   load    valid grids for S = 1, 3 and 4, one with points after its last
 //           record, and each refused file of the refused-file tests;
-//   lookup  a few points of each input mode on both fixed grids.
+//   lookup  a few points of each input mode on both fixed grids;
+//   grid_set  the nested set of the set tests, with points after its last
+//           member, and a parent with one child.
 // The committed corpus under tests/fuzz/corpus was made by this program.
 #include <cctype>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "grid_fixture.h"
 #include "raw_double.h"
 #include "refused_grids.h"
+#include "set_fixture.h"
 
 namespace {
 
@@ -102,5 +105,12 @@ int main(int argc, char **argv)
                               lookupPoint(3, {4, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}) +
                               lookupPoint(3, {5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff}));
     }
+
+    outDir = std::string(argv[1]) + "/grid_set";
+    put("nested.set", set_fixture::encodeSet(set_fixture::nestedMembers()) +
+                          tailPoints({{1.3, 1.3}, {-179.5, 0.5}, {2.0, 1.5}, {9.0, 9.0}}));
+    put("parent-child.set",
+        set_fixture::encodeSet({set_fixture::member("P", -1, 0, 0, 5, 5, 0.25, 0.0, 0.0),
+                                set_fixture::member("C", 0, 2, 2, 3, 3, 0.25, 0.5, 0.0)}));
     return 0;
 }

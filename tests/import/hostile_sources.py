@@ -234,7 +234,7 @@ zeros = lambda n: [(0.0, 0.0)] * n
 hostile += [
     ("latitude-277777-degrees.gsb",
      ntv2([("A", 1e9, 1e9 + 3600.0, -36000.0, -32400.0, 3600.0, 3600.0, zeros(4))]),
-     [], r"latitudes 277778 to 277779 degrees reach past a pole \(90\)"),
+     [], r"latitudes 277777\.778 to 277778\.778 degrees reach past a pole \(90\)"),
     ("latitude-89.5-to-90.5.gsb",
      ntv2([("A", 89.5 * 3600, 90.5 * 3600, -36000.0, -32400.0, 1800.0, 3600.0, zeros(6))]),
      [], r"latitudes 89\.5 to 90\.5 degrees reach past a pole"),

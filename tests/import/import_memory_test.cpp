@@ -42,10 +42,10 @@ void measure(const std::string &path)
         << message;
     const double peak = static_cast<double>(heap_peak::peakSinceReset());
     const double grid = static_cast<double>(report.record_count) * 24.0;
-    std::printf("%s: %lld source bytes, %lld nodes; %lld records, %.1f MB in memory; peak heap %.1f MB, %.3f "
+    std::printf("%s: %lld source bytes, %lld nodes; %lld records%s, %.1f MB in memory; peak heap %.1f MB, %.3f "
                 "times the grid\n",
-                path.c_str(), report.source_bytes, report.source_nodes, report.record_count, grid / 1048576.0,
-                peak / 1048576.0, peak / grid);
+                path.c_str(), report.source_bytes, report.source_nodes, report.record_count,
+                report.set_members > 0 ? " (a grid set)" : "", grid / 1048576.0, peak / 1048576.0, peak / grid);
     EXPECT_GE(peak, grid);  // the loaded grid is counted
     EXPECT_LE(peak, 1.5 * grid);
     std::remove(out.c_str());
@@ -80,6 +80,12 @@ TEST(ImportMemory, peak_is_within_one_and_a_half_times_the_grid)
     std::ofstream(source, std::ios::binary) << ntv2_fixture::encode({s}, false);
     measure(source);
     std::remove(source.c_str());
+
+    // A national grid of nested subgrids, imported as a grid set.
+    const std::string national = temporaryPath("import-memory-national.gsb");
+    std::ofstream(national, std::ios::binary) << ntv2_fixture::encode(ntv2_fixture::nationalFixture(), false);
+    measure(national);
+    std::remove(national.c_str());
 
     if (std::ifstream("/usr/share/proj/BETA2007.gsb").good())
         measure("/usr/share/proj/BETA2007.gsb");

@@ -12,6 +12,8 @@
 #include "grid_loader.h"
 #include "grid_set.h"
 #include "ntv2_fixture.h"
+#include "geotiff_writer.h"
+#include "ntv2_writer.h"
 
 namespace {
 
@@ -82,6 +84,53 @@ TEST(ImportSet, nested_subgrids_off_their_parents_import_with_the_defaults_as_a_
         EXPECT_NEAR(p.point.y - lat, dy, 1e-12);
     }
     dravin::releaseGridSet(&set);
+}
+
+TEST(ImportSet, a_set_goes_back_to_ntv2_and_geotiff_as_the_subgrids_it_came_from)
+{
+    for (const auto &subgrids : {ntv2_fixture::disagreeingFixture(), ntv2_fixture::datelineFixture()}) {
+        const std::string original = ntv2_fixture::encode(subgrids, false);
+        const Imported r = importBytes(original);
+        ASSERT_EQ(r.status, DRAVIN_IMPORT_OK) << r.message;
+        dravin::OffsetGrid none{};
+        dravin::GridSet set{};
+        bool isSet = false;
+        ASSERT_TRUE(dravin::succeeded(
+            dravin::loadGridOrSetFromMemory(r.bytes.data(), r.bytes.size(), &none, nullptr, &set, &isSet)));
+        std::vector<unsigned char> ntv2, tiff;
+        ASSERT_TRUE(dravin::ntv2SetBytes(set, "FROM", "TO", &ntv2).ok());
+        const dravin::Outcome tiffMade = dravin::geotiffSetBytes(set, "FROM", "TO", &tiff);
+        dravin::releaseGridSet(&set);
+        if (tiffMade.status == dravin::Status::unavailable)
+            tiff.clear();
+        else
+            ASSERT_TRUE(tiffMade.ok()) << tiffMade.text;
+
+        imp::SourceGrid before;
+        ASSERT_EQ(imp::readSourceBytes(reinterpret_cast<const unsigned char *>(original.data()), original.size(),
+                                       &before),
+                  "");
+        for (const std::vector<unsigned char> *exported : {&ntv2, &tiff}) {
+        if (exported->empty())
+            continue;
+        imp::SourceGrid after;
+        ASSERT_EQ(imp::readSourceBytes(exported->data(), exported->size(), &after), "");
+        SCOPED_TRACE(after.format);
+        ASSERT_EQ(after.subgrids.size(), before.subgrids.size());
+        for (std::size_t k = 0; k < before.subgrids.size(); ++k) {
+            const imp::Subgrid &a = before.subgrids[k], &b = after.subgrids[k];
+            SCOPED_TRACE(a.name);
+            EXPECT_EQ(b.name, a.name);
+            EXPECT_EQ(b.parent, a.parent);
+            EXPECT_EQ(b.west, a.west);
+            EXPECT_EQ(b.south, a.south);
+            EXPECT_EQ(b.east(), a.east());
+            EXPECT_EQ(b.north(), a.north());
+            EXPECT_EQ(b.latShift, a.latShift);  // every node's float32, bit for bit
+            EXPECT_EQ(b.lonShift, a.lonShift);
+        }
+        }
+    }
 }
 
 TEST(ImportSet, one_lattice_stays_where_it_is_faithful_or_asked_for)

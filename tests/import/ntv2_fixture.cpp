@@ -187,4 +187,28 @@ std::vector<Subgrid> datelineFixture()
     return {parent, child};
 }
 
+std::vector<Subgrid> nationalFixture()
+{
+    // A parent of 1/12 degree over 88 by 43 degrees, 48 children of 1/120
+    // degree, 1.25 by 1 degrees each, off the parent at their edges, and a
+    // grandchild of 1/480 degree in every fourth child: 1.5 million nodes.
+    std::vector<Subgrid> out;
+    out.push_back(subgridFrom("NATION", "NONE", -141.0, 41.0, 1.0 / 12, 1.0 / 12, 88 * 12 + 1, 43 * 12 + 1, parentLat,
+                              parentLon));
+    int n = 0;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 6; ++j, ++n) {
+            const double west = -130.0 + i * 9.5 + 0.25, south = 43.0 + j * 6.5 + 0.5;
+            const std::string name = "C" + std::to_string(n);
+            auto lat = [n](double lon, double y) { return parentLat(lon, y) + 0.2 + 0.01 * n + 0.1 * std::sin(9 * lon); };
+            auto lon = [n](double x, double y) { return parentLon(x, y) - 0.3 + 0.1 * std::cos(7 * y + n); };
+            out.push_back(subgridFrom(name, "NATION", west, south, 1.0 / 120, 1.0 / 120, 151, 121, lat, lon));
+            if (n % 4 == 0)
+                out.push_back(subgridFrom("G" + std::to_string(n), name, west + 0.5, south + 0.25, 1.0 / 480,
+                                          1.0 / 480, 121, 121, [lat](double x, double y) { return lat(x, y) + 0.15; },
+                                          [lon](double x, double y) { return lon(x, y) - 0.15; }));
+        }
+    return out;
+}
+
 }  // namespace ntv2_fixture

@@ -40,6 +40,10 @@ std::vector<Subgrid> disagreeingFixture();
 // (178 E to 178 W) off it at its edges.
 std::vector<Subgrid> datelineFixture();
 
+// A national grid of nested subgrids, 1.5 million nodes (24 MB of NTv2):
+// a coarse parent, 48 city children off it at their edges, grandchildren.
+std::vector<Subgrid> nationalFixture();
+
 }  // namespace ntv2_fixture
 
 #endif

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,7 +21,9 @@
 #include <proj.h>
 
 #include "grid_import.h"
+#include "geotiff_writer.h"
 #include "grid_set.h"
+#include "ntv2_writer.h"
 #include "proj_pipeline.h"
 #include "surface.h"
 
@@ -202,6 +206,40 @@ TEST_P(SetAgainstProj, forward_and_exact_inverse_as_hgridshift_children_edges_in
                           << back.point.x << " " << back.point.y << " against " << qx << " " << qy;
         }
     }
+    // Exported back, NTv2 and GeoTIFF as PROJ lays subgrids out: PROJ
+    // reads the source's surface from either.
+    std::vector<unsigned char> ntv2, tiff;
+    ASSERT_TRUE(dravin::ntv2SetBytes(set, "FROM", "TO", &ntv2).ok());
+    ASSERT_TRUE(dravin::geotiffSetBytes(set, "FROM", "TO", &tiff).ok());
+    const std::string stem = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
+                             "/set-export-" + GetParam();
+    for (const auto &[bytes, suffix] : {std::pair{&ntv2, ".gsb"}, std::pair{&tiff, ".tif"}}) {
+        const std::string out = stem + suffix;
+        std::FILE *f = std::fopen(out.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes->data(), 1, bytes->size(), f), bytes->size());
+        ASSERT_EQ(std::fclose(f), 0);
+        PJ *q = proj_test::degreesGridShift(ctx_, out);
+        ASSERT_NE(q, nullptr) << out;
+        std::size_t compared = 0;
+        double worst = 0.0;
+        for (const GeoPoint &gps : pointsFor(source)) {
+            double ax, ay, bx, by;
+            const bool inSource = projTrans(p, PJ_FWD, gps.x, gps.y, &ax, &ay);
+            const bool inExport = projTrans(q, PJ_FWD, gps.x, gps.y, &bx, &by);
+            EXPECT_EQ(inSource, inExport) << out << " at " << gps.x << " " << gps.y;
+            if (inSource && inExport) {
+                ++compared;
+                worst = std::fmax(worst, std::fmax(lonDifference(ax, bx), std::fabs(ay - by)));
+            }
+        }
+        proj_destroy(q);
+        std::remove(out.c_str());
+        std::printf("%-16s exported as %s: PROJ on it against PROJ on the source at %zu points, worst %.2e deg\n",
+                    GetParam(), suffix, compared, worst);
+        EXPECT_LE(worst, 1e-11) << out;
+    }
+
     proj_destroy(p);
     const int members = set.count;
     dravin::releaseGridSet(&set);

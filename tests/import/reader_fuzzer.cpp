@@ -11,8 +11,8 @@
 //     subgrids whose surface is finite at their nodes;
 //   - the plan keeps to the record limit the source's nodes allow;
 //   - the import itself (records made as the loader checks them, fidelity
-//     measured) takes at most 1.5 times the grid's 24 bytes a record, plus
-//     the source's nodes and 16 MB.  Grids past 2^21 records are planned
+//     measured) takes at most 1.5 times the grid's (or grid set's) 24 bytes
+//     a record, plus the source's nodes and 16 MB.  Grids past 2^21 records are planned
 //     but not made, to keep each run short.
 #include <cmath>
 #include <cstddef>
@@ -93,11 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     NullSink sink;
     heap_peak::reset();
     const imp::Outcome made = imp::importRead(options, &sink, &summary);
+    // A source one lattice can't hold faithfully is made a grid set, of
+    // its own nodes and a row a subgrid.
+    const std::int64_t records = summary.isSet ? summary.setPlan.records : plan.recordCount;
     if (counted)
-        require(heap_peak::peakSinceReset() <= plan.recordCount * 36 + nodes * 8 + 16 * kMB);
+        require(heap_peak::peakSinceReset() <= records * 36 + nodes * 8 + 16 * kMB);
     require(made.ok() || !made.text.empty());
     if (made.ok() || made.status == imp::Status::notFaithful)
-        require(sink.written == 128 + plan.recordCount * 24);
+        require(sink.written == (summary.isSet ? summary.setPlan.bytes : 128 + plan.recordCount * 24));
     if (made.ok())
         require(summary.fidelity.points > 0 && summary.fidelity.maxMetres <= options.maxErrorMetres);
     return 0;

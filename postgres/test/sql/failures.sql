@@ -93,7 +93,19 @@ SELECT count(*) FILTER (WHERE (i % 2 = 0) = (m = (SELECT mas FROM before))) AS a
 FROM (SELECT i, dravin_to_mas(11.3, 51.2, CASE WHEN i % 2 = 0 THEN 'regress_dravin.grid'
                                                ELSE 'regress_dravin_other.grid' END) AS m
       FROM generate_series(1, 10) i) s;
+
+-- The path of a grid that can't be loaded is in the detail for superusers
+-- only: others see its name, and may not read the directory either.
+\set VERBOSITY default
+SELECT dravin_to_mas(11.3, 51.2, 'regress_dravin_text.grid');
 RESET dravin.grid_directory;
+CREATE ROLE regress_dravin_reader;
+SET ROLE regress_dravin_reader;
+SELECT dravin_to_mas(11.3, 51.2, 'regress_dravin_missing.grid');
+SHOW dravin.grid_directory;
+RESET ROLE;
+DROP ROLE regress_dravin_reader;
+\set VERBOSITY terse
 
 -- The session still serves.
 SELECT dravin_to_mas(11.3, 51.2, 'demo.grid') AS still_serving;

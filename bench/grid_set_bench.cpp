@@ -1,0 +1,208 @@
+// A national grid of nested subgrids as a grid set: its import (read,
+// plan, records through the set's checks, fidelity) and a conversion on
+// it against one lattice, the set's top-level subgrid imported alone, on
+// the same points (random over that subgrid, so that about a fifth fall in
+// its children).  The NTv2 file is the tests' national fixture:
+//
+//   dravin_write_ntv2_fixture national.gsb national
+//   dravin_set_bench --national=national.gsb
+//
+// The table at the end gives the conversion's time per point beside the
+// single lattice's, the import's time and its output against the source.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "defined_area.h"
+#include "grid_import.h"
+#include "grid_loader.h"
+#include "grid_set.h"
+#include "grid_tag.h"
+
+namespace {
+
+namespace imp = dravin::import;
+
+std::string gNational;
+
+class Bytes : public imp::GridSink {
+public:
+    bool open(std::int64_t n) override
+    {
+        bytes.reserve(static_cast<std::size_t>(n));
+        return true;
+    }
+    bool write(const unsigned char *data, std::size_t n) override
+    {
+        bytes.insert(bytes.end(), data, data + n);
+        return true;
+    }
+    bool commit() override { return true; }
+    std::string error() const override { return ""; }
+    std::vector<unsigned char> bytes;
+};
+
+struct Loaded {
+    imp::SourceGrid source;
+    dravin::GridSet set{};
+    dravin::OffsetGrid single{};
+    dravin::GridTag tag{};
+    dravin::DefinedArea area{};
+    std::vector<double> x, y;
+    std::int64_t setBytes = 0, sourceBytes = 0;
+    bool ok = false;
+};
+
+// The set, and the top-level subgrid alone as one lattice.
+Loaded &loaded()
+{
+    static Loaded l;
+    static bool tried = false;
+    if (tried)
+        return l;
+    tried = true;
+    if (!imp::readSourcePath(gNational, &l.source, imp::ReadLimits(), &l.sourceBytes).ok())
+        return l;
+    imp::ImportSummary sum;
+    sum.source = l.source;
+    Bytes set;
+    if (!imp::importRead(imp::ImportOptions(), &set, &sum).ok() || !sum.isSet)
+        return l;
+    l.setBytes = static_cast<std::int64_t>(set.bytes.size());
+    bool isSet = false;
+    dravin::OffsetGrid none{};
+    if (!dravin::succeeded(
+            dravin::loadGridOrSetFromMemory(set.bytes.data(), set.bytes.size(), &none, nullptr, &l.set, &isSet)))
+        return l;
+
+    imp::ImportSummary alone;
+    alone.source.format = l.source.format;
+    alone.source.subgrids = {l.source.subgrids[0]};
+    Bytes single;
+    if (!imp::importRead(imp::ImportOptions(), &single, &alone).ok() || alone.isSet)
+        return l;
+    unsigned char header[dravin::kHeaderSize];
+    if (!dravin::succeeded(dravin::loadGridFromMemory(single.bytes.data(), single.bytes.size(), &l.single, header)) ||
+        !dravin::decodeGridTag(header, &l.tag))
+        return l;
+    l.area = dravin::definedArea(l.single, &l.tag);
+
+    const imp::Subgrid &top = l.source.subgrids[0];
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> rx(top.west, top.east()), ry(top.south, top.north());
+    for (int i = 0; i < 1 << 20; ++i) {
+        l.x.push_back(rx(rng));
+        l.y.push_back(ry(rng));
+    }
+    l.ok = true;
+    return l;
+}
+
+template <class Convert>
+void perPoint(benchmark::State &state, const Convert &convert)
+{
+    Loaded &l = loaded();
+    if (!l.ok) {
+        state.SkipWithError(("no national grid set: --national=" + gNational).c_str());
+        return;
+    }
+    double sum = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < l.x.size(); ++i) {
+            const dravin::AreaPoint p = convert(l, l.y[i], l.x[i]);
+            sum += p.point.x;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(l.x.size()));
+}
+
+void importNational(benchmark::State &state)
+{
+    for (auto _ : state) {
+        imp::ImportSummary sum;
+        std::int64_t read = 0;
+        Bytes out;
+        if (!imp::readSourcePath(gNational, &sum.source, imp::ReadLimits(), &read).ok() ||
+            !imp::importRead(imp::ImportOptions(), &out, &sum).ok()) {
+            state.SkipWithError(("the national grid does not import: " + gNational).c_str());
+            return;
+        }
+        state.counters["set_MB"] = static_cast<double>(out.bytes.size()) / 1e6;
+        state.counters["source_MB"] = static_cast<double>(read) / 1e6;
+    }
+}
+
+class Table : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            if (r.error_occurred)
+                continue;
+            const auto items = r.counters.find("items_per_second");
+            if (items != r.counters.end())
+                nsPerPoint_[r.run_name.function_name] = 1e9 / items->second.value;
+            if (r.run_name.function_name == "import_national") {
+                importMs_ = r.GetAdjustedRealTime();
+                setMB_ = r.counters.at("set_MB").value;
+                sourceMB_ = r.counters.at("source_MB").value;
+            }
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double set = nsPerPoint_["set_to_mas"], single = nsPerPoint_["single_lattice_to_mas"];
+        std::printf("\nset_to_mas %.2f ns a point, single_lattice_to_mas %.2f ns: %.2f times the single lattice's "
+                    "time\n",
+                    set, single, set / single);
+        const double exact = nsPerPoint_["set_to_gps_exact"], singleExact = nsPerPoint_["single_lattice_to_gps_exact"];
+        std::printf("set_to_gps_exact %.2f ns a point, single_lattice_to_gps_exact %.2f ns: %.2f times\n", exact,
+                    singleExact, exact / singleExact);
+        std::printf("import_national %.0f ms: %.1f MB of NTv2 to a set of %.1f MB, %.2f times the source\n",
+                    importMs_, sourceMB_, setMB_, setMB_ / sourceMB_);
+    }
+
+private:
+    std::map<std::string, double> nsPerPoint_;
+    double importMs_ = NAN, setMB_ = NAN, sourceMB_ = NAN;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--national=", 11) == 0)
+            gNational = argv[i] + 11;
+    benchmark::RegisterBenchmark("set_to_mas", [](benchmark::State &s) {
+        perPoint(s, [](const Loaded &l, double y, double x) { return dravin::setToMas(l.set, y, x); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("single_lattice_to_mas", [](benchmark::State &s) {
+        perPoint(s, [](const Loaded &l, double y, double x) { return dravin::toMasInArea(l.area, y, x); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("set_to_gps_exact", [](benchmark::State &s) {
+        perPoint(s, [](const Loaded &l, double y, double x) { return dravin::setToGpsExact(l.set, y, x); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("single_lattice_to_gps_exact", [](benchmark::State &s) {
+        perPoint(s, [](const Loaded &l, double y, double x) { return dravin::toGpsExactInArea(l.area, y, x); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("import_national", importNational)
+        ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    Table table;
+    benchmark::RunSpecifiedBenchmarks(&table);
+    benchmark::Shutdown();
+    return 0;
+}
