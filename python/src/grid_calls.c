@@ -70,36 +70,18 @@ static PyObject *areaTuple(const DravinGridArea *v)
 
 /* ---- the calls ---- */
 
-/* A C int from a Python int; a number beyond int is no status, given as
- * INT_MIN, which is none either. */
-static int statusOf(PyObject *arg, int *status)
-{
-    const long code = PyLong_AsLong(arg);
-    if (code == -1 && PyErr_Occurred())
-        return 0;
-    *status = code < INT_MIN || code > INT_MAX ? INT_MIN : (int)code;
-    return 1;
-}
-
 static PyObject *statusText(PyObject *module, PyObject *arg)
 {
     (void)module;
     int status;
-    return statusOf(arg, &status) ? PyUnicode_FromString(dravin_status_text(status)) : NULL;
+    return dravin_status_of(arg, &status) ? PyUnicode_FromString(dravin_status_text(status)) : NULL;
 }
 
 static PyObject *statusFlags(PyObject *module, PyObject *arg)
 {
     (void)module;
     int status;
-    return statusOf(arg, &status) ? PyLong_FromUnsignedLong(dravin_status_flags(status)) : NULL;
-}
-
-static PyObject *pointStatusText(PyObject *module, PyObject *arg)
-{
-    (void)module;
-    int status;
-    return statusOf(arg, &status) ? PyUnicode_FromString(dravin_point_status_text(status)) : NULL;
+    return dravin_status_of(arg, &status) ? PyLong_FromUnsignedLong(dravin_status_flags(status)) : NULL;
 }
 
 /* open_memory(data): (handle, failure); handle 0 when the bytes are not a
@@ -234,7 +216,6 @@ static PyObject *exportGrid(PyObject *module, PyObject *args)
 static PyMethodDef methods[] = {
     {"status_text", statusText, METH_O, "status_text(status): dravin_status_text()."},
     {"status_flags", statusFlags, METH_O, "status_flags(status): dravin_status_flags()."},
-    {"point_status_text", pointStatusText, METH_O, "point_status_text(status): dravin_point_status_text()."},
     {"open_memory", openMemory, METH_O, "open_memory(data): (handle, failure), handle 0 on failure."},
     {"close", closeGrid, METH_O, "close(handle): dravin_grid_close()."},
     {"info", info, METH_O, "info(handle): the grid's GridInfo."},

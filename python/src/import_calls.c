@@ -183,11 +183,8 @@ static PyObject *importMemory(PyObject *module, PyObject *args, PyObject *keywor
 static PyObject *importStatus(PyObject *module, PyObject *arg)
 {
     (void)module;
-    const long code = PyLong_AsLong(arg);
-    if (code == -1 && PyErr_Occurred())
-        return NULL;
-    /* A number beyond int is in no list either. */
-    return PyLong_FromLong(dravin_import_status(code < INT_MIN || code > INT_MAX ? INT_MIN : (int)code));
+    int code;
+    return dravin_status_of(arg, &code) ? PyLong_FromLong(dravin_import_status(code)) : NULL;
 }
 
 static PyMethodDef methods[] = {
