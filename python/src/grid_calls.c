@@ -18,7 +18,7 @@
         REAL(x_last) REAL(y_first) REAL(y_last)
 #define AREA_FIELDS(INT, LONG, REAL, TEXT)                                                                 \
     REAL(west) REAL(south) REAL(east) REAL(north) REAL(tolerance) INT(from_source) INT(wraps_longitude)    \
-        INT(gps_is_source_target) TEXT(gps_system) TEXT(mas_system)
+        INT(gps_is_source_target) TEXT(gps_system) TEXT(mas_system) INT(gps_epsg) INT(mas_epsg)
 
 #define FIELD_NAME(name) {#name, NULL},
 #define FIELD_COUNT(name) +1
