@@ -22,6 +22,13 @@ RETURNS geometry
 AS 'MODULE_PATHNAME', 'dravin_transform_geometry'
 LANGUAGE C STABLE PARALLEL SAFE CALLED ON NULL INPUT;
 
+-- The same to the grid's system by its name (as dravin info shows it, any
+-- case) or 'EPSG:n'.
+CREATE FUNCTION dravin_transform(geom geometry, grid text, target_system text)
+RETURNS geometry
+AS 'MODULE_PATHNAME', 'dravin_transform_named'
+LANGUAGE C STABLE PARALLEL SAFE CALLED ON NULL INPUT;
+
 CREATE FUNCTION dravin_contains(geom geometry, grid text DEFAULT NULL)
 RETURNS boolean
 AS 'MODULE_PATHNAME', 'dravin_contains_geometry'

@@ -5,6 +5,8 @@
 #include "postgres.h"
 
 #include <math.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "access/htup_details.h"
 #include "catalog/pg_type.h"
@@ -22,6 +24,7 @@
 PG_FUNCTION_INFO_V1(dravin_to_mas_geometry);
 PG_FUNCTION_INFO_V1(dravin_to_gps_geometry);
 PG_FUNCTION_INFO_V1(dravin_transform_geometry);
+PG_FUNCTION_INFO_V1(dravin_transform_named);
 PG_FUNCTION_INFO_V1(dravin_contains_geometry);
 PG_FUNCTION_INFO_V1(dravin_to_mas_xy);
 PG_FUNCTION_INFO_V1(dravin_to_gps_xy);
@@ -239,6 +242,38 @@ Datum dravin_transform_geometry(PG_FUNCTION_ARGS)
                     errmsg("target SRID %d is neither of the grid's systems, SRID %d (%s, GPS) and SRID %d (%s, Mas)",
                            target, area.gps_epsg, area.gps_system, area.mas_epsg, area.mas_system),
                     errdetail("SRID 0 is a system whose code the grid does not record.")));
+    PG_RETURN_NULL();
+}
+
+/* To the grid's system named target: its name as the grid records it (any
+ * case) or "EPSG:n". */
+Datum dravin_transform_named(PG_FUNCTION_ARGS)
+{
+    const DravinGrid *grid;
+    DravinGridArea area;
+    char *target;
+    int code = 0;
+
+    if (PG_ARGISNULL(0) || PG_ARGISNULL(2))
+        PG_RETURN_NULL();
+    grid = grid_argument(fcinfo, 1);
+    target = text_to_cstring(PG_GETARG_TEXT_PP(2));
+    if (dravin_grid_area(grid, &area, sizeof area) < 0)
+        elog(ERROR, "the grid library refused the grid's area");
+    if (pg_strncasecmp(target, "EPSG:", 5) == 0 && strspn(target + 5, "0123456789") == strlen(target + 5) &&
+        strlen(target + 5) >= 1 && strlen(target + 5) <= 6)
+        code = atoi(target + 5);
+    if ((code != 0 && code == area.mas_epsg) || (area.mas_system[0] && pg_strcasecmp(target, area.mas_system) == 0))
+        return convert_geometry_with(fcinfo, grid, TO_MAS);
+    if ((code != 0 && code == area.gps_epsg) || (area.gps_system[0] && pg_strcasecmp(target, area.gps_system) == 0))
+        return convert_geometry_with(fcinfo, grid, TO_GPS_EXACT);
+    if (!area.gps_system[0] && !area.mas_system[0] && area.gps_epsg == 0 && area.mas_epsg == 0)
+        ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                        errmsg("target system \"%s\": the grid names no systems", target),
+                        errhint("dravin_to_mas and dravin_to_gps convert through it.")));
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("target system \"%s\" is neither of the grid's systems, %s (EPSG:%d, GPS) and %s "
+                           "(EPSG:%d, Mas)", target, area.gps_system, area.gps_epsg, area.mas_system, area.mas_epsg)));
     PG_RETURN_NULL();
 }
 
