@@ -126,7 +126,7 @@ class Grid:
     def _open(self, data: bytes, path: Optional[str]) -> None:
         handle, code = _native.open_memory(data)
         if not handle:
-            text = _native.failure_text(code)
+            text = _native.status_text(code)
             format = _importable_format(data)
             if format is not None:
                 raise NotAGridError(code, text, path, format)
@@ -455,12 +455,14 @@ class Grid:
             raise ValueError("the path or the name holds a NUL character")
         with self._use() as handle:
             code, text = _native.export(handle, format, target, name)
-        if code == _native.EXPORT_CANNOT_WRITE:
+        if code == _native.OK:
+            return
+        flags = _native.status_flags(code)
+        if flags & _native.STATUS_IO:
             raise OSError(text)
-        if code == _native.EXPORT_OUT_OF_MEMORY:
+        if flags & _native.STATUS_OUT_OF_MEMORY:
             raise MemoryError(text)
-        if code != _native.OK:
-            raise RuntimeError(text)
+        raise RuntimeError(text)
 
     # Lifetime.
 
@@ -553,10 +555,10 @@ def _read_grid_file(path: str) -> bytes:
     """The bytes of a grid file, with the checks the library's open makes;
     the operating system's reason when it can't be read."""
     if not path:
-        raise GridError(_native.LOAD_NO_FILE_NAME, _native.failure_text(_native.LOAD_NO_FILE_NAME), path)
+        raise GridError(_native.LOAD_NO_FILE_NAME, _native.status_text(_native.LOAD_NO_FILE_NAME), path)
 
     def failed(code: int, e: Optional[OSError] = None, os_errno: Optional[int] = None) -> GridError:
-        text = _native.failure_text(code)
+        text = _native.status_text(code)
         if e is not None:
             return file_error(code, text, path, e.errno, e.strerror)
         return file_error(code, text, path, os_errno)
@@ -579,7 +581,7 @@ def _read_grid_file(path: str) -> bytes:
         try:
             return f.read()
         except MemoryError:
-            raise GridError(_native.LOAD_OUT_OF_MEMORY, _native.failure_text(_native.LOAD_OUT_OF_MEMORY),
+            raise GridError(_native.LOAD_OUT_OF_MEMORY, _native.status_text(_native.LOAD_OUT_OF_MEMORY),
                             path) from None
         except OSError as e:
             raise failed(_native.LOAD_READ_ERROR, e) from None
