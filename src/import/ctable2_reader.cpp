@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "record_fields.h"
 #include "source_readers.h"
 
 namespace dravin::import {
@@ -19,27 +20,6 @@ constexpr std::size_t kDescriptionAt = 16, kDescriptionBytes = 80;
 constexpr std::size_t kLatticeAt = 96, kCountsAt = 128;
 constexpr std::size_t kNodeBytes = 8;
 constexpr double kPi = 3.14159265358979323846;
-
-std::uint32_t u32(const unsigned char *b)
-{
-    return std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0];
-}
-
-double f64(const unsigned char *b)
-{
-    const std::uint64_t bits = std::uint64_t{u32(b + 4)} << 32 | u32(b);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-float f32(const unsigned char *b)
-{
-    const std::uint32_t bits = u32(b);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
 // The description up to its first zero, blanks at its end cut.
 std::string description(const unsigned char *b)
@@ -64,10 +44,11 @@ Outcome readCtable2(const unsigned char *bytes, std::size_t size, SourceGrid *ou
     if (size < kHeaderBytes)
         return Outcome(Status::damaged, "CTable2: file ends inside its header");
     constexpr double kDegrees = 180.0 / kPi;
-    const double west = f64(bytes + kLatticeAt) * kDegrees, south = f64(bytes + kLatticeAt + 8) * kDegrees;
-    const double lonStep = f64(bytes + kLatticeAt + 16) * kDegrees, latStep = f64(bytes + kLatticeAt + 24) * kDegrees;
-    const std::int32_t columns = static_cast<std::int32_t>(u32(bytes + kCountsAt));
-    const std::int32_t rows = static_cast<std::int32_t>(u32(bytes + kCountsAt + 4));
+    const RecordFields f(bytes, false);
+    const double west = f.f64(kLatticeAt) * kDegrees, south = f.f64(kLatticeAt + 8) * kDegrees;
+    const double lonStep = f.f64(kLatticeAt + 16) * kDegrees, latStep = f.f64(kLatticeAt + 24) * kDegrees;
+    const std::int32_t columns = f.i32(kCountsAt);
+    const std::int32_t rows = f.i32(kCountsAt + 4);
     if (!(std::isfinite(west) && std::isfinite(south) && lonStep > 0 && latStep > 0 && std::isfinite(lonStep) &&
           std::isfinite(latStep)))
         return Outcome(Status::damaged, "CTable2: origin or spacing unusable");
@@ -95,9 +76,9 @@ Outcome readCtable2(const unsigned char *bytes, std::size_t size, SourceGrid *ou
     s.unitDegrees = kDegrees;
     s.latShift.resize(static_cast<std::size_t>(nodes));
     s.lonShift.resize(static_cast<std::size_t>(nodes));
-    const unsigned char *at = bytes + kHeaderBytes;
+    std::size_t at = kHeaderBytes;
     for (std::size_t i = 0; i < static_cast<std::size_t>(nodes); ++i, at += kNodeBytes) {
-        const float lonWest = f32(at), lat = f32(at + 4);
+        const float lonWest = f.f32(at), lat = f.f32(at + 4);
         if (!std::isfinite(lonWest) || !std::isfinite(lat))
             return Outcome(Status::damaged, "CTable2: the shift at row " +
                                                 std::to_string(i / static_cast<std::size_t>(columns)) + ", column " +

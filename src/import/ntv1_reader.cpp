@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "record_fields.h"
 #include "source_readers.h"
 
 namespace dravin::import {
@@ -24,31 +25,6 @@ constexpr double kRadiansPerSecond = kPi / 180.0 / 3600.0;
 // No shift is near a quarter of the globe; a larger value is no shift at all.
 constexpr double kMostSeconds = 1e6;
 
-std::uint64_t u64(const unsigned char *b)
-{
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = v << 8 | b[i];
-    return v;
-}
-
-double f64(const unsigned char *b)
-{
-    const std::uint64_t bits = u64(b);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-// The value text of the record at, blanks and zeros at its end cut.
-std::string text(const unsigned char *b)
-{
-    std::size_t n = 8;
-    while (n > 0 && (b[n - 1] == ' ' || b[n - 1] == '\0'))
-        --n;
-    return std::string(reinterpret_cast<const char *>(b), n);
-}
-
 }  // namespace
 
 bool isNtv1(const unsigned char *bytes, std::size_t size)
@@ -61,12 +37,13 @@ Outcome readNtv1(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
 {
     if (size < kHeaderBytes)
         return Outcome(Status::damaged, "NTv1: file ends inside its header");
-    const std::uint32_t records = static_cast<std::uint32_t>(u64(bytes + 8) >> 32);
+    const RecordFields f(bytes, true);
+    const std::uint32_t records = f.u32(8);
     if (records != 12)
         return Outcome(Status::damaged, "NTv1: the header's record count is " + std::to_string(records) + ", not 12");
-    const double south = f64(bytes + kRecord + 8), north = f64(bytes + 2 * kRecord + 8);
-    const double eastW = f64(bytes + 3 * kRecord + 8), westW = f64(bytes + 4 * kRecord + 8);
-    const double latInc = f64(bytes + 5 * kRecord + 8), lonInc = f64(bytes + 6 * kRecord + 8);
+    const double south = f.f64(kRecord + 8), north = f.f64(2 * kRecord + 8);
+    const double eastW = f.f64(3 * kRecord + 8), westW = f.f64(4 * kRecord + 8);
+    const double latInc = f.f64(5 * kRecord + 8), lonInc = f.f64(6 * kRecord + 8);
     Subgrid s;
     if (!stepsCount(south, north, latInc, &s.rows))
         return Outcome(Status::damaged, "NTv1: latitude extent or spacing unusable (S LAT, N LAT, N GRID)");
@@ -91,11 +68,11 @@ Outcome readNtv1(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
     s.unitDegrees = 180.0 / kPi;
     s.latShift.resize(static_cast<std::size_t>(nodes));
     s.lonShift.resize(static_cast<std::size_t>(nodes));
-    const unsigned char *at = bytes + kHeaderBytes;
+    std::size_t at = kHeaderBytes;
     for (std::int32_t row = 0; row < s.rows; ++row)
         for (std::int32_t k = 0; k < s.columns; ++k) {
             const std::size_t i = static_cast<std::size_t>(row) * s.columns + (s.columns - 1 - k);
-            const double lat = f64(at), lonWest = f64(at + 8);
+            const double lat = f.f64(at), lonWest = f.f64(at + 8);
             if (!(std::fabs(lat) < kMostSeconds) || !(std::fabs(lonWest) < kMostSeconds))
                 return Outcome(Status::damaged, "NTv1: the shift at row " + std::to_string(row) + ", column " +
                        std::to_string(s.columns - 1 - k) + " is not a finite number of arc-seconds");
@@ -104,8 +81,8 @@ Outcome readNtv1(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
             at += kNodeBytes;
         }
     SourceGrid g;
-    g.sourceName = text(bytes + 8 * kRecord + 8);
-    g.targetName = text(bytes + 9 * kRecord + 8);
+    g.sourceName = f.text(8 * kRecord + 8);
+    g.targetName = f.text(9 * kRecord + 8);
     g.subgrids.push_back(std::move(s));
     *out = std::move(g);
     return Outcome();

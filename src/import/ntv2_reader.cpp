@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "record_fields.h"
 #include "source_readers.h"
 
 namespace dravin::import {
@@ -18,46 +19,6 @@ constexpr std::size_t kRecord = 16;
 constexpr int kHeaderRecords = 11;
 constexpr double kSecondsPerDegree = 3600.0;
 
-class Fields {
-public:
-    Fields(const unsigned char *bytes, bool bigEndian) : p_(bytes), big_(bigEndian) {}
-
-    std::uint32_t u32(std::size_t at) const
-    {
-        const unsigned char *b = p_ + at;
-        return big_ ? (std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3])
-                    : (std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0]);
-    }
-    std::int32_t i32(std::size_t at) const { return static_cast<std::int32_t>(u32(at)); }
-    float f32(std::size_t at) const
-    {
-        const std::uint32_t bits = u32(at);
-        float v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    }
-    double f64(std::size_t at) const
-    {
-        const std::uint64_t lo = u32(at + (big_ ? 4 : 0)), hi = u32(at + (big_ ? 0 : 4));
-        const std::uint64_t bits = hi << 32 | lo;
-        double v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    }
-    // The 8-character name of the record at, blanks and zeros at its end cut.
-    std::string text(std::size_t at) const
-    {
-        std::size_t n = 8;
-        while (n > 0 && (p_[at + n - 1] == ' ' || p_[at + n - 1] == '\0'))
-            --n;
-        return std::string(reinterpret_cast<const char *>(p_ + at), n);
-    }
-    bool named(std::size_t at, const char *name) const { return text(at) == name; }
-
-private:
-    const unsigned char *p_;
-    bool big_;
-};
 
 }  // namespace
 
@@ -81,7 +42,7 @@ Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
     const bool big = bytes[11] == kHeaderRecords && bytes[8] == 0 && bytes[9] == 0 && bytes[10] == 0;
     if (!little && !big)
         return Outcome(Status::damaged, "NTv2: NUM_OREC is not 11 in either byte order");
-    const Fields f(bytes, big);
+    const RecordFields f(bytes, big);
     static const char *const kOverview[kHeaderRecords] = {"NUM_OREC", "NUM_SREC", "NUM_FILE", "GS_TYPE",
                                                           "VERSION", "SYSTEM_F", "SYSTEM_T", "MAJOR_F",
                                                           "MINOR_F", "MAJOR_T", "MINOR_T"};
