@@ -103,15 +103,18 @@ Outcome offsetSamples(const std::vector<MetadataItem> &items, std::uint32_t subf
     if (samplesPerPixel < 2)
         return notASubgrid("has fewer than two samples per pixel");
 
+    // The items, not the samples, are walked: a forged count of samples
+    // costs nothing.  The last sample of each description counts.
     bool described = false;
     int lat = -1, lon = -1;
-    for (int i = 0; i < samplesPerPixel; ++i) {
-        const std::string &d = itemOf(items, "DESCRIPTION", i);
-        described = described || !d.empty();
-        if (d == "latitude_offset")
-            lat = i;
-        else if (d == "longitude_offset")
-            lon = i;
+    for (const MetadataItem &i : items) {
+        if (i.name != "DESCRIPTION" || i.sample < 0 || i.sample >= samplesPerPixel || i.value.empty())
+            continue;
+        described = true;
+        if (i.value == "latitude_offset" && i.sample > lat)
+            lat = i.sample;
+        else if (i.value == "longitude_offset" && i.sample > lon)
+            lon = i.sample;
     }
     if (described && lat < 0 && lon < 0)
         return notASubgrid("describes its samples but names neither latitude_offset nor longitude_offset");
