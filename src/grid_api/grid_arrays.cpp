@@ -11,6 +11,7 @@
 #include "grid_object.h"
 #include "grid_range.h"
 #include "point_split.h"
+#include "set_conversions.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ int convert(const DravinGrid *grid, Direction direction, std::size_t n, const do
 {
     if (refused(grid, threads, n, {x, y, outX, outY}, {outXStride, outYStride}))
         return DRAVIN_BAD_ARGUMENT;
+    // A set has no frame beyond its members: its answers.
+    if (grid->isSet)
+        return dravin_grid_convert(grid, direction == Direction::toMas ? DRAVIN_TO_MAS : DRAVIN_TO_GPS, 0, n, x,
+                                   xStride, y, yStride, outX, outXStride, outY, outYStride, nullptr, 0, threads);
     const PointArrays a = {bytes(x), xStride, bytes(y), yStride, bytes(outX), outXStride, bytes(outY), outYStride};
     dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) {
         dravin::grid_api::convertPoints(grid->grid, direction, grid->kernel, a, first, count);
@@ -115,6 +120,10 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_gps_exact(
     if (refused(grid, threads, n, {x, y, out_x, out_y}, {out_x_stride, out_y_stride}) ||
         (status != nullptr && refused(grid, threads, n, {}, {status_stride})))
         return DRAVIN_BAD_ARGUMENT;
+    // The set's own iteration; its statuses are the same numbers.
+    if (grid->isSet)
+        return dravin_grid_convert(grid, DRAVIN_TO_GPS_EXACT, 0, n, x, x_stride, y, y_stride, out_x, out_x_stride,
+                                   out_y, out_y_stride, status, status_stride, threads);
     dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) {
         for (std::size_t i = first; i < first + count; ++i) {
             const double px = at(x, x_stride, i), py = at(y, y_stride, i);
@@ -138,6 +147,13 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_contains(const DravinGrid *grid
 {
     if (refused(grid, threads, n, {x, y, inside}, {inside_stride}))
         return DRAVIN_BAD_ARGUMENT;
+    if (grid->isSet) {
+        dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) {
+            dravin::grid_api::containsOnSet(grid->set, bytes(x), x_stride, bytes(y), y_stride,
+                                            reinterpret_cast<unsigned char *>(inside), inside_stride, first, count);
+        });
+        return DRAVIN_OK;
+    }
     dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) {
         for (std::size_t i = first; i < first + count; ++i) {
             const double px = at(x, x_stride, i), py = at(y, y_stride, i);
