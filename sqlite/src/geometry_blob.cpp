@@ -83,6 +83,10 @@ std::uint64_t run_bytes(std::uint32_t count, int dims, bool compressed, bool has
     return 2 * whole + (count - 2) * between;
 }
 
+struct NoVisit {
+    void operator()(const Run &) const {}
+};
+
 template <class Visit>
 class Walker {
 public:
@@ -95,16 +99,12 @@ public:
         if (size_ >= 2 && b_[0] == 'G' && b_[1] == 'P') {
             layout.kind = BlobKind::geopackage;
             error = geopackage(layout);
-        } else if (looks_spatialite()) {
+        } else if (looks_spatialite() && (spatialite_error() == nullptr || wkb_error() != nullptr)) {
             layout.kind = BlobKind::spatialite;
             error = spatialite(layout);
         } else {
             layout.kind = BlobKind::wkb;
-            pos_ = 0;
-            end_ = size_;
-            error = wkb(0);
-            if (error == nullptr && pos_ != end_)
-                error = "bytes after the end of the WKB geometry";
+            error = plain_wkb();
         }
         if (error != nullptr) {
             layout.error = error;
@@ -116,7 +116,32 @@ public:
         return nullptr;
     }
 
+    // The walk as SpatiaLite, or as plain WKB, with nothing visited.
+    const char *as_spatialite()
+    {
+        BlobLayout ignored;
+        return spatialite(ignored);
+    }
+
+    const char *as_plain_wkb() { return plain_wkb(); }
+
 private:
+    // Plain big-endian WKB can carry SpatiaLite's marks (0x7C at byte 38,
+    // 0xFE last) among its coordinates' bytes: a blob with the marks is
+    // SpatiaLite if it reads as SpatiaLite or as nothing else.
+    const char *spatialite_error() const;
+    const char *wkb_error() const;
+
+    const char *plain_wkb()
+    {
+        pos_ = 0;
+        end_ = size_;
+        const char *error = wkb(0);
+        if (error == nullptr && pos_ != end_)
+            error = "bytes after the end of the WKB geometry";
+        return error;
+    }
+
     bool looks_spatialite() const
     {
         if (size_ < 2 || b_[0] != 0x00)
@@ -372,6 +397,20 @@ private:
 };
 
 template <class Visit>
+const char *Walker<Visit>::spatialite_error() const
+{
+    NoVisit none;
+    return Walker<NoVisit>(b_, size_, none).as_spatialite();
+}
+
+template <class Visit>
+const char *Walker<Visit>::wkb_error() const
+{
+    NoVisit none;
+    return Walker<NoVisit>(b_, size_, none).as_plain_wkb();
+}
+
+template <class Visit>
 const char *walk(const unsigned char *blob, std::size_t size, BlobLayout &layout, Visit &&visit)
 {
     Walker<std::remove_reference_t<Visit>> walker(blob, size, visit);
@@ -400,10 +439,6 @@ void each_vertex(const unsigned char *blob, const Run &run, F &&f, std::uint64_t
         f(index++, px, py);
     }
 }
-
-struct NoVisit {
-    void operator()(const Run &) const {}
-};
 
 // One point of ISO WKB at offset, ending the blob: what the walk would
 // find, found without it.

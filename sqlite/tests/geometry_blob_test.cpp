@@ -266,6 +266,43 @@ TEST(EmptyGeometries, HaveNoVerticesAndNoBox)
     }
 }
 
+// Big-endian WKB whose coordinates put 0x7C at byte 38 and 0xFE last, the
+// bytes that mark a SpatiaLite blob: it is still the WKB it is, before and
+// after its vertices are rewritten.
+TEST(AmbiguousBlobs, BigEndianWkbWithSpatiaLiteMarksStaysWkb)
+{
+    const Wkb be{false, ""};
+    Bytes multi = be.collection(4, {be.point({179.2, 59.2, 0, 0}), be.point({11.1, 51.2, 0, 0})});
+    ASSERT_EQ(multi.data.size(), 51u);
+    multi.data[38] = 0x7C;  // inside the second point's x
+    multi.data[50] = 0xFE;  // the second point's y's last byte
+    const double x1 = blobs::read_f64(&multi.data[35], false), y1 = blobs::read_f64(&multi.data[43], false);
+
+    std::vector<unsigned char> blob = multi.data;
+    const BlobLayout layout = read_layout(blob.data(), blob.size());
+    ASSERT_EQ(layout.error, nullptr) << layout.error;
+    EXPECT_EQ(layout.kind, BlobKind::wkb);
+    ASSERT_EQ(layout.vertices, 2u);
+    double x[2], y[2];
+    read_vertices(blob.data(), blob.size(), layout, x, y);
+    EXPECT_EQ(x[1], x1);
+    EXPECT_EQ(y[1], y1);
+
+    // Marks that appear only once the vertices are written back.
+    multi.data[38] = 0x70;
+    multi.data[50] = 0x00;
+    blob = multi.data;
+    const BlobLayout plain = read_layout(blob.data(), blob.size());
+    ASSERT_EQ(plain.error, nullptr);
+    read_vertices(blob.data(), blob.size(), plain, x, y);
+    x[1] = x1, y[1] = y1;
+    ASSERT_EQ(write_vertices(blob.data(), blob.size(), plain, x, y), nullptr);
+    const BlobLayout again = read_layout(blob.data(), blob.size());
+    ASSERT_EQ(again.error, nullptr) << again.error;
+    EXPECT_EQ(again.kind, BlobKind::wkb);
+    EXPECT_EQ(again.vertices, 2u);
+}
+
 // One row per fault, each refused with its own reason.
 TEST(MalformedBlobs, RefusedWithTheirReason)
 {

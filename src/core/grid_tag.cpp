@@ -1,6 +1,7 @@
 #include "grid_tag.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "grid_format.h"
@@ -11,7 +12,9 @@ namespace {
 // Bytes 28 to 31: the mark; 32: the layout's version; 33: flags; 34, 35:
 // the edge tolerance in nanodegrees, big-endian (layout 2; zero in layout
 // 1); 36 to 67: west, south, east, north as big-endian float64; 68 to 97
-// and 98 to 127: the names.  Layout 1 is read as before.
+// and 98 to 127: the names, each followed by its EPSG code where known
+// (" EPSG:n", or "EPSG:n" alone, the field's last text).  Layout 1 is read
+// as before.
 constexpr unsigned char kMark[4] = {'D', 'R', 'V', 'A'};
 constexpr unsigned char kVersion = 2;
 constexpr unsigned char kFirstVersion = 1;
@@ -35,6 +38,56 @@ bool decodeName(const unsigned char *field, char (&name)[kTagNameSize + 1])
     return true;
 }
 
+constexpr char kCodeMark[] = "EPSG:";
+constexpr std::size_t kCodeMarkSize = sizeof kCodeMark - 1;
+
+// Splits a field's text into its name and the code at its end, if any: a
+// code is 1 to 6 digits, the first not 0, after "EPSG:" that starts the
+// text or follows a space.  A text that is only the code stays the name.
+void splitCode(char (&name)[kTagNameSize + 1], int *code)
+{
+    *code = 0;
+    std::size_t n = std::strlen(name), digits = 0;
+    while (digits < n && name[n - 1 - digits] >= '0' && name[n - 1 - digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits > 6 || name[n - digits] == '0' || n < digits + kCodeMarkSize)
+        return;
+    const std::size_t mark = n - digits - kCodeMarkSize;
+    if (std::memcmp(name + mark, kCodeMark, kCodeMarkSize) != 0 || (mark > 0 && name[mark - 1] != ' '))
+        return;
+    int value = 0;
+    for (std::size_t i = n - digits; i < n; ++i)
+        value = value * 10 + (name[i] - '0');
+    *code = value;
+    if (mark > 0)
+        name[mark - 1] = '\0';
+}
+
+// A name's field: the name, cut to leave room for its code, then the code.
+void encodeName(unsigned char *field, const char *name, int code)
+{
+    char text[kTagNameSize + 1] = {};
+    std::size_t room = kTagNameSize;
+    char suffix[16] = {};
+    if (code > 0 && code <= kMostEpsgCode) {
+        std::snprintf(suffix, sizeof suffix, "%s%d", kCodeMark, code);
+        if (std::strcmp(name, suffix) == 0)
+            suffix[0] = '\0';  // the name is the code
+        else
+            room -= std::strlen(suffix) + 1;
+    }
+    std::size_t n = std::strlen(name);
+    if (n > room)
+        n = room;
+    std::memcpy(text, name, n);
+    if (suffix[0] != '\0') {
+        if (n > 0)
+            text[n++] = ' ';
+        std::memcpy(text + n, suffix, std::strlen(suffix));
+    }
+    std::memcpy(field, text, std::strlen(text));
+}
+
 }  // namespace
 
 const char *gpsSystem(const GridTag &tag)
@@ -45,6 +98,16 @@ const char *gpsSystem(const GridTag &tag)
 const char *masSystem(const GridTag &tag)
 {
     return tag.gpsIsSourceTarget ? tag.sourceName : tag.targetName;
+}
+
+int gpsEpsg(const GridTag &tag)
+{
+    return tag.gpsIsSourceTarget ? tag.targetEpsg : tag.sourceEpsg;
+}
+
+int masEpsg(const GridTag &tag)
+{
+    return tag.gpsIsSourceTarget ? tag.sourceEpsg : tag.targetEpsg;
 }
 
 void setTagName(char (&name)[kTagNameSize + 1], const char *text)
@@ -72,9 +135,8 @@ void encodeGridTag(const GridTag &tag, unsigned char *header)
     const double extent[4] = {tag.west, tag.south, tag.east, tag.north};
     for (int i = 0; i < 4; ++i)
         writeFloat64BE(header + kExtentAt + 8 * i, extent[i]);
-    const std::size_t source = std::strlen(tag.sourceName), target = std::strlen(tag.targetName);
-    std::memcpy(header + kSourceNameAt, tag.sourceName, source < kTagNameSize ? source : kTagNameSize);
-    std::memcpy(header + kTargetNameAt, tag.targetName, target < kTagNameSize ? target : kTagNameSize);
+    encodeName(header + kSourceNameAt, tag.sourceName, tag.sourceEpsg);
+    encodeName(header + kTargetNameAt, tag.targetName, tag.targetEpsg);
 }
 
 bool decodeGridTag(const unsigned char *header, GridTag *tag)
@@ -95,6 +157,8 @@ bool decodeGridTag(const unsigned char *header, GridTag *tag)
     g.gpsIsSourceTarget = (t[5] & kGpsIsTarget) != 0;
     if (!decodeName(header + kSourceNameAt, g.sourceName) || !decodeName(header + kTargetNameAt, g.targetName))
         return false;
+    splitCode(g.sourceName, &g.sourceEpsg);
+    splitCode(g.targetName, &g.targetEpsg);
     *tag = g;
     return true;
 }

@@ -23,13 +23,17 @@ struct GridTag {
     // 0 when the tag does not say (layout 1).  Held in whole nanodegrees,
     // up to 65535.
     double edgeTolerance;
+    // The two systems' EPSG codes, 0 where unknown.
+    int sourceEpsg, targetEpsg;
 };
 
 // The most a tag holds of an edge tolerance, degrees.
 constexpr double kMostTagTolerance = 65535e-9;
 
-// Writes the tag into bytes 28 to 127 of a 128-byte header.  Names longer
-// than 30 bytes are cut.
+// Writes the tag into bytes 28 to 127 of a 128-byte header.  A known code
+// goes into its name's field after the name, as " EPSG:n" ("EPSG:n" alone
+// for an empty name), so that readers that know no codes still read the
+// same tag; the name is cut to leave it room, and any name to 30 bytes.
 void encodeGridTag(const GridTag &tag, unsigned char *header);
 
 // Reads the tag from a 128-byte header: false when the bytes hold none (no
@@ -38,9 +42,14 @@ void encodeGridTag(const GridTag &tag, unsigned char *header);
 bool decodeGridTag(const unsigned char *header, GridTag *tag);
 
 // The tag's two systems by side: the one getMas takes (GPS) and the one it
-// gives (Mas).
+// gives (Mas), and their EPSG codes (0 where unknown).
 const char *gpsSystem(const GridTag &tag);
 const char *masSystem(const GridTag &tag);
+int gpsEpsg(const GridTag &tag);
+int masEpsg(const GridTag &tag);
+
+// The largest EPSG code a tag holds.
+constexpr int kMostEpsgCode = 999999;
 
 // Sets a tag's name from text, cut to 30 bytes.
 void setTagName(char (&name)[kTagNameSize + 1], const char *text);

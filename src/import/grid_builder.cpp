@@ -110,6 +110,8 @@ GridRecords::GridRecords(const SourceGrid &g, const ImportOptions &o, const Impo
     tag.gpsIsSourceTarget = o.gps == GpsSide::target;
     setTagName(tag.sourceName, g.sourceName.c_str());
     setTagName(tag.targetName, g.targetName.c_str());
+    tag.sourceEpsg = g.sourceEpsg;
+    tag.targetEpsg = g.targetEpsg;
     encodeGridTag(tag, pending_.data());
 
     const double s = p.subdivisions;

@@ -44,6 +44,7 @@ struct SourceGrid {
     std::string format;             // the reader's name: "NTv2", "GeoTIFF"
     std::vector<Subgrid> subgrids;  // parents before their children
     std::string sourceName, targetName;  // the two systems, when given
+    int sourceEpsg = 0, targetEpsg = 0;  // their EPSG codes, 0 where unknown
     std::int64_t sourceBytes = 0;   // the size of what was read
     // Buckets of subgrids by extent, made by readSourceBytes, so that a
     // lookup does not scan every subgrid; without it they are scanned.

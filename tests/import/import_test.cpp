@@ -242,7 +242,7 @@ TEST_F(Import, the_tag_carries_the_extent_and_names_and_loadfile_ignores_it)
 
 TEST(GridTag, reads_back_what_it_writes_and_nothing_else)
 {
-    dravin::GridTag t{-5.5, 41.0, 10.0, 52.0, true, {}, {}, 2.6666666666666666e-6};
+    dravin::GridTag t{-5.5, 41.0, 10.0, 52.0, true, {}, {}, 2.6666666666666666e-6, 0, 0};
     dravin::setTagName(t.sourceName, "a name longer than the thirty bytes it may take");
     dravin::setTagName(t.targetName, "RGF93");
     unsigned char header[128] = {};
@@ -287,6 +287,52 @@ TEST(GridTag, reads_back_what_it_writes_and_nothing_else)
     EXPECT_EQ(back.west, -5.5);
     first[35] = 1;
     EXPECT_FALSE(dravin::decodeGridTag(first, &back));
+}
+
+// Each name's field carries its system's EPSG code as text after the name,
+// so that a reader that knows no codes reads the same tag (the names with
+// the codes after them); without codes the bytes are as before.
+TEST(GridTag, carries_each_systems_code_after_its_name)
+{
+    const struct {
+        const char *name;
+        int code;
+        const char *field, *nameBack;
+        int codeBack;
+    } rows[] = {
+        {"DHDN90", 4314, "DHDN90 EPSG:4314", "DHDN90", 4314},
+        {"", 4258, "EPSG:4258", "EPSG:4258", 4258},
+        {"EPSG:4258", 4258, "EPSG:4258", "EPSG:4258", 4258},
+        {"a name longer than the thirty bytes", 4171, "a name longer than t EPSG:4171", "a name longer than t", 4171},
+        {"NTF", 0, "NTF", "NTF", 0},
+        // Grids imported before the codes: a GeoTIFF's system went by its code.
+        {"EPSG:4275", 0, "EPSG:4275", "EPSG:4275", 4275},
+        {"ETRS89 EPSG:0425", 0, "ETRS89 EPSG:0425", "ETRS89 EPSG:0425", 0},
+        {"ETRS89EPSG:4258", 0, "ETRS89EPSG:4258", "ETRS89EPSG:4258", 0},
+        {"x", 1234567, "x", "x", 0},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        dravin::GridTag t{0.0, 0.0, 1.0, 1.0, false, {}, {}, 0.0, 0, 0};
+        dravin::setTagName(t.sourceName, r.name);
+        t.sourceEpsg = r.code;
+        dravin::setTagName(t.targetName, "B");
+        t.targetEpsg = 4171;
+        unsigned char header[128] = {};
+        dravin::encodeGridTag(t, header);
+        char field[dravin::kTagNameSize + 1] = {};
+        std::memcpy(field, header + 68, dravin::kTagNameSize);
+        EXPECT_STREQ(field, r.field);
+        dravin::GridTag back;
+        ASSERT_TRUE(dravin::decodeGridTag(header, &back));
+        EXPECT_STREQ(back.sourceName, r.nameBack);
+        EXPECT_EQ(back.sourceEpsg, r.codeBack);
+        EXPECT_STREQ(back.targetName, "B");
+        EXPECT_EQ(back.targetEpsg, 4171);
+        // GPS is the source system here.
+        EXPECT_EQ(dravin::gpsEpsg(back), r.codeBack);
+        EXPECT_EQ(dravin::masEpsg(back), 4171);
+    }
 }
 
 }  // namespace
