@@ -25,7 +25,6 @@
 // order, the sign and PixelIsPoint are what keep all three agreeing.
 #include "geotiff_writer.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +33,8 @@
 #include <new>
 
 #include <tiffio.h>
+
+#include "tiff_memory.h"
 
 namespace dravin {
 namespace {
@@ -57,93 +58,10 @@ constexpr std::uint16_t kUserDefined = 32767;
 constexpr std::uint32_t kTileSize = 256;
 constexpr double kSecondsPerDegree = 3600.0;
 
-// The file grows in memory; the caller writes it out whole.
-struct Memory {
-    std::vector<unsigned char> bytes;
-    toff_t at = 0;
-    std::string error;  // the first complaint, libtiff's or ours
-    Status status = Status::cannotWrite;
-
-    void note(Status s, std::string why)
-    {
-        if (error.empty()) {
-            status = s;
-            error = std::move(why);
-        }
-    }
-    // The file could not be made: the first complaint, or otherwise.
-    Outcome failure(const char *otherwise) const
-    {
-        return Outcome(error.empty() ? Status::cannotWrite : status,
-                       "GeoTIFF: " + (error.empty() ? std::string(otherwise) : error));
-    }
-};
-
-tmsize_t readMemory(thandle_t h, void *buffer, tmsize_t n)
+// The file could not be made: the first complaint, or otherwise.
+Outcome failure(const tiff::Complaint &c, const char *otherwise)
 {
-    Memory *m = static_cast<Memory *>(h);
-    if (n < 0)
-        return -1;
-    const toff_t size = m->bytes.size();
-    const toff_t left = m->at < size ? size - m->at : 0;
-    const toff_t take = static_cast<toff_t>(n) < left ? static_cast<toff_t>(n) : left;
-    if (take > 0)
-        std::memcpy(buffer, m->bytes.data() + m->at, static_cast<std::size_t>(take));
-    m->at += take;
-    return static_cast<tmsize_t>(take);
-}
-
-tmsize_t writeMemory(thandle_t h, void *buffer, tmsize_t n)
-{
-    Memory *m = static_cast<Memory *>(h);
-    if (n < 0)
-        return -1;
-    const toff_t end = m->at + static_cast<toff_t>(n);
-    try {
-        if (end > m->bytes.size())
-            m->bytes.resize(static_cast<std::size_t>(end));
-    } catch (const std::bad_alloc &) {
-        m->note(Status::outOfMemory, "out of memory");
-        return -1;
-    }
-    if (n > 0)
-        std::memcpy(m->bytes.data() + m->at, buffer, static_cast<std::size_t>(n));
-    m->at = end;
-    return n;
-}
-
-toff_t seekMemory(thandle_t h, toff_t offset, int whence)
-{
-    Memory *m = static_cast<Memory *>(h);
-    const toff_t base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? m->bytes.size() : 0;
-    m->at = base + offset;
-    return m->at;
-}
-
-int closeNothing(thandle_t)
-{
-    return 0;
-}
-
-toff_t sizeOfMemory(thandle_t h)
-{
-    return static_cast<Memory *>(h)->bytes.size();
-}
-
-int noteError(TIFF *, void *user, const char *module, const char *format, va_list args)
-{
-    Memory *m = static_cast<Memory *>(user);
-    if (m->error.empty()) {
-        char text[256];
-        std::vsnprintf(text, sizeof text, format, args);
-        m->note(Status::cannotWrite, std::string(module != nullptr ? module : "libtiff") + ": " + text);
-    }
-    return 1;
-}
-
-int ignoreWarning(TIFF *, void *, const char *, const char *, va_list)
-{
-    return 1;
+    return Outcome(c.any() ? c.status : Status::cannotWrite, "GeoTIFF: " + (c.any() ? c.text : std::string(otherwise)));
 }
 
 // The GeoTIFF and GDAL tags, which libtiff doesn't know by itself.
@@ -329,17 +247,11 @@ Outcome writeImages(const std::vector<Image> &images, std::vector<unsigned char>
     for (const Image &w : images)
         if (w.rows > UINT32_MAX || w.columns > UINT32_MAX)
             return Outcome(Status::tooLarge, "the grid is too large for a TIFF image");
-    Memory m;
-    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    if (options == nullptr)
-        return Outcome(Status::outOfMemory, "out of memory");
-    TIFFOpenOptionsSetErrorHandlerExtR(options, noteError, &m);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, &m);
-    TIFF *tif = TIFFClientOpenExt("grid", "wl", &m, readMemory, writeMemory, seekMemory, closeNothing, sizeOfMemory,
-                                  nullptr, nullptr, options);
-    TIFFOpenOptionsFree(options);
+    // The file grows in memory; the caller writes it out whole.
+    tiff::TiffMemory m;
+    TIFF *tif = m.open();
     if (tif == nullptr)
-        return m.failure("libtiff could not start the file");
+        return failure(m.complaint, "libtiff could not start the file");
     bool ok = true;
     try {
         // The tags are registered again for each directory: libtiff sets
@@ -350,13 +262,13 @@ Outcome writeImages(const std::vector<Image> &images, std::vector<unsigned char>
                  TIFFWriteDirectory(tif) == 1;
         }
     } catch (const std::bad_alloc &) {
-        m.note(Status::outOfMemory, "out of memory");
+        m.complaint.note(Status::outOfMemory, "out of memory");
         ok = false;
     }
-    TIFFClose(tif);
-    if (!ok || !m.error.empty())
-        return m.failure("libtiff refused the file");
-    *out = std::move(m.bytes);
+    m.close();
+    if (!ok || m.complaint.any())
+        return failure(m.complaint, "libtiff refused the file");
+    *out = m.takeBytes();
     return Outcome();
 }
 
