@@ -13,27 +13,12 @@ import random
 import subprocess
 import sys
 
-from tool_checks import Checks, run
+from tool_checks import Checks, cct, lon_diff, run
 
 checks = Checks()
 check = checks.check
 
 
-def cct(grid, points, inverse=False):
-    """PROJ's hgridshift of each (lon, lat), forward or inverse; None where it refuses."""
-    text = "".join(f"{x!r} {y!r} 0 0\n" for x, y in points).encode()
-    args = ["cct", "-d", "12"] + (["-I"] if inverse else []) + ["+proj=hgridshift", f"+grids={grid}"]
-    p = subprocess.run(args, input=text, capture_output=True, env=dict(os.environ, PROJ_NETWORK="OFF"))
-    lines, out, i = p.stdout.decode().splitlines(), [], 0
-    for _ in points:
-        line = lines[i]
-        i += 1
-        if line.startswith("#"):
-            i += 1  # the reason's line
-            out.append(None)
-        else:
-            out.append(tuple(map(float, line.split()[:2])))
-    return out
 
 
 def convert(grid, points, args=()):
@@ -42,9 +27,6 @@ def convert(grid, points, args=()):
     return [tuple(map(float, line.split()[:2])) for line in out.splitlines()]
 
 
-def lon_diff(a, b):
-    d = abs(a - b) % 360.0
-    return min(d, 360.0 - d)
 
 
 def points_for(info):
