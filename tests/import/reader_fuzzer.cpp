@@ -12,8 +12,9 @@
 //   - the plan keeps to the record limit the source's nodes allow;
 //   - the import itself (records made as the loader checks them, fidelity
 //     measured) takes at most 1.5 times the grid's (or grid set's) 24 bytes
-//     a record, plus the source's nodes and 16 MB.  Grids past 2^21 records are planned
-//     but not made, to keep each run short.
+//     a record, plus the source's nodes and 16 MB.  Grids past 2^21 records
+//     (DRAVIN_FUZZ_MOST_RECORDS_MADE where a target sets it) are planned but
+//     not made, to keep each run short.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,11 @@ void require(bool ok)
 }
 
 constexpr std::int64_t kMB = 1 << 20;
+#ifdef DRAVIN_FUZZ_MOST_RECORDS_MADE
+constexpr std::int64_t kMostRecordsMade = DRAVIN_FUZZ_MOST_RECORDS_MADE;
+#else
 constexpr std::int64_t kMostRecordsMade = std::int64_t{1} << 21;
+#endif
 
 // Takes the bytes and drops them, as a file would take them.
 class NullSink : public imp::GridSink {
