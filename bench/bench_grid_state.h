@@ -12,6 +12,7 @@ void useGrid(const GridLayout &layout);
 void registerConversionBenchmarks();
 void registerLoadBenchmarks();
 void registerGridApiBenchmarks();
+void registerAreaBenchmarks();
 void registerInverseBenchmarks();
 void registerNumberTextBenchmarks();
 

@@ -73,20 +73,34 @@ public:
             perPoint("grid_to_mas" + where + "/1_thread", "proj_trans_generic" + where);
             perPoint("grid_to_mas" + where + "/all_threads", "grid_to_mas" + where + "/1_thread");
         }
+        // The call the bindings make, in the defined area of a real grid
+        // imported with the defaults: against the frame's answer of the same
+        // grid, and against PROJ on the source itself.
+        const std::string imported = "imported/";
+        const double frame = nsPerPoint(imported + "grid_to_mas/1_thread");
+        const double proj = nsPerPoint(imported + "proj_trans_generic");
+        for (const char *call : {"grid_convert/1_thread", "grid_convert_status/1_thread"}) {
+            const double t = nsPerPoint(imported + call);
+            row(imported + call, t, "ns", "grid_to_mas/1_thread", frame, t / frame, "x its time (goal <= 1.1)");
+            row(imported + call, t, "ns", "proj_trans_generic", proj, proj / t,
+                "x faster (goal >= 35 AVX2, >= 50 AVX-512)");
+        }
         // Each thread count's time against one thread's over that many: the
         // best of the seven rounds, then their medians, and the machine's
         // load during them.
+        for (const std::string many : {"grid_to_mas_10M/cache-resident/", "imported/grid_convert_10M/"}) {
+            for (const char *kind : {"@min", ""})
+                for (int threads = 2; threads <= 8; threads *= 2) {
+                    const std::string count = std::to_string(threads);
+                    const std::string name = many + "threads:" + count + kind;
+                    const std::string one = many + "threads:1" + kind;
+                    const double share = time(one) / threads;
+                    row(name, time(name), "ms", "threads:1" + std::string(kind) + ", a " + count + "th", share,
+                        share / time(name), threads == 8 ? "of linear (goal >= 0.8)" : "of linear");
+                }
+            row(many + "threads:8, load", counter(many + "threads:8", "load"), "", "", NAN, NAN, "");
+        }
         const std::string many = "grid_to_mas_10M/cache-resident/";
-        for (const char *kind : {"@min", ""})
-            for (int threads = 2; threads <= 8; threads *= 2) {
-                const std::string count = std::to_string(threads);
-                const std::string name = many + "threads:" + count + kind;
-                const std::string one = many + "threads:1" + kind;
-                const double share = time(one) / threads;
-                row(name, time(name), "ms", "threads:1" + std::string(kind) + ", a " + count + "th", share,
-                    share / time(name), "of linear");
-            }
-        row(many + "threads:8, load", counter(many + "threads:8", "load"), "", "", NAN, NAN, "");
         // Each part on a thread of its own: the slowest part against the
         // fastest, which the chunks claimed at run time make up for.
         for (const char *kind : {"@min", ""}) {
@@ -174,6 +188,7 @@ int main(int argc, char **argv)
     bench::registerConversionBenchmarks();
     bench::registerLoadBenchmarks();
     bench::registerGridApiBenchmarks();
+    bench::registerAreaBenchmarks();
     bench::registerInverseBenchmarks();
     bench::registerNumberTextBenchmarks();
     if (!bench::registerCommandBenchmarks(&argc, argv))

@@ -28,7 +28,7 @@ install(TARGETS dravin dravin_grid dravin_import_library
           NAMELINK_COMPONENT Development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   ${dravin_includes_destination})
-install(FILES ${PROJECT_SOURCE_DIR}/include/dravin.h ${PROJECT_SOURCE_DIR}/include/dravin_grid.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/dravin_common.h ${PROJECT_SOURCE_DIR}/include/dravin.h ${PROJECT_SOURCE_DIR}/include/dravin_grid.h
   ${PROJECT_SOURCE_DIR}/include/dravin_import.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 

@@ -28,35 +28,12 @@
 #define DRAVIN_VERSION_MINOR 0
 #define DRAVIN_VERSION_PATCH 0
 
-/* DRAVIN_API marks the three exports.  DRAVIN_BUILDING is defined only while
- * the library itself is compiled; DRAVIN_STATIC links the sources directly. */
-#if defined(_WIN32)
-#  if defined(DRAVIN_STATIC)
-#    define DRAVIN_API
-#  elif defined(DRAVIN_BUILDING)
-#    define DRAVIN_API __declspec(dllexport)
-#  else
-#    define DRAVIN_API __declspec(dllimport)
-#  endif
-#  define DRAVIN_CALL __cdecl
-#else
-#  if defined(__GNUC__)
-#    define DRAVIN_API __attribute__((visibility("default")))
-#  else
-#    define DRAVIN_API
-#  endif
-#  define DRAVIN_CALL
-#endif
+/* DRAVIN_API marks the three exports (dravin_common.h). */
+#include "dravin_common.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* A position or an offset: x first, then y, in degrees. */
-typedef struct GeoPoint {
-    double x;
-    double y;
-} GeoPoint;
 
 /*
  * LoadFile -- read an offset grid file and make it the process's grid.
@@ -108,8 +85,6 @@ DRAVIN_API GeoPoint DRAVIN_CALL getGPS(double y, double x);
 
 #ifdef __cplusplus
 } /* extern "C" */
-
-static_assert(sizeof(GeoPoint) == 16, "GeoPoint is two packed doubles");
 #endif
 
 #endif /* DRAVIN_H */

@@ -49,11 +49,12 @@
  *              kept threads under one lock of this library's.  The
  *              conversions take no interpreter or host lock, so a binding
  *              may release its own around them.
- *   Failures   The open calls return null and set *failure to one of the
- *              DRAVIN_LOAD_* codes below (the same closed list LoadFile's
- *              trace reports as text); dravin_failure_text() gives the text.
- *              The conversions return DRAVIN_OK (0) or DRAVIN_BAD_ARGUMENT;
- *              nothing else can make them fail.
+ *   Failures   Every code is one of the one list, DravinStatus in
+ *              dravin_common.h; dravin_status_text() gives its text.  The
+ *              open calls return null and set *failure to one of the
+ *              DRAVIN_LOAD_* codes (the same closed list LoadFile's trace
+ *              reports as text).  The conversions return DRAVIN_OK (0) or
+ *              DRAVIN_BAD_ARGUMENT; nothing else can make them fail.
  *
  * This header compiles as C99 and later and as C++.
  */
@@ -66,26 +67,7 @@
 #define DRAVIN_GRID_VERSION_MINOR 0
 #define DRAVIN_GRID_VERSION_PATCH 0
 
-/* DRAVIN_GRID_API marks this library's exports.  DRAVIN_GRID_BUILDING is
- * defined only while the library itself is compiled; DRAVIN_GRID_STATIC links
- * its objects directly. */
-#if defined(_WIN32)
-#  if defined(DRAVIN_GRID_STATIC)
-#    define DRAVIN_GRID_API
-#  elif defined(DRAVIN_GRID_BUILDING)
-#    define DRAVIN_GRID_API __declspec(dllexport)
-#  else
-#    define DRAVIN_GRID_API __declspec(dllimport)
-#  endif
-#  define DRAVIN_GRID_CALL __cdecl
-#else
-#  if defined(__GNUC__)
-#    define DRAVIN_GRID_API __attribute__((visibility("default")))
-#  else
-#    define DRAVIN_GRID_API
-#  endif
-#  define DRAVIN_GRID_CALL
-#endif
+#include "dravin_common.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -96,55 +78,8 @@ extern "C" {
 typedef struct DravinGrid DravinGrid;
 
 /*
- * Why a grid could not be loaded: a closed list, with stable numbers and
- * texts (dravin_failure_text()), the same LoadFile's trace reports and the
- * one the library itself works with.  docs/grid-format.md tables each
- * code with its name and text.  DRAVIN_LOAD_OK is never reported by a
- * failed open; every other code is.  New codes go at the end.
- */
-typedef enum DravinLoadFailure {
-    DRAVIN_LOAD_OK = 0,
-    DRAVIN_LOAD_NO_FILE_NAME = 1,           /* path null or empty */
-    DRAVIN_LOAD_CANNOT_OPEN = 2,            /* missing, unreadable, ... */
-    DRAVIN_LOAD_NOT_REGULAR_FILE = 3,       /* a directory, a device, ... */
-    DRAVIN_LOAD_HEADER_TRUNCATED = 4,       /* fewer than 128 bytes */
-    DRAVIN_LOAD_SUBDIVISIONS_NOT_POSITIVE = 5,
-    DRAVIN_LOAD_RECORD_COUNT_TOO_SMALL = 6, /* negative, or below S */
-    DRAVIN_LOAD_X_BOUNDS_EMPTY = 7,         /* xMax <= xMin */
-    DRAVIN_LOAD_Y_BOUNDS_EMPTY = 8,         /* yMax <= yMin */
-    DRAVIN_LOAD_GRID_TOO_LARGE = 9,         /* indices would not fit 32 bits */
-    DRAVIN_LOAD_RECORDS_BELOW_BOUNDS = 10,  /* fewer records than the bounds
-                                               declare */
-    DRAVIN_LOAD_FILE_SHORTER_THAN_RECORDS = 11,
-    DRAVIN_LOAD_OUT_OF_MEMORY = 12,
-    DRAVIN_LOAD_READ_ERROR = 13,            /* the file shrank, the device
-                                               failed */
-    DRAVIN_LOAD_RECORD_NOT_FINITE = 14,     /* NaN or infinite, or overflows
-                                               once scaled */
-    DRAVIN_LOAD_START_OUT_OF_RANGE = 15,    /* a first-row x too large for a
-                                               subdivision start */
-    DRAVIN_LOAD_STARTS_NOT_INCREASING = 16, /* first-row starts do not rise */
-    DRAVIN_LOAD_OFFSET_TOO_LARGE = 17,      /* an offset so large that the
-                                               interpolation would overflow */
-    DRAVIN_LOAD_GRID_SET = 18,              /* a grid set: LoadFile() takes
-                                               single grids only; the grid
-                                               API opens it */
-    DRAVIN_LOAD_SET_DAMAGED = 19            /* a grid set whose directory
-                                               does not describe its members */
-} DravinLoadFailure;
-
-/* What a conversion returns. */
-enum {
-    DRAVIN_OK = 0,
-    /* grid null; an array null with n > 0; threads negative; an output
-     * stride 0 with n > 1.  Nothing was written. */
-    DRAVIN_BAD_ARGUMENT = -1
-};
-
-/*
- * dravin_failure_text -- the fixed text of a DRAVIN_LOAD_* code, e.g.
- * "file ends inside the header"; "" for DRAVIN_LOAD_OK and for a number not
- * in the list.  A static string: never freed, safe from any thread.
+ * dravin_failure_text -- 1.0's text call: dravin_status_text() for a
+ * DRAVIN_LOAD_* code, "" for DRAVIN_LOAD_OK and for any other number.
  */
 DRAVIN_GRID_API const char *DRAVIN_GRID_CALL dravin_failure_text(int failure);
 
@@ -193,107 +128,16 @@ typedef struct DravinGridInfo {
 DRAVIN_GRID_API void DRAVIN_GRID_CALL dravin_grid_info(const DravinGrid *grid, DravinGridInfo *info);
 
 /*
- * dravin_grid_to_mas -- GPS to Mas, n points.
- *
- * For each i: (out_x[i], out_y[i]) = getMas(y[i], x[i]), x first, the same
- * bits: the offset interpolated at the point added to it.  Outside the
- * accepted range and for a NaN coordinate the offset is zero and the point
- * comes back unchanged in value (a negative zero turns positive, as x + 0
- * does).  This is the frame's answer, margins included;
- * dravin_grid_convert() keeps to the defined area.
- *
- * @param grid     an open grid.
- * @param n        number of points.
- * @param x, y     GPS longitude and latitude, degrees, with their byte
- *                 strides.
- * @param out_x, out_y  where the Mas coordinates go, with their byte strides;
- *                 may be x and y themselves.
- * @param threads  1, k, or 0 for every processor (see Threads above).
- * @return         DRAVIN_OK, or DRAVIN_BAD_ARGUMENT (nothing written).
- */
-DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_mas(const DravinGrid *grid, size_t n, const double *x,
-                                                        ptrdiff_t x_stride, const double *y,
-                                                        ptrdiff_t y_stride, double *out_x,
-                                                        ptrdiff_t out_x_stride, double *out_y,
-                                                        ptrdiff_t out_y_stride, int threads);
-
-/*
- * dravin_grid_to_gps -- Mas to GPS, n points, one lookup each.
- *
- * For each i: (out_x[i], out_y[i]) = getGPS(y[i], x[i]), x first, the same
- * bits: the offset interpolated at the given Mas point itself subtracted
- * from it, no iteration.  Outside, the point comes back unchanged (a
- * negative zero stays negative, as x - 0 does).  Arguments as for
- * dravin_grid_to_mas().
- */
-DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_gps(const DravinGrid *grid, size_t n, const double *x,
-                                                        ptrdiff_t x_stride, const double *y,
-                                                        ptrdiff_t y_stride, double *out_x,
-                                                        ptrdiff_t out_x_stride, double *out_y,
-                                                        ptrdiff_t out_y_stride, int threads);
-
-/* The status of one point of dravin_grid_to_gps_exact(). */
-enum {
-    DRAVIN_EXACT_CONVERGED = 0,      /* to_mas of the answer is within
-                                        1e-12 degrees of the input on each
-                                        axis, and the answer is inside */
-    DRAVIN_EXACT_OUTSIDE = 1,        /* the answer lies outside the accepted
-                                        range, or a coordinate is NaN: no
-                                        offset applies; an input outside or
-                                        NaN, or one that no point inside the
-                                        grid maps to, comes back unchanged */
-    DRAVIN_EXACT_NOT_CONVERGED = 2   /* no point within the tolerance in the
-                                        steps allowed: the answer is the last
-                                        point reached */
-};
-
-/*
- * dravin_grid_to_gps_exact -- Mas to GPS, n points, by iteration: for each
- * Mas point the GPS point whose dravin_grid_to_mas() image it is, within
- * 1e-12 degrees on each axis, over the grid's whole frame, margins
- * included.  dravin_grid_convert(DRAVIN_TO_GPS_EXACT) runs the same
- * iteration and keeps to the defined area, as the command-line tool's
- * "convert -I --exact" does.
- *
- * @param status, status_stride  one DRAVIN_EXACT_* value per point, with its
- *                 byte stride (1 for a plain array); status may be null when
- *                 the caller does not want it.
- * Other arguments as for dravin_grid_to_mas().
- */
-DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_gps_exact(
-    const DravinGrid *grid, size_t n, const double *x, ptrdiff_t x_stride, const double *y,
-    ptrdiff_t y_stride, double *out_x, ptrdiff_t out_x_stride, double *out_y, ptrdiff_t out_y_stride,
-    signed char *status, ptrdiff_t status_stride, int threads);
-
-/*
- * dravin_grid_contains -- which GPS points lie in the defined area.
- *
- * For each i: inside[i] = 1 when (x[i], y[i]) lies in the grid's defined
- * area, by the rule stated with dravin_grid_area() below (the accepted range,
- * and an imported grid's source extent, longitudes wrapped): exactly the
- * points dravin_grid_convert(DRAVIN_TO_MAS) converts.  0 for any other
- * point and for a NaN coordinate.
- *
- * @param inside, inside_stride  the answers, one byte each, with their byte
- *                 stride (1 for a plain array).
- * Other arguments as for dravin_grid_to_mas().
- */
-DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_contains(const DravinGrid *grid, size_t n, const double *x,
-                                                          ptrdiff_t x_stride, const double *y,
-                                                          ptrdiff_t y_stride, unsigned char *inside,
-                                                          ptrdiff_t inside_stride, int threads);
-
-/*
  * The defined area, and the conversion that keeps to it.
  *
- * The conversions above answer as getMas() and getGPS() do, over the whole
- * frame of the grid.  A grid made by `dravin import` holds data only over
- * its source's extent, its defined area; the frame around it holds filled
- * margins, there so that a host calling getMas() near an edge gets no step
- * (see docs/grid-format.md).  dravin_grid_convert() answers only inside the
- * defined area: elsewhere a point is outside and passes through unchanged,
- * as a point beyond any grid does.  It is what the command-line tool and
- * the bindings use.
+ * getMas() and getGPS() answer over the whole frame of the grid.  A grid
+ * made by `dravin import` holds data only over its source's extent, its
+ * defined area; the frame around it holds filled margins, there so that a
+ * host calling getMas() near an edge gets no step (see
+ * docs/grid-format.md).  dravin_grid_convert() answers only inside the
+ * defined area unless asked for the frame: elsewhere a point is outside
+ * and passes through unchanged, as a point beyond any grid does.  It is
+ * what the command-line tool and the bindings use.
  *
  * The rule, in full.  A GPS point (x, y) is in the defined area when the
  * grid's lookup accepts it (the accepted range of DravinGridInfo) and, for
@@ -321,7 +165,7 @@ typedef struct DravinGridArea {
     int wraps_longitude;       /* 1: the frame reaches past +-180 degrees,
                                   and longitudes 360 degrees away are taken */
     /* Which system is which, for an imported grid ("" otherwise): the
-     * coordinates that go into getMas() and dravin_grid_to_mas() are in
+     * coordinates that go into getMas() and DRAVIN_TO_MAS are in
      * gps_system, those that come out in mas_system.  The source grid's own
      * shift goes from its source system to its target system;
      * gps_is_source_target is 1 when GPS is that target (getMas() is then
@@ -356,56 +200,148 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_area(const DravinGrid *grid, Dr
 enum {
     DRAVIN_TO_MAS = 0,        /* GPS to Mas: getMas() */
     DRAVIN_TO_GPS = 1,        /* Mas to GPS by one lookup: getGPS() */
-    DRAVIN_TO_GPS_EXACT = 2   /* Mas to GPS by iteration, as
-                                 dravin_grid_to_gps_exact() */
+    DRAVIN_TO_GPS_EXACT = 2   /* Mas to GPS by iteration: the GPS point
+                                 whose DRAVIN_TO_MAS image the Mas point
+                                 is */
 };
 
 /* Flags of dravin_grid_convert(), or-ed. */
 enum {
-    DRAVIN_OUTSIDE_NAN = 1    /* a point outside comes back as NaN, NaN
+    DRAVIN_OUTSIDE_NAN = 1,   /* a point outside comes back as NaN, NaN
                                  instead of unchanged */
+    DRAVIN_FRAME = 2          /* the frame's answer, margins included, as
+                                 getMas() and getGPS() give it, instead of
+                                 the defined area's */
 };
 
-/* The status of one point of dravin_grid_convert(); the numbers are those
- * of DRAVIN_EXACT_*. */
+/* The status of one point of dravin_grid_convert(). */
 enum {
     DRAVIN_POINT_CONVERTED = 0,     /* the offset applied */
     DRAVIN_POINT_OUTSIDE = 1,       /* passed through: outside the defined
-                                       area, or a coordinate NaN */
+                                       area (with DRAVIN_FRAME: the accepted
+                                       range), or a coordinate NaN */
     DRAVIN_POINT_NOT_CONVERGED = 2  /* DRAVIN_TO_GPS_EXACT only: the
-                                       iteration found no point within 1e-9
-                                       degrees; the answer is the last point
+                                       iteration's residual stayed above
+                                       1e-9 degrees, off any step of the
+                                       grid; the answer is the best point
                                        reached */
 };
 
+/* The names of 1.0 for the same statuses, those of
+ * dravin_grid_to_gps_exact(). */
+#define DRAVIN_EXACT_CONVERGED DRAVIN_POINT_CONVERTED
+#define DRAVIN_EXACT_OUTSIDE DRAVIN_POINT_OUTSIDE
+#define DRAVIN_EXACT_NOT_CONVERGED DRAVIN_POINT_NOT_CONVERGED
+
 /*
- * dravin_grid_convert -- n points converted inside the defined area.
+ * dravin_point_status_text -- the fixed text of a DRAVIN_POINT_* value,
+ * e.g. for DRAVIN_POINT_NOT_CONVERGED why the iteration did not converge;
+ * "" for a number not in the list.  A static string.
+ */
+DRAVIN_GRID_API const char *DRAVIN_GRID_CALL dravin_point_status_text(int status);
+
+/*
+ * dravin_grid_convert -- n points, in one direction: the call every other
+ * conversion here is made of.
  *
  * DRAVIN_TO_MAS: a GPS point in the defined area gets getMas()'s bits;
  * any other passes through unchanged, bit for bit (a negative zero keeps
- * its sign), or becomes NaN, NaN with DRAVIN_OUTSIDE_NAN.
+ * its sign).
  * DRAVIN_TO_GPS: a Mas point gets getGPS()'s bits where the lookup accepts
  * it and the GPS point found lies in the defined area; any other passes
  * through.
  * DRAVIN_TO_GPS_EXACT: the GPS point in the defined area whose
- * DRAVIN_TO_MAS image the Mas point is, within 1e-12 degrees (1e-9 where
- * the grid's surface steps); a Mas point that no point of the area maps to
- * passes through.  At most 20 steps of p <- mas - offset(p), from p = mas.
+ * DRAVIN_TO_MAS image the Mas point is.  The iteration takes at most 20
+ * steps of p <- mas - offset(p), from p = mas (the offset taken at the
+ * nearest point of the accepted range where p lies beyond it), and stops
+ * once the image is within 1e-12 degrees on each axis.  It converges when
+ * the best point's image is within 1e-9 degrees of the Mas point on each
+ * axis, or when its last two points lie within 1e-8 degrees of each other
+ * with their images on either side of the Mas point on each axis (a step
+ * of the grid's surface, which no point maps closer to).  A Mas point that
+ * no point of the area maps to passes through.
  *
+ * With DRAVIN_FRAME the defined area is the accepted range, and a point
+ * outside it comes back as getMas() and getGPS() give it: unchanged in
+ * value (for DRAVIN_TO_MAS a negative zero turns positive, as x + 0 does;
+ * for DRAVIN_TO_GPS it stays negative, as x - 0 does).  With
+ * DRAVIN_OUTSIDE_NAN a point outside comes back as NaN, NaN.
+ *
+ * @param grid       an open grid.
  * @param direction  DRAVIN_TO_MAS, DRAVIN_TO_GPS or DRAVIN_TO_GPS_EXACT.
- * @param flags      0 or DRAVIN_OUTSIDE_NAN.
+ * @param flags      0, or DRAVIN_OUTSIDE_NAN and DRAVIN_FRAME or-ed.
+ * @param n          number of points.
+ * @param x, y       the input's longitude and latitude, degrees, with their
+ *                   byte strides.
+ * @param out_x, out_y  where the answers go, with their byte strides; may
+ *                   be x and y themselves.
  * @param status, status_stride  one DRAVIN_POINT_* value per point, with
- *                   its byte stride; status may be null.  Counting the
- *                   DRAVIN_POINT_OUTSIDE values gives the points outside.
- * Other arguments as for dravin_grid_to_mas().
- * @return           DRAVIN_OK, or DRAVIN_BAD_ARGUMENT (as there, and for a
- *                   direction or flag not listed; nothing written).
+ *                   its byte stride (1 for a plain array); status may be
+ *                   null.  Counting the DRAVIN_POINT_OUTSIDE values gives
+ *                   the points outside.
+ * @param threads    1, k, or 0 for every processor (see Threads above).
+ * @return           DRAVIN_OK, or DRAVIN_BAD_ARGUMENT: grid null; an array
+ *                   null with n > 0; threads negative; an output or status
+ *                   stride 0 with n > 1; a direction or flag not listed.
+ *                   Nothing is written then.
  */
 DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_convert(
     const DravinGrid *grid, int direction, unsigned flags, size_t n, const double *x, ptrdiff_t x_stride,
     const double *y, ptrdiff_t y_stride, double *out_x, ptrdiff_t out_x_stride, double *out_y,
     ptrdiff_t out_y_stride, signed char *status, ptrdiff_t status_stride, int threads);
 
+/*
+ * The calls of 1.0, each dravin_grid_convert() over the frame:
+ *
+ * dravin_grid_to_mas -- (out_x[i], out_y[i]) = getMas(y[i], x[i]), x
+ * first, the same bits: dravin_grid_convert(DRAVIN_TO_MAS, DRAVIN_FRAME)
+ * without statuses.
+ *
+ * dravin_grid_to_gps -- (out_x[i], out_y[i]) = getGPS(y[i], x[i]), one
+ * lookup at the Mas point itself, no iteration:
+ * dravin_grid_convert(DRAVIN_TO_GPS, DRAVIN_FRAME) without statuses.
+ *
+ * dravin_grid_to_gps_exact -- Mas to GPS by iteration over the grid's
+ * whole frame: dravin_grid_convert(DRAVIN_TO_GPS_EXACT, DRAVIN_FRAME),
+ * status one DRAVIN_EXACT_* value per point (may be null).  A Mas point
+ * that no point inside the grid maps to comes back unchanged, outside.
+ * The command-line tool's "convert -I --exact" keeps to the defined area
+ * instead (dravin_grid_convert(DRAVIN_TO_GPS_EXACT, 0)).
+ *
+ * Arguments and returns as for dravin_grid_convert().
+ */
+DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_mas(const DravinGrid *grid, size_t n, const double *x,
+                                                        ptrdiff_t x_stride, const double *y,
+                                                        ptrdiff_t y_stride, double *out_x,
+                                                        ptrdiff_t out_x_stride, double *out_y,
+                                                        ptrdiff_t out_y_stride, int threads);
+DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_gps(const DravinGrid *grid, size_t n, const double *x,
+                                                        ptrdiff_t x_stride, const double *y,
+                                                        ptrdiff_t y_stride, double *out_x,
+                                                        ptrdiff_t out_x_stride, double *out_y,
+                                                        ptrdiff_t out_y_stride, int threads);
+DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_to_gps_exact(
+    const DravinGrid *grid, size_t n, const double *x, ptrdiff_t x_stride, const double *y,
+    ptrdiff_t y_stride, double *out_x, ptrdiff_t out_x_stride, double *out_y, ptrdiff_t out_y_stride,
+    signed char *status, ptrdiff_t status_stride, int threads);
+
+/*
+ * dravin_grid_contains -- which GPS points lie in the defined area.
+ *
+ * For each i: inside[i] = 1 when (x[i], y[i]) lies in the grid's defined
+ * area, by the rule stated with dravin_grid_area() below (the accepted range,
+ * and an imported grid's source extent, longitudes wrapped): exactly the
+ * points dravin_grid_convert(DRAVIN_TO_MAS) converts.  0 for any other
+ * point and for a NaN coordinate.
+ *
+ * @param inside, inside_stride  the answers, one byte each, with their byte
+ *                 stride (1 for a plain array).
+ * Other arguments as for dravin_grid_convert().
+ */
+DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_contains(const DravinGrid *grid, size_t n, const double *x,
+                                                          ptrdiff_t x_stride, const double *y,
+                                                          ptrdiff_t y_stride, unsigned char *inside,
+                                                          ptrdiff_t inside_stride, int threads);
 
 /*
  * Exports: the grid in other software's formats, for PROJ
@@ -417,15 +353,6 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_convert(
 enum {
     DRAVIN_EXPORT_NTV2 = 1,     /* NTv2 (.gsb): one subgrid, little-endian */
     DRAVIN_EXPORT_GEOTIFF = 2   /* GeoTIFF in PROJ's layout (.tif) */
-};
-
-/* What dravin_grid_export() returns besides DRAVIN_OK and
- * DRAVIN_BAD_ARGUMENT. */
-enum {
-    DRAVIN_EXPORT_UNAVAILABLE = -2,   /* a format this build lacks (GeoTIFF
-                                         without libtiff) */
-    DRAVIN_EXPORT_CANNOT_WRITE = -3,  /* the file can't be written */
-    DRAVIN_EXPORT_OUT_OF_MEMORY = -4
 };
 
 /*

@@ -39,32 +39,18 @@
 #define DRAVIN_IMPORT_VERSION_MINOR 0
 #define DRAVIN_IMPORT_VERSION_PATCH 0
 
-/* DRAVIN_IMPORT_BUILDING is defined only while the library itself is
- * compiled; DRAVIN_IMPORT_STATIC links its objects directly. */
-#if defined(_WIN32)
-#  if defined(DRAVIN_IMPORT_STATIC)
-#    define DRAVIN_IMPORT_API
-#  elif defined(DRAVIN_IMPORT_BUILDING)
-#    define DRAVIN_IMPORT_API __declspec(dllexport)
-#  else
-#    define DRAVIN_IMPORT_API __declspec(dllimport)
-#  endif
-#  define DRAVIN_IMPORT_CALL __cdecl
-#else
-#  if defined(__GNUC__)
-#    define DRAVIN_IMPORT_API __attribute__((visibility("default")))
-#  else
-#    define DRAVIN_IMPORT_API
-#  endif
-#  define DRAVIN_IMPORT_CALL
-#endif
+#include "dravin_common.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* What an import returns: a closed list with stable numbers.  The tool
- * exits 1 for codes 1 to 4 and 2 for the others. */
+/* What an import returns: the numbers of 1.0, stable.  Each stands for a
+ * status of the one list (dravin_common.h), which dravin_import_status()
+ * gives: DRAVIN_IMPORT_OK is DRAVIN_OK, DRAVIN_IMPORT_BAD_ARGUMENT
+ * DRAVIN_BAD_ARGUMENT, DRAVIN_IMPORT_OUT_OF_MEMORY DRAVIN_OUT_OF_MEMORY,
+ * DRAVIN_IMPORT_CANNOT_WRITE DRAVIN_CANNOT_WRITE, and each other code
+ * the status of its own name (DRAVIN_IMPORT_DAMAGED DRAVIN_SOURCE_DAMAGED). */
 enum {
     DRAVIN_IMPORT_OK = 0,
     DRAVIN_IMPORT_UNKNOWN_FORMAT = 1, /* no reader knows the source */
@@ -207,8 +193,15 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_memory(const void *source
  * is ignored. */
 DRAVIN_IMPORT_API void DRAVIN_IMPORT_CALL dravin_import_free(void *grid);
 
-/* dravin_import_status_text -- the fixed text of a code, e.g. "the source
- * is damaged"; "" for a number not in the list.  A static string. */
+/* dravin_import_status -- the status of the one list (DravinStatus) that
+ * an import code stands for; DRAVIN_BAD_ARGUMENT for a number not in the
+ * list above. */
+DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_status(int code);
+
+/* dravin_import_status_text -- the fixed text of an import code, the text
+ * of its status in the one list (dravin_status_text()), e.g. "the source
+ * is damaged or holds what no grid can represent"; "" for a number not in
+ * the list.  A static string. */
 DRAVIN_IMPORT_API const char *DRAVIN_IMPORT_CALL dravin_import_status_text(int status);
 
 #ifdef __cplusplus

@@ -246,7 +246,8 @@ int runImport(int argc, char **argv)
             complain(kName, "with --gps target the source's cell lines move with the shift and fall inside the "
                             "grid's cells; import with --gps source and convert with -I --exact for the source's "
                             "inverse as PROJ gives it, or allow more with --max-error");
-        return status <= DRAVIN_IMPORT_NOT_FAITHFUL ? kExitRefused : kExitTrouble;
+        const bool refused = (dravin_status_flags(dravin_import_status(status)) & DRAVIN_STATUS_REFUSED) != 0;
+        return refused ? kExitRefused : kExitTrouble;
     }
     if (!printReport(in, outPath, report, options)) {
         complain(kName, "%s is written, but its report can't be: %s", outPath, std::strerror(errno));

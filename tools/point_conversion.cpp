@@ -280,9 +280,7 @@ void convertBlock(const ConvertSettings &settings, LineFormat format, std::strin
             const std::size_t i = static_cast<std::size_t>(e.point);
             const signed char status = r.status[i];
             if (status == DRAVIN_POINT_NOT_CONVERGED) {
-                putFailed(settings, e, line,
-                          "exact inverse did not converge: no point maps to it within 1e-9 degrees in 20 steps",
-                          &r);
+                putFailed(settings, e, line, dravin_point_status_text(status), &r);
             } else if (status == DRAVIN_POINT_OUTSIDE && settings.markOutside) {
                 putFailed(settings, e, line, settings.outsideReason, &r);
             } else {

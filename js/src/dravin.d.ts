@@ -17,7 +17,8 @@ export interface InitOptions {
 /** A failure of the library, with the C API's code and text. */
 export class DravinError extends Error {
   private constructor();
-  /** DRAVIN_LOAD_* (api 'grid') or DRAVIN_IMPORT_* (api 'import'). */
+  /** A status of the C API's one list (DravinStatus): DRAVIN_LOAD_* for a grid
+   * that does not open, the status of its DRAVIN_IMPORT_* code for an import. */
   readonly code: number;
   /** The C API's text for it (the importer's message for an import). */
   readonly text: string;

@@ -10,9 +10,10 @@ import { kFill, kGiven, kGps, kGrid, kImport, kImportResult, kInfo } from '../di
 const kChunk = 32768;
 
 /**
- * A failure of the library, with the C API's code and text: `api` 'grid'
- * for a grid that does not open (DRAVIN_LOAD_*), 'import' for a source that
- * does not import (DRAVIN_IMPORT_*).
+ * A failure of the library, with the code of the C API's one list of
+ * statuses (DravinStatus, dravin_common.h) and its text: `api` 'grid' for
+ * the grid module (a grid that does not open: DRAVIN_LOAD_*), 'import' for
+ * the import module (a source that does not import).
  */
 export class DravinError extends Error {
   constructor(code, text, context, api = 'grid') {
@@ -72,7 +73,7 @@ async function instantiate(source, name) {
   const e = instance.exports;
   memory = e.memory;
   e._initialize();
-  return new Library(e);
+  return new Library(e, name === 'dravin.wasm' ? 'grid' : 'import');
 }
 
 /**
@@ -89,8 +90,9 @@ export function init(options = {}) {
 }
 
 class Library {
-  constructor(e) {
+  constructor(e, api) {
     this.e = e;
+    this.api = api;
     this.scratch = 0; // kChunk points: x, y, out x, out y, bytes
   }
 
@@ -100,17 +102,12 @@ class Library {
 
   alloc(size) {
     const p = this.e.malloc(Math.max(size, 1));
-    if (p === 0) {
-      if (this.e.dravin_failure_text)
-        throw new DravinError(kGrid.loadOutOfMemory, this.failureText(kGrid.loadOutOfMemory));
-      throw new DravinError(kImport.outOfMemory, readText(this, this.e.dravin_import_status_text(kImport.outOfMemory), 256),
-        null, 'import');
-    }
+    if (p === 0) throw new DravinError(kGrid.outOfMemory, this.statusText(kGrid.outOfMemory), null, this.api);
     return p;
   }
 
-  failureText(code) {
-    return readText(this, this.e.dravin_failure_text(code), 256);
+  statusText(code) {
+    return readText(this, this.e.dravin_status_text(code), 256);
   }
 
   scratchArea() {
@@ -280,7 +277,7 @@ export async function openGrid(bytes, options = {}) {
     const handle = e.dravin_grid_open_memory(p, data.length, failure);
     if (handle === 0) {
       const code = lib.heapI32()[failure / 4];
-      throw new DravinError(code, lib.failureText(code), 'cannot open grid');
+      throw new DravinError(code, lib.statusText(code), 'cannot open grid');
     }
     return new Grid(lib, handle);
   } finally {
@@ -306,7 +303,8 @@ function importModule(options) {
  * gps ('source' or 'target'), maxRecords, maxErrorMetres (the fidelity the
  * grid must reach, metres).  `importWasm`: the module's bytes or URL
  * (default dist/dravin-import.wasm).  Throws a DravinError with the
- * DRAVIN_IMPORT_* code and the importer's message.  GeoTIFF sources are not
+ * status its DRAVIN_IMPORT_* code stands for (dravin_import_status()) and
+ * the importer's message.  GeoTIFF sources are not
  * read in this build (no libtiff for WebAssembly).
  */
 export async function importGrid(bytes, options = {}) {
@@ -329,7 +327,7 @@ export async function importGrid(bytes, options = {}) {
       fill, gps, options.maxRecords ?? 0, options.maxErrorMetres ?? 0, out);
     const message = readText(lib, out + kImportResult.message, kImportResult.messageBytes);
     if (status !== kImport.ok)
-      throw new DravinError(status, message, 'cannot import grid', 'import');
+      throw new DravinError(e.dravin_import_status(status), message, 'cannot import grid', 'import');
     const words = new DataView(lib.e.memory.buffer);
     const grid = words.getUint32(out + kImportResult.grid, true);
     const size = words.getUint32(out + kImportResult.gridSize, true);
@@ -342,7 +340,7 @@ export async function importGrid(bytes, options = {}) {
     if (error instanceof WebAssembly.RuntimeError) {
       trapped = true;
       importPromise = null;
-      throw new DravinError(kImport.outOfMemory, `the importer stopped: ${error.message}`, 'cannot import grid', 'import');
+      throw new DravinError(kGrid.outOfMemory, `the importer stopped: ${error.message}`, 'cannot import grid', 'import');
     }
     throw error;
   } finally {

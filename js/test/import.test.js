@@ -12,6 +12,9 @@ import { DravinError, importGrid, openGrid } from '../src/dravin.js';
 const tool = process.env.DRAVIN_TOOL;
 const importedDir = process.env.DRAVIN_IMPORTED_GRIDS;
 const ntv2Dir = '/usr/share/proj';
+// The statuses of a source refused for what it holds (DRAVIN_STATUS_REFUSED):
+// DRAVIN_UNKNOWN_FORMAT, DRAVIN_SOURCE_DAMAGED, DRAVIN_TOO_LARGE, DRAVIN_NOT_FAITHFUL.
+const kRefusals = [-5, -6, -7, -8];
 const skip = (!tool || !importedDir) && 'DRAVIN_TOOL and DRAVIN_IMPORTED_GRIDS not set';
 const sources = existsSync(ntv2Dir) ? readdirSync(ntv2Dir).filter((f) => f.endsWith('.gsb')).sort() : [];
 
@@ -26,7 +29,7 @@ for (const name of sources) {
     // The tool refused it: the same refusal, with the same message.
     const said = spawnSync(tool, ['import', join(ntv2Dir, name), join(tmpdir(), 'refused.grid')]).stderr.toString();
     await assert.rejects(importGrid(source), (e) => {
-      assert.ok(e instanceof DravinError && e.api === 'import' && e.code >= 1 && e.code <= 4);
+      assert.ok(e instanceof DravinError && e.api === 'import' && kRefusals.includes(e.code));
       assert.ok(said.trim().endsWith(e.text), `${said} against ${e.text}`);
       return true;
     });
@@ -60,18 +63,18 @@ test('importGrid refuses what is no grid it can read, with the importer\'s code 
   const ntv2 = existsSync(join(ntv2Dir, 'BETA2007.gsb')) ? readFileSync(join(ntv2Dir, 'BETA2007.gsb')) : null;
   const tiff = Uint8Array.from([0x49, 0x49, 42, 0, 8, 0, 0, 0, ...new Array(200).fill(0)]);
   for (const [bytes, code, text, options] of [
-    [new Uint8Array(100), 1, /neither NTv2/], // DRAVIN_IMPORT_UNKNOWN_FORMAT
-    [tiff, 1, /GeoTIFF: this build has no libtiff/],
+    [new Uint8Array(100), -5, /neither NTv2/], // DRAVIN_UNKNOWN_FORMAT
+    [tiff, -5, /GeoTIFF: this build has no libtiff/],
     // Options that are no whole number of their C type: refused, not wrapped
-    // round to 3 or cut to 2 (DRAVIN_IMPORT_BAD_ARGUMENT).
-    [new Uint8Array(100), 8, /marginCells is out of range/, { marginCells: 2 ** 32 + 3 }],
-    [new Uint8Array(100), 8, /subdivisions is out of range/, { subdivisions: 2.5 }],
-    ...(ntv2 ? [[ntv2.subarray(0, 500), 2, /file ends inside/]] : []), // DRAVIN_IMPORT_DAMAGED
-    ...(ntv2 ? [[ntv2, 4, /./, { maxErrorMetres: 1e-12 }]] : []), // DRAVIN_IMPORT_NOT_FAITHFUL
+    // round to 3 or cut to 2 (DRAVIN_BAD_ARGUMENT).
+    [new Uint8Array(100), -1, /marginCells is out of range/, { marginCells: 2 ** 32 + 3 }],
+    [new Uint8Array(100), -1, /subdivisions is out of range/, { subdivisions: 2.5 }],
+    ...(ntv2 ? [[ntv2.subarray(0, 500), -6, /file ends inside/]] : []), // DRAVIN_SOURCE_DAMAGED
+    ...(ntv2 ? [[ntv2, -8, /./, { maxErrorMetres: 1e-12 }]] : []), // DRAVIN_NOT_FAITHFUL
     // More memory than a WebAssembly module can have (a loaded grid of 4.5
     // GB; the import never holds the loaded grid and its bytes at once):
-    // DRAVIN_IMPORT_OUT_OF_MEMORY.
-    ...(ntv2 ? [[ntv2, 7, /out of memory/, { subdivisions: 1300, maxRecords: 1e10 }]] : []),
+    // DRAVIN_OUT_OF_MEMORY.
+    ...(ntv2 ? [[ntv2, -4, /out of memory/, { subdivisions: 1300, maxRecords: 1e10 }]] : []),
   ]) {
     await assert.rejects(importGrid(bytes, options), (e) => {
       assert.ok(e instanceof DravinError && e.api === 'import');

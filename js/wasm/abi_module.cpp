@@ -35,14 +35,13 @@ int main()
     object("kGrid", "dravin_grid.h", {
         {"ok", DRAVIN_OK},
         {"badArgument", DRAVIN_BAD_ARGUMENT},
-        {"loadOutOfMemory", DRAVIN_LOAD_OUT_OF_MEMORY},
+        {"outOfMemory", DRAVIN_OUT_OF_MEMORY},
         {"toMas", DRAVIN_TO_MAS},
         {"toGps", DRAVIN_TO_GPS},
         {"toGpsExact", DRAVIN_TO_GPS_EXACT},
     });
     object("kImport", "dravin_import.h", {
         {"ok", DRAVIN_IMPORT_OK},
-        {"outOfMemory", DRAVIN_IMPORT_OUT_OF_MEMORY},
     });
     object("kFill", "the fill option's values", {
         {"taper", DRAVIN_IMPORT_FILL_TAPER},

@@ -7,6 +7,7 @@
 
 #include "dravin_import.h"
 #include "js_layout.h"
+#include "status_table.h"
 
 namespace {
 
@@ -69,4 +70,12 @@ extern "C" DRAVIN_IMPORT_API int dravin_js_import(const void *source, size_t sou
         options.max_error_metres = max_error_metres;
     return dravin_import_memory(source, source_size, &options, &result->grid, &result->grid_size, nullptr,
                                 result->message, sizeof result->message);
+}
+
+// The one text call of the one list of statuses, which the grid library
+// exports: the import module has it too, so that the script reads every
+// status's text the same way from either module.
+extern "C" DRAVIN_IMPORT_API const char *dravin_status_text(int status)
+{
+    return dravin::statusText(status);
 }

@@ -16,17 +16,12 @@
 #include "exact_inverse.h"
 #include "grid_range.h"
 #include "grid_tag.h"
+#include "numbers.h"
 #include "offset_grid.h"
 
 namespace dravin {
 
-// How far beyond an edge of the source's extent a point still counts as on
-// it, degrees: at least this, so that a coordinate written with seven
-// decimals, as one on an edge such as 15 40' is (15.6666667), falls within
-// it; and as far as the source's own reader takes a point (the tag's
-// tolerance: PROJ's hundred-thousandth of the spacings, 2.67e-6 degrees on
-// BETA2007).
-constexpr double kEdgeTolerance = 1e-7;
+// The least tolerance of an edge, kEdgeTolerance: numbers.h.
 
 struct DefinedArea {
     const OffsetGrid *grid;

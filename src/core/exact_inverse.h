@@ -5,25 +5,12 @@
 
 #include "dravin.h"
 #include "grid_range.h"
+#include "numbers.h"
 #include "offset_grid.h"
 
 namespace dravin {
 
-// Steps the iteration takes at most; the residual below which it stops at
-// once; and the resolution it settles for.  Where the grid's surface steps
-// across a lattice line (by up to a few 1e-9 degrees where 10^6 / S is no
-// whole number and the latitudes are large: float32 positions there are
-// 3.8 grid units apart), a Mas point can fall between the images of the
-// two sides, and the iteration cycles across the line without getting
-// below the tolerance.  It then settles for the best point found when its
-// residual is below the resolution (1e-9 degrees, 0.1 mm), or when the
-// cycle's points lie within the cycle span (1e-8 degrees, 1 mm) of each
-// other with their images on either side of the Mas point on each axis:
-// the grid has a step there, and no point of it maps closer.
-constexpr int kExactInverseMaxSteps = 20;
-constexpr double kExactInverseTolerance = 1e-12;   // degrees, on each axis
-constexpr double kExactInverseResolution = 1e-9;   // degrees, on each axis
-constexpr double kExactInverseCycleSpan = 1e-8;    // degrees, on each axis
+// Its steps, tolerance, resolution and cycle span: numbers.h.
 
 enum class InverseOutcome {
     converged,        // getMas(gps) is within the resolution of mas, or

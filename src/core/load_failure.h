@@ -1,5 +1,5 @@
-// Why a load fails: the closed list of codes of the public header
-// (DravinLoadFailure in dravin_grid.h), each with one fixed text here.  The
+// Why a load fails: the DRAVIN_LOAD_* codes of the one list of statuses
+// (dravin_common.h), their texts and properties in status_table.h.  The
 // numbers and the texts are stable; docs/grid-format.md tables them, and a
 // test holds that table to these.
 #ifndef DRAVIN_LOAD_FAILURE_H
@@ -8,12 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dravin_grid.h"
+#include "dravin_common.h"
 
 namespace dravin {
-
-// The last code: new codes go after it, and this moves with them.
-constexpr DravinLoadFailure kLastLoadFailure = DRAVIN_LOAD_SET_DAMAGED;
 
 // A load's outcome: record is the record a failure names, else -1.
 struct LoadResult {

@@ -1,12 +1,15 @@
-// The defined area through the grid API: what it is, and the conversion
-// that keeps to it.  The rule itself is the core's (defined_area.h); the
-// one-lookup directions run the kernel on a block of points and then put
-// back every point the rule leaves outside.
+// The one conversion call, and what the defined area is.  The rule itself
+// is the core's (defined_area.h); the one-lookup directions run the kernel
+// on a block of points and then put back every point the rule (or, over
+// the frame, the range test) leaves outside.
 #include <cmath>
 #include <cstring>
 
 #include "batch.h"
+#include "array_arguments.h"
 #include "defined_area.h"
+#include "exact_inverse.h"
+#include "grid_range.h"
 #include "dravin_grid.h"
 #include "grid_object.h"
 #include "point_split.h"
@@ -14,6 +17,9 @@
 namespace {
 
 constexpr std::size_t kBlock = 256;
+// Points a time through the lanes in the defined area: their statuses
+// stay in the cache until they are copied out.
+constexpr std::size_t kAreaBlock = 2048;
 
 double at(const double *base, std::ptrdiff_t stride, std::size_t i)
 {
@@ -31,6 +37,7 @@ struct Call {
     const DravinGrid *grid;
     int direction;
     bool nanOutside;
+    bool frame;
     const double *x, *y;
     std::ptrdiff_t xStride, yStride;
     double *outX, *outY;
@@ -52,22 +59,66 @@ signed char statusOf(dravin::PointOutcome o)
     return DRAVIN_POINT_NOT_CONVERGED;
 }
 
-// One point of the block: the kernel's answer k where the rule keeps it,
-// else the rule's own answer.
+// The frame's answer for the exact inverse: every point the iteration
+// reaches inside the grid, as dravin_grid_to_gps_exact gives it.
+dravin::AreaPoint exactOverFrame(const DravinGrid &grid, double x, double y)
+{
+    const dravin::ExactInverse r = dravin::exactInverse(grid.grid, grid.definedArea.range, y, x);
+    // No GPS point inside maps to this Mas point: it passes through
+    // unchanged, as a point outside.
+    if (r.outcome == dravin::InverseOutcome::preimageOutside || std::isnan(r.gps.x) || std::isnan(r.gps.y))
+        return {GeoPoint{x, y}, dravin::PointOutcome::outside, r.outcome};
+    if (!r.converged)
+        return {r.gps, dravin::PointOutcome::notConverged, r.outcome};
+    const bool in = dravin::insideGrid(grid.grid, r.gps.y, r.gps.x);
+    return {r.gps, in ? dravin::PointOutcome::converted : dravin::PointOutcome::outside, r.outcome};
+}
+
+// One point of the block the kernel did not answer in the defined area:
+// the exact inverse, or a lookup over the frame (k the kernel's answer,
+// kept, with the range test's status).
 dravin::AreaPoint decide(const Call &c, double x, double y, GeoPoint k)
 {
     const dravin::DefinedArea &area = c.grid->definedArea;
-    switch (c.direction) {
-    case DRAVIN_TO_MAS:
-        if (dravin::inDefinedArea(area, y, x))
-            return {k, dravin::PointOutcome::converted, dravin::InverseOutcome::converged};
-        return dravin::toMasInArea(area, y, x);
-    case DRAVIN_TO_GPS:
-        if (dravin::insideGrid(*area.grid, y, x) && dravin::inDefinedArea(area, k.y, k.x))
-            return {k, dravin::PointOutcome::converted, dravin::InverseOutcome::converged};
-        return dravin::toGpsInArea(area, y, x);
-    default:
-        return dravin::toGpsExactInArea(area, y, x);
+    if (c.direction == DRAVIN_TO_GPS_EXACT)
+        return c.frame ? exactOverFrame(*c.grid, x, y) : dravin::toGpsExactInArea(area, y, x);
+    if (dravin::insideGrid(*area.grid, y, x))
+        return {k, dravin::PointOutcome::converted, dravin::InverseOutcome::converged};
+    return {k, dravin::PointOutcome::outside, dravin::InverseOutcome::outside};
+}
+
+// A lookup kept to the defined area: the rule in the kernel's lanes, and
+// for the few points it leaves (those that may lie in the area 360 degrees
+// away, whose outputs hold their inputs) the rule itself.
+void convertInArea(const Call &c, dravin::grid_api::Direction direction, const dravin::grid_api::PointArrays &arrays,
+                   std::size_t first, std::size_t count)
+{
+    const dravin::DefinedArea &area = c.grid->definedArea;
+    const dravin::grid_api::AreaLanes lanes = dravin::grid_api::areaLanes(area, c.nanOutside);
+    signed char st[kAreaBlock];
+    for (std::size_t b = first; b < first + count; b += kAreaBlock) {
+        const std::size_t m = first + count - b < kAreaBlock ? first + count - b : kAreaBlock;
+        const std::size_t left =
+            dravin::grid_api::convertPointsInArea(c.grid->grid, direction, c.grid->kernel, arrays, b, m, lanes, st);
+        for (std::size_t j = 0; left > 0 && j < m; ++j) {
+            if (st[j] != dravin::grid_api::kPointToRule)
+                continue;
+            const double x = at(c.outX, c.outXStride, b + j), y = at(c.outY, c.outYStride, b + j);
+            dravin::AreaPoint r = direction == dravin::grid_api::Direction::toMas ? dravin::toMasInArea(area, y, x)
+                                                                                  : dravin::toGpsInArea(area, y, x);
+            if (r.outcome == dravin::PointOutcome::outside && c.nanOutside)
+                r.point = GeoPoint{NAN, NAN};
+            put(c.outX, c.outXStride, b + j, r.point.x);
+            put(c.outY, c.outYStride, b + j, r.point.y);
+            st[j] = statusOf(r.outcome);
+        }
+        if (c.status == nullptr)
+            continue;
+        if (c.statusStride == 1)
+            std::memcpy(c.status + b, st, m);
+        else
+            for (std::size_t j = 0; j < m; ++j)
+                c.status[static_cast<std::ptrdiff_t>(b + j) * c.statusStride] = st[j];
     }
 }
 
@@ -81,6 +132,17 @@ void convertRun(const Call &c, std::size_t first, std::size_t count)
     const dravin::grid_api::PointArrays arrays = {
         reinterpret_cast<const char *>(c.x), c.xStride,    reinterpret_cast<const char *>(c.y), c.yStride,
         reinterpret_cast<char *>(c.outX),    c.outXStride, reinterpret_cast<char *>(c.outY),    c.outYStride};
+    const auto lookupDirection =
+        c.direction == DRAVIN_TO_MAS ? dravin::grid_api::Direction::toMas : dravin::grid_api::Direction::toGps;
+    if (lookup && c.frame && !c.nanOutside && c.status == nullptr) {
+        // The frame's answer with nothing to tell apart: the kernel alone.
+        dravin::grid_api::convertPoints(c.grid->grid, lookupDirection, c.grid->kernel, arrays, first, count);
+        return;
+    }
+    if (lookup && !c.frame) {
+        convertInArea(c, lookupDirection, arrays, first, count);
+        return;
+    }
     for (std::size_t b = first; b < first + count; b += kBlock) {
         const std::size_t m = first + count - b < kBlock ? first + count - b : kBlock;
         if (c.xStride == 8 && c.yStride == 8) {
@@ -93,10 +155,7 @@ void convertRun(const Call &c, std::size_t first, std::size_t count)
             }
         }
         if (lookup)
-            dravin::grid_api::convertPoints(c.grid->grid,
-                                            c.direction == DRAVIN_TO_MAS ? dravin::grid_api::Direction::toMas
-                                                                         : dravin::grid_api::Direction::toGps,
-                                            c.grid->kernel, arrays, b, m);
+            dravin::grid_api::convertPoints(c.grid->grid, lookupDirection, c.grid->kernel, arrays, b, m);
         for (std::size_t j = 0; j < m; ++j) {
             const GeoPoint k = lookup ? GeoPoint{at(c.outX, c.outXStride, b + j), at(c.outY, c.outYStride, b + j)}
                                       : GeoPoint{0, 0};
@@ -155,22 +214,34 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_area(const DravinGrid *grid, Dr
     return a.tagged ? 1 : 0;
 }
 
+DRAVIN_GRID_API const char *DRAVIN_GRID_CALL dravin_point_status_text(int status)
+{
+    switch (status) {
+    case DRAVIN_POINT_CONVERTED:
+        return "converted";
+    case DRAVIN_POINT_OUTSIDE:
+        return "outside";
+    case DRAVIN_POINT_NOT_CONVERGED:
+        return dravin::inverseOutcomeText(dravin::InverseOutcome::didNotSettle);
+    default:
+        return "";
+    }
+}
+
 DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_convert(
     const DravinGrid *grid, int direction, unsigned flags, std::size_t n, const double *x,
     std::ptrdiff_t x_stride, const double *y, std::ptrdiff_t y_stride, double *out_x, std::ptrdiff_t out_x_stride,
     double *out_y, std::ptrdiff_t out_y_stride, signed char *status, std::ptrdiff_t status_stride, int threads)
 {
-    if (grid == nullptr || threads < 0 || (direction != DRAVIN_TO_MAS && direction != DRAVIN_TO_GPS &&
-                                           direction != DRAVIN_TO_GPS_EXACT) ||
-        (flags & ~static_cast<unsigned>(DRAVIN_OUTSIDE_NAN)) != 0)
+    constexpr unsigned kFlags = DRAVIN_OUTSIDE_NAN | DRAVIN_FRAME;
+    if (dravin::grid_api::refusedArrays(grid, threads, n, {x, y, out_x, out_y}, {out_x_stride, out_y_stride}) ||
+        (status != nullptr && dravin::grid_api::refusedArrays(grid, threads, n, {}, {status_stride})) ||
+        (direction != DRAVIN_TO_MAS && direction != DRAVIN_TO_GPS && direction != DRAVIN_TO_GPS_EXACT) ||
+        (flags & ~kFlags) != 0)
         return DRAVIN_BAD_ARGUMENT;
-    if (n > 0 && (x == nullptr || y == nullptr || out_x == nullptr || out_y == nullptr))
-        return DRAVIN_BAD_ARGUMENT;
-    if (n > 1 && (out_x_stride == 0 || out_y_stride == 0 || (status != nullptr && status_stride == 0)))
-        return DRAVIN_BAD_ARGUMENT;
-    const Call c = {grid,  direction, (flags & DRAVIN_OUTSIDE_NAN) != 0,
-                    x,     y,         x_stride,
-                    y_stride, out_x,  out_y,
+    const Call c = {grid,    direction, (flags & DRAVIN_OUTSIDE_NAN) != 0, (flags & DRAVIN_FRAME) != 0,
+                    x,       y,         x_stride,
+                    y_stride, out_x,    out_y,
                     out_x_stride, out_y_stride, status,
                     status_stride};
     dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) { convertRun(c, first, count); });

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "defined_area.h"
+#include "dravin_grid.h"
 #include "offset_grid.h"
 
 namespace dravin::grid_api {
@@ -33,6 +35,26 @@ struct PointArrays {
     std::ptrdiff_t outYStride;
 };
 
+// The defined area (defined_area.h) as the kernels test it in their lanes:
+// the rule at the point's own longitude, and whether a point it leaves
+// outside could lie in the area 360 degrees away.
+struct AreaLanes {
+    // The extent's edges widened by the tolerance, as the rule forms them;
+    // infinities for a grid without the tag.
+    double west, south, east, north;
+    // A point outside whose x + 360 or x - 360 lies in wrapLow ..
+    // wrapHigh (wrapShifts' test) is left to the rule itself.
+    double wrapLow, wrapHigh;
+    bool nanOutside;  // a point outside comes back NaN, NaN
+    const DefinedArea *rule;  // the rule itself, for what the lanes leave
+};
+
+AreaLanes areaLanes(const DefinedArea &area, bool nanOutside);
+
+// A point's status from the lanes when they leave it to the rule: its
+// outputs then hold its inputs.  Never leaves the library.
+constexpr signed char kPointToRule = 3;
+
 // Whether this build and this processor can run the kernel.
 bool kernelAvailable(Kernel kernel);
 
@@ -59,15 +81,27 @@ bool kernelNamed(const char *name, Kernel *kernel);
 void convertPoints(const OffsetGrid &grid, Direction direction, Kernel kernel, const PointArrays &arrays,
                    std::size_t first, std::size_t count);
 
-// The kernels themselves, for convertPoints.
+// The same, keeping to the defined area: a point inside gets the lookup's
+// bits, one outside passes through bit for bit (or becomes NaN), and
+// status[j], for point first + j, is DRAVIN_POINT_CONVERTED,
+// DRAVIN_POINT_OUTSIDE or kPointToRule.  Returns how many points are left
+// to the rule.
+std::size_t convertPointsInArea(const OffsetGrid &grid, Direction direction, Kernel kernel,
+                                const PointArrays &arrays, std::size_t first, std::size_t count,
+                                const AreaLanes &area, signed char *status);
+
+// The kernels themselves, for convertPoints and convertPointsInArea (area
+// null: the frame's answer, status unused).
 void convertScalar(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
                    std::size_t count);
-void convertAvx2(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
-                 std::size_t count);
-void convertAvx512(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
-                   std::size_t count);
-void convertWasm(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
-                 std::size_t count);
+std::size_t convertScalarInArea(const OffsetGrid &grid, Direction direction, const PointArrays &arrays,
+                                std::size_t first, std::size_t count, const AreaLanes &area, signed char *status);
+std::size_t convertAvx2(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
+                        std::size_t count, const AreaLanes *area, signed char *status);
+std::size_t convertAvx512(const OffsetGrid &grid, Direction direction, const PointArrays &arrays,
+                          std::size_t first, std::size_t count, const AreaLanes *area, signed char *status);
+std::size_t convertWasm(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
+                        std::size_t count, const AreaLanes *area, signed char *status);
 
 }  // namespace dravin::grid_api
 

@@ -84,35 +84,54 @@ Kernel processKernel()
     return chosen;
 }
 
-void convertPoints(const OffsetGrid &grid, Direction direction, Kernel kernel, const PointArrays &arrays,
-                   std::size_t first, std::size_t count)
+namespace {
+
+// The kernel asked for where this build and processor have it, else the
+// scalar one; area null: the frame's answer.
+std::size_t runKernel(const OffsetGrid &grid, Direction direction, Kernel kernel, const PointArrays &arrays,
+                      std::size_t first, std::size_t count, const AreaLanes *area, signed char *status)
 {
     switch (kernelAvailable(kernel) ? kernel : Kernel::scalar) {
     case Kernel::scalar:
         break;
     case Kernel::avx2:
 #if defined(__x86_64__) || defined(__i386__)
-        convertAvx2(grid, direction, arrays, first, count);
-        return;
+        return convertAvx2(grid, direction, arrays, first, count, area, status);
 #else
         break;
 #endif
     case Kernel::avx512:
 #if defined(__x86_64__)
-        convertAvx512(grid, direction, arrays, first, count);
-        return;
+        return convertAvx512(grid, direction, arrays, first, count, area, status);
 #else
         break;
 #endif
     case Kernel::wasm:
 #if defined(__wasm_simd128__)
-        convertWasm(grid, direction, arrays, first, count);
-        return;
+        return convertWasm(grid, direction, arrays, first, count, area, status);
 #else
         break;
 #endif
     }
+    if (area != nullptr)
+        return convertScalarInArea(grid, direction, arrays, first, count, *area, status);
     convertScalar(grid, direction, arrays, first, count);
+    return 0;
+}
+
+}  // namespace
+
+void convertPoints(const OffsetGrid &grid, Direction direction, Kernel kernel, const PointArrays &arrays,
+                   std::size_t first, std::size_t count)
+{
+    runKernel(grid, direction, kernel, arrays, first, count, nullptr, nullptr);
+}
+
+std::size_t convertPointsInArea(const OffsetGrid &grid, Direction direction, Kernel kernel,
+                                const PointArrays &arrays, std::size_t first, std::size_t count,
+                                const AreaLanes &area, signed char *status)
+{
+    return runKernel(grid, direction, kernel, arrays, first, count, &area, status);
 }
 
 }  // namespace dravin::grid_api

@@ -10,6 +10,7 @@
 #include "grid_object.h"
 #include "grid_range.h"
 #include "load_failure.h"
+#include "status_table.h"
 
 namespace {
 
@@ -79,11 +80,20 @@ DravinGrid *openGridMemory(const void *bytes, std::size_t size, LoadFailure *why
 
 extern "C" {
 
+DRAVIN_GRID_API const char *DRAVIN_GRID_CALL dravin_status_text(int status)
+{
+    return dravin::statusText(status);
+}
+
+DRAVIN_GRID_API unsigned DRAVIN_GRID_CALL dravin_status_flags(int status)
+{
+    return dravin::statusFlags(status);
+}
+
+// The load codes are the list's positive numbers.
 DRAVIN_GRID_API const char *DRAVIN_GRID_CALL dravin_failure_text(int failure)
 {
-    if (failure <= DRAVIN_LOAD_OK || failure > dravin::kLastLoadFailure)
-        return "";
-    return dravin::loadFailureText(static_cast<DravinLoadFailure>(failure));
+    return failure > DRAVIN_OK ? dravin::statusText(failure) : "";
 }
 
 DRAVIN_GRID_API DravinGrid *DRAVIN_GRID_CALL dravin_grid_open(const char *path, int *failure)

@@ -111,14 +111,10 @@ constexpr bool kPrefetchLargeGrids = true;
 }  // namespace
 }  // namespace avx2
 
-__attribute__((target("avx2"))) void convertAvx2(const OffsetGrid &grid, Direction direction,
-                                                 const PointArrays &arrays, std::size_t first,
-                                                 std::size_t count)
+__attribute__((target("avx2"))) std::size_t convertAvx2(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
+                  std::size_t count, const AreaLanes *area, signed char *status)
 {
-    if (direction == Direction::toMas)
-        avx2::convertRun<false>(grid, arrays, first, count);
-    else
-        avx2::convertRun<true>(grid, arrays, first, count);
+    return avx2::convertLanes(grid, direction, arrays, first, count, area, status);
 }
 
 }  // namespace dravin::grid_api

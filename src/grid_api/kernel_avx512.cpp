@@ -149,14 +149,10 @@ constexpr bool kPrefetchLargeGrids = false;
 }  // namespace
 }  // namespace avx512
 
-__attribute__((target("avx512f,avx512dq"))) void convertAvx512(const OffsetGrid &grid, Direction direction,
-                                                               const PointArrays &arrays, std::size_t first,
-                                                               std::size_t count)
+__attribute__((target("avx512f,avx512dq"))) std::size_t convertAvx512(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
+                  std::size_t count, const AreaLanes *area, signed char *status)
 {
-    if (direction == Direction::toMas)
-        avx512::convertRun<false>(grid, arrays, first, count);
-    else
-        avx512::convertRun<true>(grid, arrays, first, count);
+    return avx512::convertLanes(grid, direction, arrays, first, count, area, status);
 }
 
 }  // namespace dravin::grid_api

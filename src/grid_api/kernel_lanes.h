@@ -149,9 +149,12 @@ struct Tile {
 // Where the grid is far larger than the caches, the corner rows of the
 // tile's points are asked for at the end, so that they arrive while the
 // fractions are worked out.
-template <bool contiguous, bool corners, class W>
+// With box, the lanes outside the defined area's box (area.h's rule at
+// the point's own longitude) are turned away with those the range test
+// turns away.
+template <bool contiguous, bool corners, bool box, class W>
 LANE_FN void locate(const OffsetGrid &g, const W &widths, bool prefetch, const PointArrays &a, std::ptrdiff_t i,
-                    int blocks, Tile *t)
+                    int blocks, const AreaLanes *area, Tile *t)
 {
     const Lanes one = splat(1.0);
     const Lanes k = splat(kK);
@@ -166,8 +169,11 @@ LANE_FN void locate(const OffsetGrid &g, const W &widths, bool prefetch, const P
         // The lookup's range test, lane by lane; a lane it turns away is
         // worked on the grid's lower corner, always inside, and its result
         // dropped.
-        const Mask in = (x >= splat(g.rangeLow[0])) & (x + one <= splat(g.rangeHigh[0])) &
-                        (y >= splat(g.rangeLow[1])) & (y + one <= splat(g.rangeHigh[1]));
+        Mask in = (x >= splat(g.rangeLow[0])) & (x + one <= splat(g.rangeHigh[0])) &
+                  (y >= splat(g.rangeLow[1])) & (y + one <= splat(g.rangeHigh[1]));
+        if constexpr (box)
+            in = in & (x >= splat(area->west)) & (x <= splat(area->east)) & (y >= splat(area->south)) &
+                 (y <= splat(area->north));
         const Lanes ux = select(in, x, splat(g.rangeLow[0])) * k;
         const Lanes uy = select(in, y, splat(g.rangeLow[1])) * k;
         Lanes lineX, lineY, jx, jy;
@@ -248,21 +254,62 @@ LANE_FN void weigh(const OffsetGrid &g, int blocks, Tile *t)
 }
 
 // Pass four: the sums scaled back to degrees, the offsets applied, the
-// results written.
-template <bool subtract, bool contiguous>
-LANE_FN void finish(const PointArrays &a, std::ptrdiff_t i, int blocks, const Tile &t)
+// results written.  In the defined area (area not null) a point outside
+// passes through unchanged (or becomes NaN), and one the rule might find
+// 360 degrees away keeps its input for the rule; each point's status goes
+// to status[point - first], and the number of those left to the rule is
+// added to *toRule.
+template <bool subtract, bool contiguous, bool inArea>
+LANE_FN void finish(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, int blocks, const Tile &t,
+                    const AreaLanes *area, signed char *status, std::size_t first, std::size_t *toRule)
 {
     const Lanes k = splat(kK);
     const Lanes zero = splat(0.0);
     for (int b = 0; b < blocks; ++b) {
         const Lanes dx = t.sumX[b] / k / k / k;
         const Lanes dy = t.sumY[b] / k / k / k;
-        // Outside, the zero offset: x + 0 turns -0 into +0, x - 0 keeps it.
         const Lanes x = t.x[b], y = t.y[b];
         const Mask in = t.in[b];
-        const Lanes outX = subtract ? select(in, x - dx, x - zero) : select(in, x + dx, x + zero);
-        const Lanes outY = subtract ? select(in, y - dy, y - zero) : select(in, y + dy, y + zero);
+        Lanes outX, outY;
         const std::ptrdiff_t at = i + b * LANES;
+        if constexpr (inArea) {
+            const Lanes one = splat(1.0);
+            const Lanes vx = subtract ? x - dx : x + dx;
+            const Lanes vy = subtract ? y - dy : y + dy;
+            Mask ok = in;
+            // Mas to GPS: the GPS point found must lie in the area.
+            if constexpr (subtract)
+                ok = ok & (vx >= splat(g.rangeLow[0])) & (vx + one <= splat(g.rangeHigh[0])) &
+                     (vy >= splat(g.rangeLow[1])) & (vy + one <= splat(g.rangeHigh[1])) &
+                     (vx >= splat(area->west)) & (vx <= splat(area->east)) & (vy >= splat(area->south)) &
+                     (vy <= splat(area->north));
+            // wrapShifts' test, lane by lane.
+            const Lanes east = x + splat(360.0), west = x - splat(360.0);
+            const Lanes low = splat(area->wrapLow), high = splat(area->wrapHigh);
+            const Mask rule = ~ok & (((east <= high) & (east >= low)) | ((west >= low) & (west <= high)));
+            const Lanes passX = area->nanOutside ? select(rule, x, splat(NAN)) : x;
+            const Lanes passY = area->nanOutside ? select(rule, y, splat(NAN)) : y;
+            outX = select(ok, vx, passX);
+            outY = select(ok, vy, passY);
+            // The statuses as bytes, from masks of -1 and 0: 1 outside,
+            // 1 - 1 converted, 1 + 2 left to the rule.
+            static_assert(DRAVIN_POINT_CONVERTED == 0 && DRAVIN_POINT_OUTSIDE == 1 && kPointToRule == 3);
+            typedef signed char Bytes __attribute__((vector_size(LANES)));
+            const Bytes okBytes = __builtin_convertvector(ok, Bytes);
+            const Bytes ruleBytes = __builtin_convertvector(rule, Bytes);
+            const Bytes statuses = 1 + okBytes - ruleBytes - ruleBytes;
+            std::memcpy(status + (static_cast<std::size_t>(at) - first), &statuses, LANES);
+            std::int64_t any = 0;
+            for (int k = 0; k < LANES; ++k)
+                any |= rule[k];
+            if (any != 0)
+                for (int k = 0; k < LANES; ++k)
+                    *toRule += rule[k] != 0;
+        } else {
+            // Outside, the zero offset: x + 0 turns -0 into +0, x - 0 keeps it.
+            outX = subtract ? select(in, x - dx, x - zero) : select(in, x + dx, x + zero);
+            outY = subtract ? select(in, y - dy, y - zero) : select(in, y + dy, y + zero);
+        }
         if (contiguous) {
             storeNext(a.outX + at * 8, outX);
             storeNext(a.outY + at * 8, outY);
@@ -273,8 +320,10 @@ LANE_FN void finish(const PointArrays &a, std::ptrdiff_t i, int blocks, const Ti
     }
 }
 
-template <bool subtract, bool contiguous, bool corners>
-LANE_FN void convertTiles(const OffsetGrid &g, const PointArrays &a, std::size_t first, std::size_t end)
+template <bool subtract, bool contiguous, bool corners, bool inArea = false>
+LANE_FN void convertTiles(const OffsetGrid &g, const PointArrays &a, std::size_t first, std::size_t end,
+                          const AreaLanes *area = nullptr, signed char *status = nullptr,
+                          std::size_t *toRule = nullptr)
 {
     Tile tile;
     const auto widths = widthsOf(g);
@@ -282,10 +331,12 @@ LANE_FN void convertTiles(const OffsetGrid &g, const PointArrays &a, std::size_t
     for (std::size_t i = first; end - i >= LANES;) {
         const std::size_t left = (end - i) / LANES;
         const int blocks = left < kTileBlocks ? static_cast<int>(left) : kTileBlocks;
-        locate<contiguous, corners>(g, widths, prefetch, a, static_cast<std::ptrdiff_t>(i), blocks, &tile);
+        locate<contiguous, corners, inArea && !subtract>(g, widths, prefetch, a, static_cast<std::ptrdiff_t>(i),
+                                                         blocks, area, &tile);
         fractions(g, blocks, &tile);
         weigh<corners>(g, blocks, &tile);
-        finish<subtract, contiguous>(a, static_cast<std::ptrdiff_t>(i), blocks, tile);
+        finish<subtract, contiguous, inArea>(g, a, static_cast<std::ptrdiff_t>(i), blocks, tile, area, status, first,
+                                             toRule);
         i += static_cast<std::size_t>(blocks) * LANES;
     }
 }
@@ -329,4 +380,46 @@ LANE_FN void convertRun(const OffsetGrid &g, const PointArrays &a, std::size_t f
     } else if (blocked < end) {
         convertScalar(g, subtract ? Direction::toGps : Direction::toMas, a, blocked, end - blocked);
     }
+}
+
+// The same in the defined area: whole blocks in the lanes, the last points
+// (fewer than a block) by the rule itself.  Returns how many points the
+// lanes left to the rule.
+template <bool subtract>
+LANE_FN std::size_t convertRunInArea(const OffsetGrid &g, const PointArrays &a, std::size_t first,
+                                     std::size_t count, const AreaLanes &area, signed char *status)
+{
+    const std::size_t end = first + count;
+    const std::size_t blocked = end - count % LANES;
+    constexpr std::ptrdiff_t d = sizeof(double);
+    const bool contiguous = a.xStride == d && a.yStride == d && a.outXStride == d && a.outYStride == d;
+    std::size_t toRule = 0;
+    if (contiguous && g.cornersPresent)
+        convertTiles<subtract, true, true, true>(g, a, first, blocked, &area, status, &toRule);
+    else if (contiguous)
+        convertTiles<subtract, true, false, true>(g, a, first, blocked, &area, status, &toRule);
+    else if (g.cornersPresent)
+        convertTiles<subtract, false, true, true>(g, a, first, blocked, &area, status, &toRule);
+    else
+        convertTiles<subtract, false, false, true>(g, a, first, blocked, &area, status, &toRule);
+    if (blocked < end)
+        toRule += convertScalarInArea(g, subtract ? Direction::toGps : Direction::toMas, a, blocked, end - blocked,
+                                      area, status + (blocked - first));
+    return toRule;
+}
+
+// The kernel's one entry: the frame's answer (area null), or the defined
+// area's with the statuses.
+LANE_FN std::size_t convertLanes(const OffsetGrid &grid, Direction direction, const PointArrays &arrays,
+                                 std::size_t first, std::size_t count, const AreaLanes *area, signed char *status)
+{
+    const bool toMas = direction == Direction::toMas;
+    if (area != nullptr)
+        return toMas ? convertRunInArea<false>(grid, arrays, first, count, *area, status)
+                     : convertRunInArea<true>(grid, arrays, first, count, *area, status);
+    if (toMas)
+        convertRun<false>(grid, arrays, first, count);
+    else
+        convertRun<true>(grid, arrays, first, count);
+    return 0;
 }

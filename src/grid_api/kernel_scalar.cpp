@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 
 #include "batch.h"
@@ -17,6 +18,42 @@ void convertScalar(const OffsetGrid &grid, Direction direction, const PointArray
         std::memcpy(a.outX + k * a.outXStride, &p.x, sizeof p.x);
         std::memcpy(a.outY + k * a.outYStride, &p.y, sizeof p.y);
     }
+}
+
+AreaLanes areaLanes(const DefinedArea &a, bool nanOutside)
+{
+    AreaLanes l;
+    l.west = a.tagged ? a.west - a.tolerance : -INFINITY;
+    l.east = a.tagged ? a.east + a.tolerance : INFINITY;
+    l.south = a.tagged ? a.south - a.tolerance : -INFINITY;
+    l.north = a.tagged ? a.north + a.tolerance : INFINITY;
+    l.wrapLow = a.range.xFirst - 1.0;
+    l.wrapHigh = a.range.xLast + 1.0;
+    l.nanOutside = nanOutside;
+    l.rule = &a;
+    return l;
+}
+
+// The rule itself, point by point; the area the lanes see is only asked
+// for the NaN of points outside.
+std::size_t convertScalarInArea(const OffsetGrid &grid, Direction direction, const PointArrays &a, std::size_t first,
+                                std::size_t count, const AreaLanes &area, signed char *status)
+{
+    const DefinedArea *rule = area.rule;
+    for (std::size_t i = first; i < first + count; ++i) {
+        const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i);
+        double x, y;
+        std::memcpy(&x, a.x + k * a.xStride, sizeof x);
+        std::memcpy(&y, a.y + k * a.yStride, sizeof y);
+        const AreaPoint r = direction == Direction::toMas ? toMasInArea(*rule, y, x) : toGpsInArea(*rule, y, x);
+        const bool converted = r.outcome == PointOutcome::converted;
+        const GeoPoint p = converted || !area.nanOutside ? r.point : GeoPoint{NAN, NAN};
+        std::memcpy(a.outX + k * a.outXStride, &p.x, sizeof p.x);
+        std::memcpy(a.outY + k * a.outYStride, &p.y, sizeof p.y);
+        status[i - first] = converted ? DRAVIN_POINT_CONVERTED : DRAVIN_POINT_OUTSIDE;
+    }
+    (void)grid;
+    return 0;
 }
 
 }  // namespace dravin::grid_api

@@ -95,13 +95,10 @@ constexpr bool kPrefetchLargeGrids = false;
 }  // namespace
 }  // namespace wasm
 
-void convertWasm(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
-                 std::size_t count)
+std::size_t convertWasm(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
+                  std::size_t count, const AreaLanes *area, signed char *status)
 {
-    if (direction == Direction::toMas)
-        wasm::convertRun<false>(grid, arrays, first, count);
-    else
-        wasm::convertRun<true>(grid, arrays, first, count);
+    return wasm::convertLanes(grid, direction, arrays, first, count, area, status);
 }
 
 }  // namespace dravin::grid_api

@@ -8,26 +8,17 @@
 
 namespace dravin::grid_api {
 
-// Fewer points than this a part are not worth a thread.
-constexpr std::size_t kPointsPerPartAtLeast = 16384;
-
-// A part's points go in about this many chunks, each of this many points
-// at least and at most, a multiple of kChunkMultiple.
-constexpr std::size_t kChunksPerPart = 8;
-constexpr std::size_t kSmallestChunk = 2048;
-constexpr std::size_t kLargestChunk = 65536;
-constexpr std::size_t kChunkMultiple = 64;
-
 // How many parts n points go in for a thread count (0: every processor).
 int partCount(std::size_t n, int threads);
 
-// The points of one chunk for n points in that many parts, by the
-// constants above.
+// The points of one chunk for n points in that many parts (numbers.h:
+// kChunksPerPart chunks a part, kSmallestChunk to kLargestChunk points, a
+// multiple of kChunkMultiple).
 std::size_t chunkSize(std::size_t n, int parts);
 
 // Calls work(first, count) over consecutive runs that together cover
 // 0 .. n - 1, in chunks worked at once.  The chunks start at multiples of
-// 64, so each kernel's blocks fall where they fall in one run.
+// kChunkMultiple, so each kernel's blocks fall where they fall in one run.
 template <class Work>
 void splitPoints(std::size_t n, int threads, const Work &work)
 {

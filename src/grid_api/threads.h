@@ -6,18 +6,11 @@
 #include <atomic>
 #include <cstddef>
 
+#include "numbers.h"
+
 namespace dravin::grid_api {
 
-// The most threads one call runs on.
-constexpr int kMostParts = 256;
-
-// Calls of fewer points than this go to threads kept between calls; the
-// start of a thread would cost them a good part of their time.  Larger
-// calls start threads of their own.
-constexpr std::size_t kPooledBelow = 1000000;
-
-// A kept thread ends after this many seconds without a call (POSIX).
-constexpr int kIdleSeconds = 2;
+// kMostParts, kPooledBelow, kIdleSeconds: numbers.h.
 
 // The points of a call in chunks, each claimed by whichever thread is free
 // next, so that a thread slowed down by the rest of the machine takes fewer.

@@ -13,6 +13,7 @@
 #include "grid_tag.h"
 #include "proj_db_codes.h"
 #include "output_file.h"
+#include "status_table.h"
 
 namespace {
 
@@ -27,17 +28,13 @@ static_assert(DRAVIN_IMPORT_CANNOT_WRITE == static_cast<int>(imp::Status::cannot
 static_assert(DRAVIN_IMPORT_OUT_OF_MEMORY == static_cast<int>(imp::Status::outOfMemory));
 static_assert(DRAVIN_IMPORT_BAD_ARGUMENT == static_cast<int>(imp::Status::badArgument));
 
-const char *const kStatusTexts[] = {
-    "imported",
-    "not a source format the importer reads",
-    "the source is damaged or holds what no grid can represent",
-    "past a limit of the import",
-    "the grid departs from the source by more than allowed",
-    "the source can't be read",
-    "the grid can't be written",
-    "out of memory",
-    "bad argument",
+// The status of the one list each import code stands for, in the codes'
+// order.
+constexpr DravinStatus kCodeStatus[] = {
+    DRAVIN_OK,          DRAVIN_UNKNOWN_FORMAT, DRAVIN_SOURCE_DAMAGED, DRAVIN_TOO_LARGE,    DRAVIN_NOT_FAITHFUL,
+    DRAVIN_CANNOT_READ, DRAVIN_CANNOT_WRITE,   DRAVIN_OUT_OF_MEMORY,  DRAVIN_BAD_ARGUMENT,
 };
+static_assert(sizeof kCodeStatus / sizeof kCodeStatus[0] == DRAVIN_IMPORT_BAD_ARGUMENT + 1);
 
 class FileSink : public imp::GridSink {
 public:
@@ -348,11 +345,18 @@ DRAVIN_IMPORT_API void DRAVIN_IMPORT_CALL dravin_import_free(void *grid)
     std::free(grid);
 }
 
+DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_status(int code)
+{
+    if (code < 0 || code >= static_cast<int>(sizeof kCodeStatus / sizeof kCodeStatus[0]))
+        return DRAVIN_BAD_ARGUMENT;
+    return kCodeStatus[code];
+}
+
 DRAVIN_IMPORT_API const char *DRAVIN_IMPORT_CALL dravin_import_status_text(int status)
 {
-    if (status < 0 || status >= static_cast<int>(sizeof kStatusTexts / sizeof kStatusTexts[0]))
+    if (status < 0 || status >= static_cast<int>(sizeof kCodeStatus / sizeof kCodeStatus[0]))
         return "";
-    return kStatusTexts[status];
+    return dravin::statusText(kCodeStatus[status]);
 }
 
 }  // extern "C"

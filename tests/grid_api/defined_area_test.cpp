@@ -333,6 +333,62 @@ TEST(GridArea, convert_over_arrays_gives_the_bits_of_one_point_at_a_time)
     EXPECT_EQ(std::memcmp(iy.data(), oy.data(), n * 8), 0);
 }
 
+// DRAVIN_FRAME: the frame's answer, margins included, with the status the
+// accepted range gives; the calls of 1.0 are this call.
+TEST(GridArea, the_frame_flag_gives_the_frames_bits_with_the_ranges_statuses)
+{
+    Tagged g("frame.grid", 10, 13, 50, 53, 11, 12, 51, 52);
+    ASSERT_NE(g.grid, nullptr);
+    DravinGridInfo info;
+    dravin_grid_info(g.grid, &info);
+    std::vector<double> x, y;
+    suite::randomPoints({9.8, 13.2, 49.8, 53.2}, 5000, 5, &x, &y);
+    x.push_back(-0.0);
+    y.push_back(51.5);
+    const std::size_t n = x.size();
+    for (int direction : kDirections) {
+        SCOPED_TRACE(direction);
+        std::vector<double> ox(n), oy(n), nx(n), ny(n), wx(n), wy(n);
+        std::vector<signed char> status(n), nanStatus(n), oldStatus(n);
+        ASSERT_EQ(dravin_grid_convert(g.grid, direction, DRAVIN_FRAME, n, x.data(), 8, y.data(), 8, ox.data(), 8,
+                                      oy.data(), 8, status.data(), 1, 2),
+                  DRAVIN_OK);
+        ASSERT_EQ(dravin_grid_convert(g.grid, direction, DRAVIN_FRAME | DRAVIN_OUTSIDE_NAN, n, x.data(), 8, y.data(),
+                                      8, nx.data(), 8, ny.data(), 8, nanStatus.data(), 1, 1),
+                  DRAVIN_OK);
+        if (direction == DRAVIN_TO_MAS)
+            dravin_grid_to_mas(g.grid, n, x.data(), 8, y.data(), 8, wx.data(), 8, wy.data(), 8, 1);
+        else if (direction == DRAVIN_TO_GPS)
+            dravin_grid_to_gps(g.grid, n, x.data(), 8, y.data(), 8, wx.data(), 8, wy.data(), 8, 1);
+        else
+            dravin_grid_to_gps_exact(g.grid, n, x.data(), 8, y.data(), 8, wx.data(), 8, wy.data(), 8,
+                                     oldStatus.data(), 1, 1);
+        std::size_t outside = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            const GeoPoint e = direction == DRAVIN_TO_MAS ? getMas(y[i], x[i]) : getGPS(y[i], x[i]);
+            ASSERT_TRUE(sameBits(ox[i], wx[i]) && sameBits(oy[i], wy[i]));
+            if (direction != DRAVIN_TO_GPS_EXACT) {
+                ASSERT_TRUE(sameBits(ox[i], e.x) && sameBits(oy[i], e.y));
+                const bool in = x[i] >= info.x_first && x[i] <= info.x_last && y[i] >= info.y_first &&
+                                y[i] <= info.y_last;
+                ASSERT_EQ(status[i], in ? DRAVIN_POINT_CONVERTED : DRAVIN_POINT_OUTSIDE);
+            } else {
+                ASSERT_EQ(status[i], oldStatus[i]);
+            }
+            ASSERT_EQ(nanStatus[i], status[i]);
+            if (status[i] == DRAVIN_POINT_OUTSIDE) {
+                ++outside;
+                ASSERT_TRUE(std::isnan(nx[i]) && std::isnan(ny[i]));
+            } else {
+                ASSERT_TRUE(sameBits(nx[i], ox[i]) && sameBits(ny[i], oy[i]));
+            }
+        }
+        EXPECT_GT(outside, 0u);
+        EXPECT_LT(outside, n - n / 4);
+    }
+}
+
 TEST(GridArea, convert_refuses_what_it_does_not_know_and_writes_nothing)
 {
     Tagged g("refuse.grid", 10, 13, 50, 53, 11, 12, 51, 52);
@@ -340,7 +396,7 @@ TEST(GridArea, convert_refuses_what_it_does_not_know_and_writes_nothing)
     double x[2] = {11.5, 11.6}, y[2] = {51.5, 51.6}, ox[2] = {7, 7}, oy[2] = {7, 7};
     signed char s[2] = {9, 9};
     EXPECT_EQ(dravin_grid_convert(g.grid, 3, 0, 2, x, 8, y, 8, ox, 8, oy, 8, s, 1, 1), DRAVIN_BAD_ARGUMENT);
-    EXPECT_EQ(dravin_grid_convert(g.grid, DRAVIN_TO_MAS, 2, 2, x, 8, y, 8, ox, 8, oy, 8, s, 1, 1),
+    EXPECT_EQ(dravin_grid_convert(g.grid, DRAVIN_TO_MAS, 4, 2, x, 8, y, 8, ox, 8, oy, 8, s, 1, 1),
               DRAVIN_BAD_ARGUMENT);
     EXPECT_EQ(dravin_grid_convert(nullptr, DRAVIN_TO_MAS, 0, 2, x, 8, y, 8, ox, 8, oy, 8, s, 1, 1),
               DRAVIN_BAD_ARGUMENT);

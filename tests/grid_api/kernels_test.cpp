@@ -2,14 +2,18 @@
 // every grid of the suite: probes on and beside every lattice line and
 // range end, points outside, NaN, infinities, both zeros, random points;
 // then strided and in-place arrays.
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "batch.h"
+#include "defined_area.h"
 #include "dravin.h"
+#include "grid_tag.h"
 #include "grid_range.h"
 #include "process_grid.h"
 #include "owned_grid.h"
@@ -87,6 +91,108 @@ TEST_P(Kernels, every_point_has_the_bits_of_the_exports_on_every_grid)
                 moved += !sameBits(ox[i], x[i]);
             }
             EXPECT_GT(moved, n / 2);  // most points were inside and shifted
+        }
+    }
+}
+
+// The defined area in the lanes: on every grid, untagged and with an
+// extent inside its frame, each point gets the rule's bits and status
+// (defined_area.h, point by point), or is left to the rule with its input
+// in its output; only points that may lie in the area 360 degrees away are
+// left.  Contiguous arrays, and interleaved pairs in place.
+TEST_P(Kernels, in_the_defined_area_every_point_has_the_bits_and_status_of_the_rule)
+{
+    using dravin::grid_api::kPointToRule;
+    for (const suite::GridCase &c : suite::gridCases()) {
+        SCOPED_TRACE(suite::describe(c));
+        suite::OwnedGrid owned;
+        ASSERT_TRUE(owned.load(fixture::encode(suite::makeGrid(c))));
+        const dravin::OffsetGrid &g = owned.grid();
+        std::vector<double> x, y;
+        pointsFor(c, g, &x, &y);
+        // Copies 360 degrees away, which the rule may wrap back.
+        for (std::size_t i = 0, n0 = x.size(); i < n0; i += 37) {
+            x.push_back(x[i] + 360.0), y.push_back(y[i]);
+            x.push_back(x[i] - 360.0), y.push_back(y[i]);
+        }
+        dravin::GridTag tag = {};
+        const double w = c.xMax - c.xMin, h = c.yMax - c.yMin;
+        tag.west = c.xMin + 0.3 * w, tag.east = c.xMax - 0.25 * w;
+        tag.south = c.yMin + 0.2 * h, tag.north = c.yMax - 0.35 * h;
+        tag.edgeTolerance = 1e-3 / c.s;
+        // On the widened edges of the extent and a double either side.
+        const double inf = std::numeric_limits<double>::infinity();
+        const double t = tag.edgeTolerance;
+        const double mx = 0.5 * (tag.west + tag.east), my = 0.5 * (tag.south + tag.north);
+        for (double e : {tag.west - t, tag.east + t})
+            for (double v : {std::nextafter(e, -inf), e, std::nextafter(e, inf)})
+                for (double f : {0.1, 0.5, 0.9})
+                    x.push_back(v), y.push_back(tag.south + f * (tag.north - tag.south));
+        for (double e : {tag.south - t, tag.north + t})
+            for (double v : {std::nextafter(e, -inf), e, std::nextafter(e, inf)})
+                x.push_back(mx), y.push_back(v);
+        x.push_back(mx), y.push_back(my);
+        const std::size_t n = x.size();
+        for (const dravin::GridTag *tagged : {static_cast<const dravin::GridTag *>(nullptr), static_cast<const dravin::GridTag *>(&tag)}) {
+            SCOPED_TRACE(tagged ? "tagged" : "untagged");
+            const dravin::DefinedArea area = dravin::definedArea(g, tagged);
+            for (Direction d : {Direction::toMas, Direction::toGps})
+                for (bool nanOutside : {false, true}) {
+                    if (nanOutside && tagged == nullptr)
+                        continue;  // the NaN once, on the tagged area
+                    SCOPED_TRACE(testing::Message() << name(d) << (nanOutside ? ", NaN outside" : ""));
+                    const dravin::grid_api::AreaLanes lanes = dravin::grid_api::areaLanes(area, nanOutside);
+                    std::vector<double> ox(n), oy(n);
+                    std::vector<signed char> st(n);
+                    const PointArrays a = {reinterpret_cast<const char *>(x.data()), 8,
+                                           reinterpret_cast<const char *>(y.data()), 8,
+                                           reinterpret_cast<char *>(ox.data()),      8,
+                                           reinterpret_cast<char *>(oy.data()),      8};
+                    const std::size_t left =
+                        dravin::grid_api::convertPointsInArea(g, d, GetParam(), a, 0, n, lanes, st.data());
+                    std::size_t leftSeen = 0, converted = 0;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        const auto where = [&] { return testing::Message() << "point " << i << " x=" << x[i]
+                                                                             << " y=" << y[i] << ": "; };
+                        const dravin::AreaPoint r =
+                            d == Direction::toMas ? toMasInArea(area, y[i], x[i]) : toGpsInArea(area, y[i], x[i]);
+                        if (st[i] == kPointToRule) {
+                            ++leftSeen;
+                            ASSERT_TRUE(sameBits(ox[i], x[i]) && sameBits(oy[i], y[i])) << where();
+                            double shifts[3];
+                            ASSERT_GT(dravin::wrapShifts(area, x[i], shifts), 1) << where();
+                            continue;
+                        }
+                        const bool in = r.outcome == dravin::PointOutcome::converted;
+                        converted += in;
+                        ASSERT_EQ(st[i], in ? DRAVIN_POINT_CONVERTED : DRAVIN_POINT_OUTSIDE) << where();
+                        if (in || !nanOutside)
+                            ASSERT_TRUE(sameBits(ox[i], r.point.x) && sameBits(oy[i], r.point.y))
+                                << where() << ox[i] << " " << oy[i] << " against " << r.point.x << " " << r.point.y;
+                        else
+                            ASSERT_TRUE(std::isnan(ox[i]) && std::isnan(oy[i])) << where();
+                    }
+                    EXPECT_EQ(left, leftSeen);
+                    EXPECT_LE(left, 2 * (n / 37 + 1));
+                    EXPECT_GT(converted, n / 20);
+                    EXPECT_LT(converted, n);
+
+                    // Interleaved pairs converted in place: the same bits.
+                    std::vector<double> pairs(2 * n);
+                    for (std::size_t i = 0; i < n; ++i)
+                        pairs[2 * i] = x[i], pairs[2 * i + 1] = y[i];
+                    const PointArrays p = {reinterpret_cast<const char *>(pairs.data()),     16,
+                                           reinterpret_cast<const char *>(pairs.data() + 1), 16,
+                                           reinterpret_cast<char *>(pairs.data()),           16,
+                                           reinterpret_cast<char *>(pairs.data() + 1),       16};
+                    std::vector<signed char> pst(n);
+                    EXPECT_EQ(dravin::grid_api::convertPointsInArea(g, d, GetParam(), p, 0, n, lanes, pst.data()),
+                              left);
+                    for (std::size_t i = 0; i < n; ++i)
+                        ASSERT_TRUE(sameBits(pairs[2 * i], ox[i]) && sameBits(pairs[2 * i + 1], oy[i]) &&
+                                    pst[i] == st[i])
+                            << "point " << i;
+                }
         }
     }
 }

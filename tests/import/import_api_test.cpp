@@ -1,6 +1,7 @@
 // The importer's one call (dravin_import.h): a source in memory or in a
 // file to a grid in memory or in a file, the same bytes either way; every
 // refusal a code and a reason, and nothing left behind.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -150,6 +151,31 @@ TEST(ImportCall, refusals_name_their_reason_and_leave_nothing)
 // The GeoTIFF reader on every platform (big-endian s390x among them): the
 // corpus's conversions of the fixture, by GDAL, import to the records the
 // NTv2 fixture gives (the header's system names differ).
+// Each import code of 1.0 stands for its own status of the one list; the
+// codes the other libraries have too are those codes, not copies.
+TEST(ImportCall, codes_stand_for_distinct_statuses_of_the_one_list)
+{
+    const struct {
+        int code;
+        int status;
+    } merged[] = {{DRAVIN_IMPORT_OK, DRAVIN_OK},
+                  {DRAVIN_IMPORT_BAD_ARGUMENT, DRAVIN_BAD_ARGUMENT},
+                  {DRAVIN_IMPORT_OUT_OF_MEMORY, DRAVIN_OUT_OF_MEMORY},
+                  {DRAVIN_IMPORT_CANNOT_WRITE, DRAVIN_CANNOT_WRITE}};
+    for (const auto &m : merged)
+        EXPECT_EQ(dravin_import_status(m.code), m.status) << m.code;
+    std::vector<int> seen;
+    for (int code = DRAVIN_IMPORT_OK; code <= DRAVIN_IMPORT_BAD_ARGUMENT; ++code) {
+        const int status = dravin_import_status(code);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), status), 0) << code;
+        seen.push_back(status);
+        EXPECT_STRNE(dravin_import_status_text(code), "") << code;
+    }
+    EXPECT_EQ(dravin_import_status(DRAVIN_IMPORT_BAD_ARGUMENT + 1), DRAVIN_BAD_ARGUMENT);
+    EXPECT_EQ(dravin_import_status(-1), DRAVIN_BAD_ARGUMENT);
+    EXPECT_STREQ(dravin_import_status_text(DRAVIN_IMPORT_BAD_ARGUMENT + 1), "");
+}
+
 TEST(ImportCall, geotiff_conversions_give_the_ntv2_fixture_records)
 {
     const std::vector<ntv2_fixture::Subgrid> nested = ntv2_fixture::nestedFixture();

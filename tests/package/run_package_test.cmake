@@ -42,6 +42,7 @@ run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${pr
 # The header, the package files and the library with its two links.
 foreach(f
     "${INCLUDEDIR}/dravin.h"
+    "${INCLUDEDIR}/dravin_common.h"
     "${LIBDIR}/cmake/Dravin/DravinConfig.cmake"
     "${LIBDIR}/cmake/Dravin/DravinConfigVersion.cmake"
     "${LIBDIR}/cmake/Dravin/DravinTargets.cmake"

@@ -191,6 +191,27 @@ def convert_cases():
     check("exact inverse from beyond the edge", status == 0 and close(found, (13.749, 52.7), 1e-9) and err == "",
           (status, out, err))
 
+    # Offsets of a fifth of a degree that turn over from sample to sample:
+    # the iteration never settles, and each such line is failed with the
+    # inverse's own reason.
+    s, x0, x1, y0, y1 = 4, 0, 3, 0, 3
+    samples = []
+    for r in range((y1 - y0) * s + 2):
+        for c in range((x1 - x0) * s if r <= (y1 - y0) * s else 1):
+            x, y = x0 + c / s, y0 + r / s
+            d = 0.2 if (c + r) % 2 else -0.2
+            samples.append((x, y, x + d, y - d))
+    src = write("wild.csv", "".join("%r,%r,%r,%r\n" % p for p in samples))
+    status, out, err = run(["make", "-S", "4", src, work("wild.grid")])
+    check("make wild grid", status == 0, (status, out, err))
+    rng = random.Random(3)
+    points = "".join("%r %r\n" % (rng.uniform(0.5, 2.5), rng.uniform(0.5, 2.5)) for _ in range(200)).encode()
+    status, out, err = run(["convert", "-g", work("wild.grid"), "-I", "--exact"], points)
+    failed = [line for line in out.splitlines() if line.startswith(b"* ")]
+    check("exact inverse that does not converge: the reason", status == 1 and failed
+          and re.search(r"standard input:\d+: exact inverse did not converge: the residual stays "
+                        r"above 1e-9 degrees", err) is not None, (status, len(failed), err[:300]))
+
     # Big input: blocks of a megabyte join without losing or splitting a
     # line, and line numbers run on across them; the last line has no
     # newline.
