@@ -19,7 +19,7 @@
 #include "dravin_import.h"
 
 #if defined(DRAVIN_BENCH_PROJ)
-#include <proj.h>
+#include "proj_shift.h"
 #endif
 
 namespace bench {
@@ -127,17 +127,7 @@ void projImported(benchmark::State &state)
         state.SkipWithError(im.failure.c_str());
         return;
     }
-    PJ_CONTEXT *ctx = proj_context_create();
-    proj_context_set_enable_network(ctx, 0);
-    const std::string text = std::string("+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
-                                         " +step +proj=hgridshift +grids=") +
-                             kSource + " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
-    PJ *p = proj_create(ctx, text.c_str());
-    if (p == nullptr) {
-        proj_context_destroy(ctx);
-        state.SkipWithError("PROJ refused the pipeline");
-        return;
-    }
+    PJ *p = projShiftOn(kSource);
     const std::size_t count = kPoints;
     std::vector<double> x(count), y(count);
     for (auto _ : state) {
@@ -147,8 +137,6 @@ void projImported(benchmark::State &state)
                            0, nullptr, 0, 0);
         benchmark::DoNotOptimize(x.data());
     }
-    proj_destroy(p);
-    proj_context_destroy(ctx);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
 #endif

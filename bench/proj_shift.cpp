@@ -21,20 +21,25 @@ struct ProjState {
 
 }  // namespace
 
-PJ *projShift(const GridLayout &g)
+PJ *projShiftOn(const std::string &gridFile)
 {
     static ProjState state;
-    auto it = state.pipelines.find(g.name);
+    auto it = state.pipelines.find(gridFile);
     if (it == state.pipelines.end()) {
         const std::string text = "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
-                                 " +step +proj=hgridshift +grids=" + ntv2File(g) +
+                                 " +step +proj=hgridshift +grids=" + gridFile +
                                  " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
         PJ *p = proj_create(state.ctx, text.c_str());
         if (p == nullptr)
             throw std::runtime_error("PROJ refused " + text);
-        it = state.pipelines.emplace(g.name, p).first;
+        it = state.pipelines.emplace(gridFile, p).first;
     }
     return it->second;
+}
+
+PJ *projShift(const GridLayout &g)
+{
+    return projShiftOn(ntv2File(g));
 }
 
 }  // namespace bench

@@ -3,14 +3,19 @@
 #ifndef DRAVIN_BENCH_PROJ_SHIFT_H
 #define DRAVIN_BENCH_PROJ_SHIFT_H
 
+#include <string>
+
 #include <proj.h>
 
 #include "bench_data.h"
 
 namespace bench {
 
-// One pipeline per grid in one context, made on first use and released at
-// exit; throws when PROJ refuses it.
+// One pipeline per grid file in one context, made on first use and
+// released at exit; throws when PROJ refuses it.
+PJ *projShiftOn(const std::string &gridFile);
+
+// The same on the NTv2 export of a benchmark grid.
 PJ *projShift(const GridLayout &layout);
 
 }  // namespace bench

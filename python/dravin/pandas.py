@@ -15,6 +15,7 @@ from typing import Tuple
 import numpy as np
 import pandas as pd
 
+from ._arrays import as_float64
 from ._grids import GridLike, as_grid
 from .grid import Outside
 
@@ -26,9 +27,8 @@ def _columns(df: pd.DataFrame, x: str, y: str) -> Tuple[np.ndarray, np.ndarray]:
         if name not in df.columns:
             raise KeyError(f"the frame has no column {name!r}")
     # Columns of float64 come out as views, with their strides; a missing
-    # value of a nullable column (pd.NA) as NaN, which is no point.
-    return (df[x].to_numpy(dtype=np.float64, na_value=np.nan),
-            df[y].to_numpy(dtype=np.float64, na_value=np.nan))
+    # value (pd.NA, None) as NaN, which is no point.
+    return as_float64(df[x], x), as_float64(df[y], y)
 
 
 def _added(df: pd.DataFrame, x: str, xs: np.ndarray, y: str, ys: np.ndarray) -> pd.DataFrame:
@@ -79,7 +79,7 @@ def to_mas(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix:
 
 
 def to_gps(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix: str = "_gps",
-           *, exact: bool = False, threads: int = 1, outside: Outside = "keep") -> pd.DataFrame:
+           *, exact: bool = True, threads: int = 1, outside: Outside = "keep") -> pd.DataFrame:
     """The frame with its Mas columns converted to GPS added beside them.
 
     Parameters are those of :func:`to_mas`, with ``exact`` and

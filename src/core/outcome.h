@@ -1,7 +1,8 @@
 // What a step that can fail gives back: done, or why not and of which
 // kind.  The readers, the writers, the importer and the tool's facade all
 // return it, so that a failure's kind is carried beside its text and never
-// read back out of the text.
+// read back out of the text.  Success is Outcome(); a failure always
+// names its kind.
 #ifndef DRAVIN_OUTCOME_H
 #define DRAVIN_OUTCOME_H
 
@@ -18,8 +19,6 @@ struct Outcome {
     std::string text;
 
     Outcome() = default;
-    Outcome(std::string why) : status(why.empty() ? Status::ok : Status::damaged), text(std::move(why)) {}
-    Outcome(const char *why) : Outcome(std::string(why)) {}
     Outcome(Status s, std::string why) : status(s), text(std::move(why)) {}
     bool ok() const { return status == Status::ok; }
 };

@@ -16,16 +16,16 @@
 // - the GDAL metadata: grid_name, area_of_use, TYPE HORIZONTAL_OFFSET,
 //   each band's DESCRIPTION (latitude_offset, longitude_offset) and
 //   UNITTYPE (arc-second), positive_value east on the longitude band, and
-//   target_crs_epsg_code when the Mas system is named EPSG:n;
+//   target_crs_epsg_code when the Mas system's EPSG code is known (or it
+//   is named EPSG:n);
 // - GeoKeys: a geographic model, PixelIsPoint, and the GPS system as
-//   GeodeticCRSGeoKey when it is named EPSG:n, else as its citation, in
-//   degrees.
+//   GeodeticCRSGeoKey when its code is known (or it is named EPSG:n),
+//   else as its citation, in degrees.
 // Without band descriptions PROJ takes latitude first and east-positive
 // longitudes, and proj4js reads nothing else and ignores PixelIsArea: the
 // order, the sign and PixelIsPoint are what keep all three agreeing.
 #include "geotiff_writer.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +34,8 @@
 #include <new>
 
 #include <tiffio.h>
+
+#include "tiff_memory.h"
 
 namespace dravin {
 namespace {
@@ -57,93 +59,10 @@ constexpr std::uint16_t kUserDefined = 32767;
 constexpr std::uint32_t kTileSize = 256;
 constexpr double kSecondsPerDegree = 3600.0;
 
-// The file grows in memory; the caller writes it out whole.
-struct Memory {
-    std::vector<unsigned char> bytes;
-    toff_t at = 0;
-    std::string error;  // the first complaint, libtiff's or ours
-    Status status = Status::cannotWrite;
-
-    void note(Status s, std::string why)
-    {
-        if (error.empty()) {
-            status = s;
-            error = std::move(why);
-        }
-    }
-    // The file could not be made: the first complaint, or otherwise.
-    Outcome failure(const char *otherwise) const
-    {
-        return Outcome(error.empty() ? Status::cannotWrite : status,
-                       "GeoTIFF: " + (error.empty() ? std::string(otherwise) : error));
-    }
-};
-
-tmsize_t readMemory(thandle_t h, void *buffer, tmsize_t n)
+// The file could not be made: the first complaint, or otherwise.
+Outcome failure(const tiff::Complaint &c, const char *otherwise)
 {
-    Memory *m = static_cast<Memory *>(h);
-    if (n < 0)
-        return -1;
-    const toff_t size = m->bytes.size();
-    const toff_t left = m->at < size ? size - m->at : 0;
-    const toff_t take = static_cast<toff_t>(n) < left ? static_cast<toff_t>(n) : left;
-    if (take > 0)
-        std::memcpy(buffer, m->bytes.data() + m->at, static_cast<std::size_t>(take));
-    m->at += take;
-    return static_cast<tmsize_t>(take);
-}
-
-tmsize_t writeMemory(thandle_t h, void *buffer, tmsize_t n)
-{
-    Memory *m = static_cast<Memory *>(h);
-    if (n < 0)
-        return -1;
-    const toff_t end = m->at + static_cast<toff_t>(n);
-    try {
-        if (end > m->bytes.size())
-            m->bytes.resize(static_cast<std::size_t>(end));
-    } catch (const std::bad_alloc &) {
-        m->note(Status::outOfMemory, "out of memory");
-        return -1;
-    }
-    if (n > 0)
-        std::memcpy(m->bytes.data() + m->at, buffer, static_cast<std::size_t>(n));
-    m->at = end;
-    return n;
-}
-
-toff_t seekMemory(thandle_t h, toff_t offset, int whence)
-{
-    Memory *m = static_cast<Memory *>(h);
-    const toff_t base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? m->bytes.size() : 0;
-    m->at = base + offset;
-    return m->at;
-}
-
-int closeNothing(thandle_t)
-{
-    return 0;
-}
-
-toff_t sizeOfMemory(thandle_t h)
-{
-    return static_cast<Memory *>(h)->bytes.size();
-}
-
-int noteError(TIFF *, void *user, const char *module, const char *format, va_list args)
-{
-    Memory *m = static_cast<Memory *>(user);
-    if (m->error.empty()) {
-        char text[256];
-        std::vsnprintf(text, sizeof text, format, args);
-        m->note(Status::cannotWrite, std::string(module != nullptr ? module : "libtiff") + ": " + text);
-    }
-    return 1;
-}
-
-int ignoreWarning(TIFF *, void *, const char *, const char *, va_list)
-{
-    return 1;
+    return Outcome(c.any() ? c.status : Status::cannotWrite, "GeoTIFF: " + (c.any() ? c.text : std::string(otherwise)));
 }
 
 // The GeoTIFF and GDAL tags, which libtiff doesn't know by itself.
@@ -162,9 +81,12 @@ bool registerTags(TIFF *tif)
     return true;
 }
 
-// n when the name is "EPSG:n", else 0.
-unsigned epsgCode(const std::string &name)
+// The code when it is known and a GeoKey holds it, else n when the name
+// is "EPSG:n", else 0.
+unsigned epsgCode(const std::string &name, int known = 0)
 {
+    if (known > 0 && known < 65536)
+        return static_cast<unsigned>(known);
     if (name.size() < 6 || name.size() > 10 || name.compare(0, 5, "EPSG:") != 0)
         return 0;
     unsigned code = 0;
@@ -199,7 +121,7 @@ std::string degreesText(double v)
 }
 
 std::string gdalMetadata(const std::string &gridName, const std::string &parentName, const std::string &areaOfUse,
-                         const std::string &mas)
+                         const std::string &mas, int masCode)
 {
     std::string x = "<GDALMetadata>\n";
     auto item = [&x](const char *name, int sample, const char *role, const std::string &value) {
@@ -215,7 +137,7 @@ std::string gdalMetadata(const std::string &gridName, const std::string &parentN
         item("parent_grid_name", -1, nullptr, parentName);
     item("area_of_use", -1, nullptr, areaOfUse);
     item("TYPE", -1, nullptr, "HORIZONTAL_OFFSET");
-    if (const unsigned code = epsgCode(mas))
+    if (const unsigned code = epsgCode(mas, masCode))
         item("target_crs_epsg_code", -1, nullptr, std::to_string(code));
     item("UNITTYPE", 0, "unittype", "arc-second");
     item("DESCRIPTION", 0, "description", "latitude_offset");
@@ -234,6 +156,7 @@ struct Image {
     double west, north;        // the north-west node, degrees
     double lonStep, latStep;   // degrees
     std::string gridName, parentName, areaOfUse, gps, mas;
+    int gpsEpsg = 0, masEpsg = 0;  // the systems' codes, 0 where unknown
     std::function<float(int band, long long column, long long rowFromNorth)> value;
 };
 
@@ -279,7 +202,7 @@ bool writeTags(TIFF *tif, const Image &w, bool tiled)
     };
     key(kModelTypeKey, 0, 1, kModelTypeGeographic);
     key(kRasterTypeKey, 0, 1, kPixelIsPoint);
-    const unsigned gpsCode = epsgCode(w.gps);
+    const unsigned gpsCode = epsgCode(w.gps, w.gpsEpsg);
     const std::string citation = gps + "|";
     if (gpsCode != 0) {
         key(kGeodeticCrsKey, 0, 1, static_cast<std::uint16_t>(gpsCode));
@@ -291,7 +214,7 @@ bool writeTags(TIFF *tif, const Image &w, bool tiled)
         ok = ok && TIFFSetField(tif, kGeoAsciiParamsTag, citation.c_str()) == 1;
     }
     ok = ok && TIFFSetField(tif, kGeoKeyDirectoryTag, static_cast<int>(keys.size()), keys.data()) == 1;
-    const std::string metadata = gdalMetadata(gridName, w.parentName, w.areaOfUse, w.mas);
+    const std::string metadata = gdalMetadata(gridName, w.parentName, w.areaOfUse, w.mas, w.masEpsg);
     return ok && TIFFSetField(tif, kGdalMetadataTag, metadata.c_str()) == 1;
 }
 
@@ -329,17 +252,11 @@ Outcome writeImages(const std::vector<Image> &images, std::vector<unsigned char>
     for (const Image &w : images)
         if (w.rows > UINT32_MAX || w.columns > UINT32_MAX)
             return Outcome(Status::tooLarge, "the grid is too large for a TIFF image");
-    Memory m;
-    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    if (options == nullptr)
-        return Outcome(Status::outOfMemory, "out of memory");
-    TIFFOpenOptionsSetErrorHandlerExtR(options, noteError, &m);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, &m);
-    TIFF *tif = TIFFClientOpenExt("grid", "wl", &m, readMemory, writeMemory, seekMemory, closeNothing, sizeOfMemory,
-                                  nullptr, nullptr, options);
-    TIFFOpenOptionsFree(options);
+    // The file grows in memory; the caller writes it out whole.
+    tiff::TiffMemory m;
+    TIFF *tif = m.open();
     if (tif == nullptr)
-        return m.failure("libtiff could not start the file");
+        return failure(m.complaint, "libtiff could not start the file");
     bool ok = true;
     try {
         // The tags are registered again for each directory: libtiff sets
@@ -350,13 +267,13 @@ Outcome writeImages(const std::vector<Image> &images, std::vector<unsigned char>
                  TIFFWriteDirectory(tif) == 1;
         }
     } catch (const std::bad_alloc &) {
-        m.note(Status::outOfMemory, "out of memory");
+        m.complaint.note(Status::outOfMemory, "out of memory");
         ok = false;
     }
-    TIFFClose(tif);
-    if (!ok || !m.error.empty())
-        return m.failure("libtiff refused the file");
-    *out = std::move(m.bytes);
+    m.close();
+    if (!ok || m.complaint.any())
+        return failure(m.complaint, "libtiff refused the file");
+    *out = m.takeBytes();
     return Outcome();
 }
 
@@ -381,6 +298,8 @@ Outcome geotiffBytes(const OffsetGrid &g, const ExportWindow &window, const std:
                       " degrees" + (w.definedArea ? "" : " (the grid's accepted range)");
     image.gps = w.gps;
     image.mas = w.mas;
+    image.gpsEpsg = w.gpsEpsg;
+    image.masEpsg = w.masEpsg;
     image.value = [&g, &w](int band, long long column, long long rowFromNorth) {
         const GeoPoint o = exportedOffset(g, w, column, w.rows - 1 - rowFromNorth);
         return static_cast<float>((band == 0 ? o.y : o.x) * kSecondsPerDegree);

@@ -91,8 +91,8 @@ Fidelity measureFidelity(const SourceGrid &g, const ImportOptions &o, const Offs
     return f;
 }
 
-std::string measureFidelity(const SourceGrid &g, const ImportOptions &o, const std::vector<unsigned char> &bytes,
-                            Fidelity *out)
+Outcome measureFidelity(const SourceGrid &g, const ImportOptions &o, const std::vector<unsigned char> &bytes,
+                        Fidelity *out)
 {
     // Through every check of LoadFile.
     OffsetGrid loaded = {};
@@ -100,11 +100,11 @@ std::string measureFidelity(const SourceGrid &g, const ImportOptions &o, const s
     if (!succeeded(result)) {
         char why[160];
         describeLoadFailure(result, why, sizeof why);
-        return why;
+        return Outcome(Status::damaged, why);
     }
     *out = measureFidelity(g, o, loaded);
     releaseGrid(&loaded);
-    return "";
+    return Outcome();
 }
 
 }  // namespace dravin::import

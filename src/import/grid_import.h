@@ -46,7 +46,7 @@ struct SourceGrid {
     std::string sourceName, targetName;  // the two systems, when given
     int sourceEpsg = 0, targetEpsg = 0;  // their EPSG codes, 0 where unknown
     std::int64_t sourceBytes = 0;   // the size of what was read
-    // Buckets of subgrids by extent, made by readSourceBytes, so that a
+    // Buckets of subgrids by extent, made by readSource, so that a
     // lookup does not scan every subgrid; without it they are scanned.
     std::shared_ptr<const SubgridIndex> index;
 
@@ -82,16 +82,10 @@ using dravin::Status;
 // every grid needs of the result.
 Outcome readSource(const unsigned char *bytes, std::size_t size, SourceGrid *out,
                    const ReadLimits &limits = ReadLimits());
-// The same, the reason only: "" or why not.
-std::string readSourceBytes(const unsigned char *bytes, std::size_t size, SourceGrid *out,
-                            const ReadLimits &limits = ReadLimits());
 // The source file at path, read through one open; a NADCON file and its
 // pair beside it (NAME.las and NAME.los, either named).  *sourceBytes is
 // what was read.
-Outcome readSourcePath(const std::string &path, SourceGrid *out, const ReadLimits &limits,
-                       std::int64_t *sourceBytes);
-std::string readSourceFile(const std::string &path, SourceGrid *out,
-                           const ReadLimits &limits = ReadLimits());
+Outcome readSourcePath(const std::string &path, SourceGrid *out, const ReadLimits &limits, std::int64_t *sourceBytes);
 
 // The source's shift at (lon, lat), degrees: from the finest subgrid that
 // holds the point, as PROJ chooses it.  False outside every subgrid.
@@ -152,11 +146,9 @@ struct ImportPlan {
 // with why set when there is none below 2^31.
 std::int32_t naturalSubdivisions(const SourceGrid &grid, std::string *why);
 
-// Chooses S, the frame and the margin.  Returns "" or why not; a lattice
-// too large for the file's indices or for maxRecords is refused with the
-// largest S that would fit offered as a resampling.
+// Chooses S, the frame and the margin.  A lattice too large for the file's indices or for maxRecords is refused with
+// the largest S that would fit offered as a resampling.
 Outcome planSource(const SourceGrid &grid, const ImportOptions &options, ImportPlan *plan);
-std::string planImport(const SourceGrid &grid, const ImportOptions &options, ImportPlan *plan);
 
 // The grid file's bytes for a plan, made as they are read: the header
 // with the defined-area tag, every record of the frame row by row, the
@@ -200,10 +192,10 @@ struct Fidelity {
 
 // Measures a grid loaded through the library's own checks.
 Fidelity measureFidelity(const SourceGrid &grid, const ImportOptions &options, const dravin::OffsetGrid &loaded);
-// Loads bytes through those checks and measures.  Returns "" or why the
-// file does not load.
-std::string measureFidelity(const SourceGrid &grid, const ImportOptions &options,
-                            const std::vector<unsigned char> &bytes, Fidelity *out);
+// Loads bytes through those checks and measures; damaged, with the
+// loader's reason, where the file does not load.
+Outcome measureFidelity(const SourceGrid &grid, const ImportOptions &options, const std::vector<unsigned char> &bytes,
+                        Fidelity *out);
 
 // Where an import's grid file goes: a file put in place whole, or memory.
 // Each returns false with error() set on failure; nothing is kept unless
@@ -241,7 +233,7 @@ std::string childDisagreement(const SourceGrid &grid);
 // unfaithful at a child's edges.
 bool wantsSet(const SourceGrid &grid, const ImportOptions &options, const Outcome &singlePlan);
 
-// Each subgrid's member, within the record limit.  Returns "" or why not.
+// Each subgrid's member, within the record limit.
 Outcome planSet(const SourceGrid &grid, const ImportOptions &options, SetPlan *plan);
 
 // The set file's bytes, made as they are read: header, directory, then

@@ -153,15 +153,10 @@ std::int64_t recordLimit(const SourceGrid &g, const ImportOptions &o)
     return std::min<std::int64_t>(kAutomaticRecordCeiling, std::max<std::int64_t>(kAutomaticRecordFloor, scaled));
 }
 
-std::string planImport(const SourceGrid &g, const ImportOptions &o, ImportPlan *plan)
-{
-    return planSource(g, o, plan).text;
-}
-
 Outcome planSource(const SourceGrid &g, const ImportOptions &o, ImportPlan *plan)
 {
     if (g.subgrids.empty())
-        return "the source holds no subgrid";
+        return Outcome(Status::damaged, "the source holds no subgrid");
     std::string why;
     const std::int32_t natural = naturalSubdivisions(g, &why);
     std::int64_t s = o.subdivisions > 0 ? o.subdivisions : natural;
@@ -173,9 +168,10 @@ Outcome planSource(const SourceGrid &g, const ImportOptions &o, ImportPlan *plan
     constexpr double kFarthest = 1e6;  // degrees
     if (!(std::fabs(e.west) < kFarthest && std::fabs(e.east) < kFarthest && std::fabs(e.south) < kFarthest &&
           std::fabs(e.north) < kFarthest))
-        return "the source's extent lies beyond a million degrees";
+        return Outcome(Status::damaged, "the source's extent lies beyond a million degrees");
     if (!(shift * static_cast<double>(s) < 1e9) && o.marginCells < 0)
-        return "the source's shifts are too large for a margin of cells (" + std::to_string(shift) + " degrees)";
+        return Outcome(Status::damaged, "the source's shifts are too large for a margin of cells (" +
+                                            std::to_string(shift) + " degrees)");
 
     const std::int64_t limit = recordLimit(g, o);
     Frame f = frameFor(e, s, marginFor(o, shift, s));

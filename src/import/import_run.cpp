@@ -94,7 +94,7 @@ Outcome importSet(const ImportOptions &options, GridSink *sink, ImportSummary *s
         if (r.failure == DRAVIN_LOAD_OUT_OF_MEMORY)
             return Outcome(Status::outOfMemory, std::string("out of memory for the set's ") +
                                                     std::to_string(sum.setPlan.records) + " records");
-        return Outcome(std::string("the grid set would be refused: ") + why);
+        return Outcome(Status::damaged, std::string("the grid set would be refused: ") + why);
     }
     sum.fidelity = measureSetFidelity(sum.source, set);
     sum.measured = true;
@@ -146,7 +146,7 @@ Outcome importRead(const ImportOptions &options, GridSink *sink, ImportSummary *
         if (r.failure == DRAVIN_LOAD_OUT_OF_MEMORY)
             return Outcome(Status::outOfMemory, std::string("out of memory for the grid's ") +
                                                     std::to_string(sum.plan.recordCount) + " records");
-        return Outcome(std::string("the grid would be refused: ") + why);
+        return Outcome(Status::damaged, std::string("the grid would be refused: ") + why);
     }
     sum.fidelity = measureFidelity(sum.source, options, loaded);
     sum.measured = true;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 namespace dravin::import {
 namespace {
@@ -57,31 +58,33 @@ Header header(const unsigned char *b)
 }
 
 // The header's faults, one reason each, before anything is allocated.
-std::string checkHeader(const Header &h, std::size_t size, const ReadLimits &limits)
+Outcome checkHeader(const Header &h, std::size_t size, const ReadLimits &limits)
 {
     if (h.columns < 2 || h.rows < 2)
-        return "fewer than two nodes along an axis (" + std::to_string(h.columns) + " x " + std::to_string(h.rows) +
-               ")";
+        return Outcome(Status::damaged, "fewer than two nodes along an axis (" + std::to_string(h.columns) + " x " +
+                                            std::to_string(h.rows) + ")");
     // The header is the first record: a row must be long enough to hold it.
     if (4 * (std::int64_t{h.columns} + 1) < static_cast<std::int64_t>(kHeaderBytes))
-        return std::to_string(h.columns) + " columns: records shorter than the header (23 columns at least)";
+        return Outcome(Status::damaged,
+                       std::to_string(h.columns) + " columns: records shorter than the header (23 columns at least)");
     if (h.planes != 1)
-        return "z count " + std::to_string(h.planes) + " (1 expected)";
+        return Outcome(Status::damaged, "z count " + std::to_string(h.planes) + " (1 expected)");
     if (!(std::isfinite(h.west) && std::isfinite(h.south) && std::isfinite(h.lonStep) && std::isfinite(h.latStep) &&
           h.lonStep > 0 && h.latStep > 0))
-        return "origin or spacing unusable";
+        return Outcome(Status::damaged, "origin or spacing unusable");
     if (h.angle != 0.0f)
     {
         char text[64];
         std::snprintf(text, sizeof text, "a rotated lattice (angle %g)", static_cast<double>(h.angle));
-        return text;
+        return Outcome(Status::damaged, text);
     }
     if (std::int64_t{h.columns} * h.rows > limits.maxNodes)
-        return "more nodes than the limit";
+        return Outcome(Status::tooLarge, "more nodes than the limit");
     const std::uint64_t needed = (std::uint64_t(h.rows) + 1) * (4 * (std::uint64_t(h.columns) + 1));
     if (size < needed)
-        return "shorter than its rows (" + std::to_string(needed) + " bytes needed, " + std::to_string(size) + " held)";
-    return "";
+        return Outcome(Status::damaged, "shorter than its rows (" + std::to_string(needed) + " bytes needed, " +
+                                            std::to_string(size) + " held)");
+    return Outcome();
 }
 
 // The header's float32 degrees as the whole arc-seconds they round, where
@@ -127,8 +130,9 @@ Outcome readNadcon(const unsigned char *bytes, std::size_t size, SourceGrid *out
 {
     const std::size_t las = nadconFileBytes(bytes, size);
     if (las == 0 || las == size)
-        return "a NADCON file is one of a pair (.las and .los): import it by its path, or give the .las "
-               "bytes followed by the .los bytes";
+        return Outcome(Status::damaged,
+                       "a NADCON file is one of a pair (.las and .los): import it by its path, or give the .las "
+                       "bytes followed by the .los bytes");
     return readNadconPair(bytes, las, bytes + las, size - las, "NADCON", out, limits);
 }
 
@@ -145,20 +149,21 @@ bool nadconPair(const std::string &path, std::string *las, std::string *los)
     return false;
 }
 
-std::string readNadconPair(const unsigned char *las, std::size_t lasSize, const unsigned char *los,
-                           std::size_t losSize, const std::string &name, SourceGrid *out, const ReadLimits &limits)
+Outcome readNadconPair(const unsigned char *las, std::size_t lasSize, const unsigned char *los, std::size_t losSize,
+                       const std::string &name, SourceGrid *out, const ReadLimits &limits)
 {
     if (!isNadcon(las, lasSize))
-        return ".las: not a NADCON file (no NADGRD at byte 56)";
+        return Outcome(Status::damaged, ".las: not a NADCON file (no NADGRD at byte 56)");
     if (!isNadcon(los, losSize))
-        return ".los: not a NADCON file (no NADGRD at byte 56)";
+        return Outcome(Status::damaged, ".los: not a NADCON file (no NADGRD at byte 56)");
     const Header h = header(las);
-    if (std::string why = checkHeader(h, lasSize, limits); !why.empty())
-        return ".las: " + why;
-    if (std::string why = checkHeader(header(los), losSize, limits); !why.empty())
-        return ".los: " + why;
+    for (const auto &[file, bytes, size] : {std::tuple{".las: ", las, lasSize}, std::tuple{".los: ", los, losSize}})
+        if (Outcome why = checkHeader(header(bytes), size, limits); !why.ok()) {
+            why.text = file + why.text;
+            return why;
+        }
     if (!sameLattice(h, header(los)))
-        return "the .las and .los headers describe different lattices";
+        return Outcome(Status::damaged, "the .las and .los headers describe different lattices");
 
     Subgrid s;
     s.name = name;
@@ -171,7 +176,7 @@ std::string readNadconPair(const unsigned char *las, std::size_t lasSize, const 
     s.parent = -1;
     s.unitDegrees = 1.0 / kSecondsPerDegree;
     if (!(std::isfinite(s.east()) && std::isfinite(s.north())))
-        return "extent unusable";
+        return Outcome(Status::damaged, "extent unusable");
     const std::size_t nodes = static_cast<std::size_t>(h.columns) * static_cast<std::size_t>(h.rows);
     s.latShift.resize(nodes);
     s.lonShift.resize(nodes);
@@ -183,12 +188,13 @@ std::string readNadconPair(const unsigned char *las, std::size_t lasSize, const 
             s.latShift[i] = f32(las + at);
             s.lonShift[i] = -f32(los + at);
             if (!std::isfinite(s.latShift[i]) || !std::isfinite(s.lonShift[i]))
-                return "the shift at row " + std::to_string(row) + ", column " + std::to_string(c) + " is not finite";
+                return Outcome(Status::damaged, "the shift at row " + std::to_string(row) + ", column " +
+                                                    std::to_string(c) + " is not finite");
         }
     SourceGrid g;
     g.subgrids.push_back(std::move(s));
     *out = std::move(g);
-    return "";
+    return Outcome();
 }
 
 }  // namespace dravin::import

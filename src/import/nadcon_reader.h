@@ -25,11 +25,9 @@ Outcome readNadcon(const unsigned char *bytes, std::size_t size, SourceGrid *out
 // case).  False when the path has neither extension.
 bool nadconPair(const std::string &path, std::string *las, std::string *los);
 
-// The pair from the bytes of both files.  name is the subgrid's.  Returns
-// "" or why not.
-std::string readNadconPair(const unsigned char *las, std::size_t lasSize, const unsigned char *los,
-                           std::size_t losSize, const std::string &name, SourceGrid *out,
-                           const ReadLimits &limits);
+// The pair from the bytes of both files.  name is the subgrid's.
+Outcome readNadconPair(const unsigned char *las, std::size_t lasSize, const unsigned char *los, std::size_t losSize,
+                       const std::string &name, SourceGrid *out, const ReadLimits &limits);
 
 }  // namespace dravin::import
 

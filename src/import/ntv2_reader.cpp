@@ -78,11 +78,11 @@ Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
 {
     const std::size_t headerBytes = kHeaderRecords * kRecord;
     if (size < headerBytes)
-        return "NTv2: file ends inside the overview header";
+        return Outcome(Status::damaged, "NTv2: file ends inside the overview header");
     const bool little = bytes[8] == kHeaderRecords && bytes[9] == 0 && bytes[10] == 0 && bytes[11] == 0;
     const bool big = bytes[11] == kHeaderRecords && bytes[8] == 0 && bytes[9] == 0 && bytes[10] == 0;
     if (!little && !big)
-        return "NTv2: NUM_OREC is not 11 in either byte order";
+        return Outcome(Status::damaged, "NTv2: NUM_OREC is not 11 in either byte order");
     const Fields f(bytes, big);
     static const char *const kOverview[kHeaderRecords] = {"NUM_OREC", "NUM_SREC", "NUM_FILE", "GS_TYPE",
                                                           "VERSION", "SYSTEM_F", "SYSTEM_T", "MAJOR_F",
@@ -94,18 +94,20 @@ Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
     for (int i = 0; i < kHeaderRecords; ++i)
         if (!f.named(i * kRecord, kOverview[i]) &&
             !(kOverviewVariant[i] != nullptr && f.named(i * kRecord, kOverviewVariant[i])))
-            return std::string("NTv2: overview record ") + std::to_string(i + 1) + " is not " + kOverview[i] +
-                   (kOverviewVariant[i] != nullptr ? std::string(" or ") + kOverviewVariant[i] : std::string());
+            return Outcome(
+                Status::damaged,
+                std::string("NTv2: overview record ") + std::to_string(i + 1) + " is not " + kOverview[i] +
+                    (kOverviewVariant[i] != nullptr ? std::string(" or ") + kOverviewVariant[i] : std::string()));
     if (f.i32(kRecord + 8) != kHeaderRecords)
-        return "NTv2: NUM_SREC is not 11";
+        return Outcome(Status::damaged, "NTv2: NUM_SREC is not 11");
     if (f.text(3 * kRecord + 8) != "SECONDS")
-        return "NTv2: GS_TYPE is not SECONDS (" + f.text(3 * kRecord + 8) + ")";
+        return Outcome(Status::damaged, "NTv2: GS_TYPE is not SECONDS (" + f.text(3 * kRecord + 8) + ")");
     const std::int32_t subgrids = f.i32(2 * kRecord + 8);
     // Each subgrid takes a header and at least four nodes.
     const std::size_t leastPerSubgrid = headerBytes + 4 * kRecord;
     if (subgrids < 1 || static_cast<std::size_t>(subgrids) > (size - headerBytes) / leastPerSubgrid)
-        return "NTv2: NUM_FILE " + std::to_string(subgrids) + " impossible for a file of " +
-               std::to_string(size) + " bytes";
+        return Outcome(Status::damaged, "NTv2: NUM_FILE " + std::to_string(subgrids) + " impossible for a file of " +
+                                            std::to_string(size) + " bytes");
     if (subgrids > limits.maxSubgrids)
         return Outcome(Status::tooLarge, "NTv2: NUM_FILE " + std::to_string(subgrids) + " is more subgrids than the limit of " +
                                              std::to_string(limits.maxSubgrids));
@@ -119,13 +121,13 @@ Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
     for (std::int32_t k = 0; k < subgrids; ++k) {
         const std::string which = "NTv2 subgrid " + std::to_string(k + 1) + ": ";
         if (size - at < headerBytes)
-            return which + "file ends inside its header";
+            return Outcome(Status::damaged, which + "file ends inside its header");
         static const char *const kSub[kHeaderRecords] = {"SUB_NAME", "PARENT", "CREATED", "UPDATED",
                                                          "S_LAT", "N_LAT", "E_LONG", "W_LONG",
                                                          "LAT_INC", "LONG_INC", "GS_COUNT"};
         for (int i = 0; i < kHeaderRecords; ++i)
             if (!f.named(at + i * kRecord, kSub[i]))
-                return which + "record " + std::to_string(i + 1) + " is not " + kSub[i];
+                return Outcome(Status::damaged, which + "record " + std::to_string(i + 1) + " is not " + kSub[i]);
         Subgrid s;
         s.name = f.text(at + 8);
         parents.push_back(f.text(at + kRecord + 8));
@@ -135,18 +137,18 @@ Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
         const double latInc = f.f64(at + 8 * kRecord + 8), lonInc = f.f64(at + 9 * kRecord + 8);
         const std::int32_t count = f.i32(at + 10 * kRecord + 8);
         if (!nodeCount(south, north, latInc, &s.rows))
-            return which + "latitude extent or spacing unusable (S_LAT, N_LAT, LAT_INC)";
+            return Outcome(Status::damaged, which + "latitude extent or spacing unusable (S_LAT, N_LAT, LAT_INC)");
         if (!nodeCount(eastW, westW, lonInc, &s.columns))
-            return which + "longitude extent or spacing unusable (E_LONG, W_LONG, LONG_INC)";
+            return Outcome(Status::damaged, which + "longitude extent or spacing unusable (E_LONG, W_LONG, LONG_INC)");
         if (s.rows < 2 || s.columns < 2)
-            return which + "fewer than two nodes along an axis";
+            return Outcome(Status::damaged, which + "fewer than two nodes along an axis");
         const std::int64_t nodes = std::int64_t{s.rows} * s.columns;
         if (count != nodes)
-            return which + "GS_COUNT " + std::to_string(count) + " is not rows x columns (" +
-                   std::to_string(nodes) + ")";
+            return Outcome(Status::damaged, which + "GS_COUNT " + std::to_string(count) + " is not rows x columns (" +
+                                                std::to_string(nodes) + ")");
         at += headerBytes;
         if (static_cast<std::uint64_t>(nodes) > (size - at) / kRecord)
-            return which + "file ends inside its nodes";
+            return Outcome(Status::damaged, which + "file ends inside its nodes");
         nodesSoFar += nodes;
         if (nodesSoFar > limits.maxNodes)
             return Outcome(Status::tooLarge, which + "more nodes than the limit of " + std::to_string(limits.maxNodes));
@@ -164,7 +166,7 @@ Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
                 const std::size_t i = static_cast<std::size_t>(row) * s.columns + (s.columns - 1 - k2);
                 const float lat = f.f32(at), lonWest = f.f32(at + 4);
                 if (!std::isfinite(lat) || !std::isfinite(lonWest))
-                    return which + "a shift is not finite";
+                    return Outcome(Status::damaged, which + "a shift is not finite");
                 s.latShift[i] = lat;
                 s.lonShift[i] = -lonWest;
                 at += kRecord;
@@ -183,11 +185,11 @@ Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
             if (grid.subgrids[j].name == parents[k])
                 grid.subgrids[k].parent = static_cast<int>(j);
         if (grid.subgrids[k].parent < 0)
-            return "NTv2 subgrid " + std::to_string(k + 1) + ": parent " + parents[k] +
-                   " is not an earlier subgrid";
+            return Outcome(Status::damaged, "NTv2 subgrid " + std::to_string(k + 1) + ": parent " + parents[k] +
+                                                " is not an earlier subgrid");
     }
     *out = std::move(grid);
-    return "";
+    return Outcome();
 }
 
 }  // namespace dravin::import

@@ -69,7 +69,7 @@ Outcome planSet(const SourceGrid &g, const ImportOptions &o, SetPlan *plan)
     plan->bytes = setMembersStart(static_cast<std::int32_t>(g.subgrids.size()));
     for (const Subgrid &s : g.subgrids) {
         if (s.columns < 2 || s.rows < 2)
-            return "subgrid " + s.name + " has fewer than two nodes on an axis";
+            return Outcome(Status::damaged, "subgrid " + s.name + " has fewer than two nodes on an axis");
         // The lookup's 32-bit indices reach one row past the last.
         if (std::int64_t{s.rows + 1} * s.columns + 1 > INT32_MAX)
             return Outcome(Status::tooLarge, "subgrid " + s.name + " is too large for a member's 32-bit indices");

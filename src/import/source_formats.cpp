@@ -50,33 +50,36 @@ std::string degreesText(double v)
     return text;
 }
 
-std::string checkSubgrids(const SourceGrid &g)
+// What every subgrid of a source needs: damaged with the first fault.
+Outcome checkSubgrids(const SourceGrid &g)
 {
     for (const Subgrid &s : g.subgrids) {
         const std::string which = "subgrid " + s.name + ": ";
         if (s.columns < 2 || s.rows < 2)
-            return which + "fewer than two nodes along an axis";
+            return Outcome(Status::damaged, which + "fewer than two nodes along an axis");
         for (const auto &[step, axis] : {std::pair{s.lonStep, "longitude"}, std::pair{s.latStep, "latitude"}}) {
             if (!(step >= kFinestSpacing))
-                return which + axis + " spacing " + degreesText(step) +
-                       " degrees is finer than the grid file's unit of a millionth of a degree: no lattice "
-                       "holds its nodes apart";
+                return Outcome(Status::damaged,
+                               which + axis + " spacing " + degreesText(step) +
+                                   " degrees is finer than the grid file's unit of a millionth of a degree: no lattice "
+                                   "holds its nodes apart");
             if (!(step <= kWidestSpacing))
-                return which + axis + " spacing " + degreesText(step) + " degrees is wider than the globe";
+                return Outcome(Status::damaged,
+                               which + axis + " spacing " + degreesText(step) + " degrees is wider than the globe");
         }
         if (!(std::isfinite(s.west) && std::isfinite(s.south) && std::isfinite(s.east()) && std::isfinite(s.north())))
-            return which + "extent not finite";
+            return Outcome(Status::damaged, which + "extent not finite");
         // On the Earth, within the edge tolerance PROJ takes a point by.
         double lonTolerance, latTolerance;
         holdingTolerance(s, &lonTolerance, &latTolerance);
         if (std::string off = offTheEarth(s.west, s.south, s.east(), s.north(), lonTolerance, latTolerance);
             !off.empty())
-            return which + off;
+            return Outcome(Status::damaged, which + off);
         const std::size_t n = static_cast<std::size_t>(s.columns) * static_cast<std::size_t>(s.rows);
         if (s.latShift.size() != n || s.lonShift.size() != n)
-            return which + "shifts missing";
+            return Outcome(Status::damaged, which + "shifts missing");
     }
-    return "";
+    return Outcome();
 }
 
 }  // namespace
@@ -108,9 +111,11 @@ ReadLimits readLimitsFor(const ImportOptions &options)
 Outcome finishSource(SourceGrid *g, const char *format, std::size_t size)
 {
     if (g->subgrids.empty())
-        return Outcome(std::string(format) + ": no subgrid");
-    if (std::string why = checkSubgrids(*g); !why.empty())
-        return Outcome(std::string(format) + " " + why);
+        return Outcome(Status::damaged, std::string(format) + ": no subgrid");
+    if (Outcome why = checkSubgrids(*g); !why.ok()) {
+        why.text = std::string(format) + " " + why.text;
+        return why;
+    }
     g->format = format;
     g->sourceBytes = static_cast<std::int64_t>(size);
     g->index = buildSubgridIndex(*g);
@@ -137,11 +142,6 @@ Outcome readSource(const unsigned char *bytes, std::size_t size, SourceGrid *out
     for (std::size_t i = 0; i < kSourceReaderCount; ++i)
         names += std::string(i == 0 ? "" : i + 1 == kSourceReaderCount ? " nor " : ", ") + kSourceReaders[i].name;
     return Outcome(Status::unknownFormat, "neither " + names + " (told by the first bytes)");
-}
-
-std::string readSourceBytes(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
-{
-    return readSource(bytes, size, out, limits).text;
 }
 
 namespace {
@@ -209,22 +209,27 @@ Outcome readNadconFiles(const std::string &path, std::vector<unsigned char> byte
 {
     std::string las, los;
     if (!nadconPair(path, &las, &los))
-        return "a NADCON file, but named neither .las nor .los: its pair can't be found";
+        return Outcome(Status::damaged, "a NADCON file, but named neither .las nor .los: its pair can't be found");
     std::vector<unsigned char> other;
     const bool isLas = path == las;
     int err = 0;
-    if (!readWhole(isLas ? los : las, &other, &err).ok())
-        return "its pair " + (isLas ? los : las) + ": " + std::strerror(err);
+    // A pair without its other file is a damaged source; one past the
+    // size limit says so.
+    if (const Outcome read = readWhole(isLas ? los : las, &other, &err); !read.ok())
+        return err != 0 ? Outcome(Status::damaged, "its pair " + (isLas ? los : las) + ": " + std::strerror(err))
+                        : Outcome(read.status, "its pair " + read.text);
     *sourceBytes = static_cast<std::int64_t>(bytes.size() + other.size());
     const std::vector<unsigned char> &lasBytes = isLas ? bytes : other, &losBytes = isLas ? other : bytes;
     std::string name = las.substr(0, las.size() - 4);
     if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos)
         name.erase(0, slash + 1);
     SourceGrid g;
-    const std::string why =
-        readNadconPair(lasBytes.data(), lasBytes.size(), losBytes.data(), losBytes.size(), name, &g, limits);
-    if (!why.empty())
-        return "NADCON: " + why;
+    if (Outcome why =
+            readNadconPair(lasBytes.data(), lasBytes.size(), losBytes.data(), losBytes.size(), name, &g, limits);
+        !why.ok()) {
+        why.text = "NADCON: " + why.text;
+        return why;
+    }
     Outcome o = finishSource(&g, "NADCON", static_cast<std::size_t>(*sourceBytes));
     if (o.ok())
         *out = std::move(g);
@@ -248,11 +253,6 @@ Outcome readSourcePath(const std::string &path, SourceGrid *out, const ReadLimit
     if (!o.ok())
         o.text = path + ": " + o.text;
     return o;
-}
-
-std::string readSourceFile(const std::string &path, SourceGrid *out, const ReadLimits &limits)
-{
-    return readSourcePath(path, out, limits, nullptr).text;
 }
 
 }  // namespace dravin::import

@@ -14,6 +14,7 @@
 #include "dravin_import.h"
 #include "grid_import.h"
 #include "ntv2_fixture.h"
+#include "outcome_assert.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ TEST(ImportCall, memory_and_file_give_the_bytes_of_the_importer)
 
     // The grid the importer's steps make, one after the other.
     imp::SourceGrid g;
-    ASSERT_EQ(imp::readSourceBytes(reinterpret_cast<const unsigned char *>(source.data()), source.size(), &g), "");
+    ASSERT_TRUE(succeeded(imp::readSource(reinterpret_cast<const unsigned char *>(source.data()), source.size(), &g)));
     imp::ImportPlan plan;
-    ASSERT_EQ(imp::planImport(g, imp::ImportOptions(), &plan), "");
+    ASSERT_TRUE(succeeded(imp::planSource(g, imp::ImportOptions(), &plan)));
     const std::vector<unsigned char> bytes = imp::gridFileBytes(g, imp::ImportOptions(), plan);
     EXPECT_EQ(fromMemory, std::string(bytes.begin(), bytes.end()));
 

@@ -14,6 +14,7 @@
 #include "ntv2_fixture.h"
 #include "geotiff_writer.h"
 #include "ntv2_writer.h"
+#include "outcome_assert.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ TEST(ImportSet, nested_subgrids_off_their_parents_import_with_the_defaults_as_a_
     ASSERT_EQ(set.count, 4);
     imp::SourceGrid source;
     const std::string bytes = ntv2_fixture::encode(subgrids, false);
-    ASSERT_EQ(imp::readSourceBytes(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &source), "");
+    ASSERT_TRUE(
+        succeeded(imp::readSource(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &source)));
     for (std::int32_t k = 0; k < set.count; ++k) {
         const imp::Subgrid &s = source.subgrids[static_cast<std::size_t>(k)];
         const dravin::SetMember &m = set.members[k];
@@ -107,14 +109,13 @@ TEST(ImportSet, a_set_goes_back_to_ntv2_and_geotiff_as_the_subgrids_it_came_from
             ASSERT_TRUE(tiffMade.ok()) << tiffMade.text;
 
         imp::SourceGrid before;
-        ASSERT_EQ(imp::readSourceBytes(reinterpret_cast<const unsigned char *>(original.data()), original.size(),
-                                       &before),
-                  "");
+        ASSERT_TRUE(succeeded(
+            imp::readSource(reinterpret_cast<const unsigned char *>(original.data()), original.size(), &before)));
         for (const std::vector<unsigned char> *exported : {&ntv2, &tiff}) {
         if (exported->empty())
             continue;
         imp::SourceGrid after;
-        ASSERT_EQ(imp::readSourceBytes(exported->data(), exported->size(), &after), "");
+        ASSERT_TRUE(succeeded(imp::readSource(exported->data(), exported->size(), &after)));
         SCOPED_TRACE(after.format);
         ASSERT_EQ(after.subgrids.size(), before.subgrids.size());
         for (std::size_t k = 0; k < before.subgrids.size(); ++k) {

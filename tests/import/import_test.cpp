@@ -17,6 +17,7 @@
 #include "library_state.h"
 #include "ntv2_fixture.h"
 #include "offset_grid.h"
+#include "outcome_assert.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ imp::SourceGrid nested()
 {
     const std::string bytes = ntv2_fixture::encode(ntv2_fixture::nestedFixture(), false);
     imp::SourceGrid g;
-    EXPECT_EQ(imp::readSourceBytes(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &g), "");
+    EXPECT_TRUE(succeeded(imp::readSource(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &g)));
     return g;
 }
 
@@ -40,7 +41,7 @@ imp::SourceGrid betaLike()
         [](double x, double) { return 1.0 - 0.02 * x; });
     const std::string bytes = ntv2_fixture::encode({s}, false);
     imp::SourceGrid g;
-    EXPECT_EQ(imp::readSourceBytes(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &g), "");
+    EXPECT_TRUE(succeeded(imp::readSource(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &g)));
     return g;
 }
 
@@ -51,7 +52,7 @@ TEST(ImportPlan, takes_the_least_common_multiple_of_the_denominators)
     EXPECT_EQ(imp::naturalSubdivisions(betaLike(), &why), 30);
 
     imp::ImportPlan plan;
-    ASSERT_EQ(imp::planImport(nested(), imp::ImportOptions(), &plan), "");
+    ASSERT_TRUE(succeeded(imp::planSource(nested(), imp::ImportOptions(), &plan)));
     EXPECT_EQ(plan.subdivisions, 8);
     EXPECT_TRUE(plan.exactLattice);
     // The largest shift is about 3.4 arc-seconds, under one cell: two
@@ -68,7 +69,7 @@ TEST(ImportPlan, takes_the_least_common_multiple_of_the_denominators)
 
     imp::ImportOptions other;
     other.subdivisions = 12;
-    ASSERT_EQ(imp::planImport(nested(), other, &plan), "");
+    ASSERT_TRUE(succeeded(imp::planSource(nested(), other, &plan)));
     EXPECT_FALSE(plan.exactLattice);
 }
 
@@ -77,20 +78,20 @@ TEST(ImportPlan, refuses_a_lattice_past_the_limit_and_offers_one_that_fits)
     imp::ImportOptions o;
     o.maxRecords = 1000;
     imp::ImportPlan plan;
-    const std::string why = imp::planImport(nested(), o, &plan);
+    const std::string why = imp::planSource(nested(), o, &plan).text;
     const std::size_t at = why.find("the largest S that fits is ");
     ASSERT_NE(at, std::string::npos) << why;
     o.subdivisions = std::stoi(why.substr(at + 27));
-    ASSERT_EQ(imp::planImport(nested(), o, &plan), "");
+    ASSERT_TRUE(succeeded(imp::planSource(nested(), o, &plan)));
     EXPECT_LE(plan.recordCount, o.maxRecords);
     ++o.subdivisions;
-    EXPECT_NE(imp::planImport(nested(), o, &plan), "");
+    EXPECT_FALSE(imp::planSource(nested(), o, &plan).ok());
 
     // Past the 32-bit sample indices whatever the record limit.
     imp::ImportOptions huge;
     huge.subdivisions = 100000;
     huge.maxRecords = INT64_MAX;
-    EXPECT_NE(imp::planImport(nested(), huge, &plan).find("32-bit sample indices"), std::string::npos);
+    EXPECT_NE(imp::planSource(nested(), huge, &plan).text.find("32-bit sample indices"), std::string::npos);
 }
 
 struct Imported {
@@ -103,9 +104,9 @@ struct Imported {
 Imported importWith(const imp::SourceGrid &source, const imp::ImportOptions &o)
 {
     Imported r{source, {}, {}, {}};
-    EXPECT_EQ(imp::planImport(source, o, &r.plan), "");
+    EXPECT_TRUE(succeeded(imp::planSource(source, o, &r.plan)));
     r.bytes = imp::gridFileBytes(source, o, r.plan);
-    EXPECT_EQ(imp::measureFidelity(source, o, r.bytes, &r.fidelity), "");
+    EXPECT_TRUE(succeeded(imp::measureFidelity(source, o, r.bytes, &r.fidelity)));
     // The tests look the grid up as the process's grid.
     EXPECT_EQ(testing_state::loadFromMemory(r.bytes.data(), r.bytes.size()), 1) << testing_state::lastFailureText();
     return r;

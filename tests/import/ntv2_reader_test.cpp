@@ -18,7 +18,7 @@ namespace imp = dravin::import;
 
 std::string read(const std::string &bytes, imp::SourceGrid *g, const imp::ReadLimits &limits = imp::ReadLimits())
 {
-    return imp::readSourceBytes(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), g, limits);
+    return imp::readSource(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), g, limits).text;
 }
 
 TEST(Ntv2Reader, reads_a_parent_and_its_child_in_either_byte_order)
@@ -185,7 +185,8 @@ TEST(SourceFormat, is_told_from_the_content)
     imp::SourceGrid g;
     EXPECT_NE(read("not a grid at all", &g).find("neither NTv2, GeoTIFF nor NADCON"), std::string::npos);
     EXPECT_NE(read(std::string("II*\0garbage", 11), &g).find("GeoTIFF"), std::string::npos);
-    EXPECT_NE(imp::readSourceFile("/nonexistent/grid.gsb", &g).find("No such file"), std::string::npos);
+    EXPECT_NE(imp::readSourcePath("/nonexistent/grid.gsb", &g, imp::ReadLimits(), nullptr).text.find("No such file"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "ntv2_fixture.h"
 #include "offset_grid.h"
 #include "proj_pipeline.h"
+#include "outcome_assert.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_P(ImportedAgainstProj, forward_and_exact_inverse_match_hgridshift_on_the_so
 {
     const GridCase c = GetParam();
     imp::SourceGrid source;
-    ASSERT_EQ(imp::readSourceFile(c.path, &source), "")
+    ASSERT_TRUE(succeeded(imp::readSourcePath(c.path, &source, imp::ReadLimits(), nullptr)))
         << "the grids come from Debian's proj-data and GDAL (bash .ci/install installs them)";
     if (!c.madeFrom.empty()) {
         double worst;
@@ -148,11 +149,11 @@ TEST_P(ImportedAgainstProj, forward_and_exact_inverse_match_hgridshift_on_the_so
 
     const imp::ImportOptions options;
     imp::ImportPlan plan;
-    ASSERT_EQ(imp::planImport(source, options, &plan), "");
+    ASSERT_TRUE(succeeded(imp::planSource(source, options, &plan)));
     EXPECT_TRUE(plan.exactLattice);
     const std::vector<unsigned char> bytes = imp::gridFileBytes(source, options, plan);
     imp::Fidelity fidelity;
-    ASSERT_EQ(imp::measureFidelity(source, options, bytes, &fidelity), "");
+    ASSERT_TRUE(succeeded(imp::measureFidelity(source, options, bytes, &fidelity)));
     EXPECT_EQ(fidelity.outside, 0);
 
     // Through LoadFile, as a host loads it; the best of five loads.
@@ -240,7 +241,7 @@ HostView hostView(const imp::SourceGrid &source, imp::Fill fill, const std::stri
     imp::ImportOptions o;
     o.fill = fill;
     imp::ImportPlan plan;
-    EXPECT_EQ(imp::planImport(source, o, &plan), "");
+    EXPECT_TRUE(succeeded(imp::planSource(source, o, &plan)));
     const std::vector<unsigned char> bytes = imp::gridFileBytes(source, o, plan);
     const std::string path = fixture::writeTempFile(name + ".grid", std::string(bytes.begin(), bytes.end()));
     ::testing::internal::CaptureStderr();
@@ -279,7 +280,7 @@ TEST_P(MarginForHost, a_host_calling_getMas_sees_the_margin_taper_to_no_shift)
 {
     const GridCase c = GetParam();
     imp::SourceGrid source;
-    ASSERT_EQ(imp::readSourceFile(c.path, &source), "");
+    ASSERT_TRUE(succeeded(imp::readSourcePath(c.path, &source, imp::ReadLimits(), nullptr)));
     const HostView taper = hostView(source, imp::Fill::taper, std::string(c.name) + "_taper");
     const HostView edge = hostView(source, imp::Fill::edge, std::string(c.name) + "_edge");
     std::printf("%-22s step at the frame's edge: taper %.2e deg, edge fill %.2e deg (%.0f m); getGPS of the edge "
@@ -361,9 +362,8 @@ TEST(NestedFixture, proj_takes_the_child_inside_it_and_the_parent_elsewhere)
     ASSERT_TRUE(projTrans(p, PJ_FWD, 11.75, 51.5, &x, &y));
     imp::SourceGrid parentOnly;
     const std::string parentBytes = ntv2_fixture::encode({f[0]}, false);
-    ASSERT_EQ(imp::readSourceBytes(reinterpret_cast<const unsigned char *>(parentBytes.data()), parentBytes.size(),
-                                   &parentOnly),
-              "");
+    ASSERT_TRUE(succeeded(
+        imp::readSource(reinterpret_cast<const unsigned char *>(parentBytes.data()), parentBytes.size(), &parentOnly)));
     double px, py;
     ASSERT_TRUE(imp::sourceShift(parentOnly, 11.75, 51.5, &px, &py));
     EXPECT_GT(std::fabs(y - 51.5 - py), 0.4 / 3600.0);

@@ -26,6 +26,7 @@
 #include "ntv2_writer.h"
 #include "proj_pipeline.h"
 #include "surface.h"
+#include "outcome_assert.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_P(SetAgainstProj, forward_and_exact_inverse_as_hgridshift_children_edges_in
 {
     const std::string path = std::string(DRAVIN_IMPORT_FIXTURE_DIR) + "/" + GetParam();
     imp::ImportSummary summary;
-    ASSERT_EQ(imp::readSourceFile(path, &summary.source), "");
+    ASSERT_TRUE(succeeded(imp::readSourcePath(path, &summary.source, imp::ReadLimits(), nullptr)));
     const imp::SourceGrid source = summary.source;
     BytesSink sink;
     const auto t0 = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@
 #include "grid_import.h"
 #include "ntv2_fixture.h"
 #include "surface.h"
+#include "outcome_assert.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ imp::SourceGrid read(const std::vector<ntv2_fixture::Subgrid> &subgrids)
 {
     const std::string bytes = ntv2_fixture::encode(subgrids, false);
     imp::SourceGrid g;
-    EXPECT_EQ(imp::readSourceBytes(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &g), "");
+    EXPECT_TRUE(succeeded(imp::readSource(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &g)));
     EXPECT_NE(g.index, nullptr);
     return g;
 }

@@ -115,6 +115,21 @@ def code_cases(dravin, source, work):
         check(f"codes given, gps {gps}", status == 0, err)
         check(f"info shows the given codes, gps {gps}", systems_line(dravin, grid).startswith(want),
               systems_line(dravin, grid))
+    # The GeoTIFF export writes the codes as GeoTIFF keeps them (the GPS
+    # system's GeoKey, target_crs_epsg_code), and they import back; GDAL
+    # then names the real datum.
+    run([dravin, "import", source, grid, "--gps-crs", "EPSG:4275", "--mas-crs", "EPSG:4171"])
+    tif = os.path.join(work, "coded.tif")
+    status, out, err = run([dravin, "export", "--geotiff", grid, tif])
+    check("geotiff export", status == 0, err)
+    back = os.path.join(work, "coded_back.grid")
+    status, out, err = run([dravin, "import", tif, back])
+    check("the geotiff's codes import back", systems_line(dravin, back).startswith(
+        "systems: GPS is EPSG:4275, Mas is EPSG:4171"), (err, systems_line(dravin, back)))
+    if shutil.which("gdalinfo"):
+        status, out, err = run(["gdalinfo", tif])
+        check("gdalinfo names the datum", 'GEOGCRS["NTF"' in out and "Clarke 1880" in out
+              and "target_crs_epsg_code=4171" in out, out[:400])
     for bad in ("EPSG:", "EPSG:0", "4x", "1234567"):
         status, out, err = run([dravin, "import", source, grid, "--gps-crs", bad])
         check(f"--gps-crs {bad} refused", status == 2 and "--gps-crs needs an EPSG code" in err, (status, err))

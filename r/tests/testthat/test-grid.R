@@ -24,6 +24,7 @@ test_that("grid_info gives what the tool's info shows", {
       expect_false(info$from_source)
       expect_identical(info$defined_area, info$accepted_range)
       expect_identical(c(info$gps_system, info$mas_system), c("", ""))
+      expect_identical(c(info$gps_epsg, info$mas_epsg), c(NA_integer_, NA_integer_))
     } else {
       expect_true(info$from_source)
       area <- info_numbers(shown, "defined area (tag in bytes 28-127):")
