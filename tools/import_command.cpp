@@ -149,9 +149,13 @@ bool printReport(const char *in, const char *outPath, const DravinImportReport &
     std::printf("getMas takes %s coordinates (GPS here) and gives %s ones (Mas here): the source's %s; "
                 "getGPS and convert -I go back\n",
                 gpsIsSource ? from : to, gpsIsSource ? to : from, gpsIsSource ? "own shift" : "shift backwards");
-    if (gpsIsSource)
-        std::printf("for %s to %s: dravin convert -I --exact, the source's inverse as PROJ's within 3e-9 degrees\n",
-                    to, from);
+    // The command for each way, by the systems' names where there are any.
+    const char *gpsName = gpsIsSource ? r.source_system : r.target_system;
+    const char *masName = gpsIsSource ? r.target_system : r.source_system;
+    std::printf("%s to %s: dravin convert%s%s; %s to %s: dravin convert -I%s%s (the exact inverse)\n",
+                gpsIsSource ? from : to, gpsIsSource ? to : from, gpsName[0] != '\0' ? " --from " : "", gpsName,
+                gpsIsSource ? to : from, gpsIsSource ? from : to, masName[0] != '\0' ? ", or --from " : "",
+                masName);
     std::printf("fidelity: largest difference from the source %.3g degrees (%.3g mm) over %lld nodes and "
                 "cell centres, at lon %.9f lat %.9f",
                 r.max_error_degrees, r.max_error_metres * 1000.0, r.points_compared, r.worst_x, r.worst_y);

@@ -20,7 +20,8 @@
 //   is named EPSG:n);
 // - GeoKeys: a geographic model, PixelIsPoint, and the GPS system as
 //   GeodeticCRSGeoKey when its code is known (or it is named EPSG:n),
-//   else as its citation, in degrees.
+//   with its name as its citation where it has one, else as its citation
+//   alone, in degrees.
 // Without band descriptions PROJ takes latitude first and east-positive
 // longitudes, and proj4js reads nothing else and ignores PixelIsArea: the
 // order, the sign and PixelIsPoint are what keep all three agreeing.
@@ -206,6 +207,12 @@ bool writeTags(TIFF *tif, const Image &w, bool tiled)
     const std::string citation = gps + "|";
     if (gpsCode != 0) {
         key(kGeodeticCrsKey, 0, 1, static_cast<std::uint16_t>(gpsCode));
+        // The system's own name beside its code, where it has one.
+        if (!w.gps.empty() && epsgCode(w.gps) == 0) {
+            key(kGeodeticCitationKey, static_cast<std::uint16_t>(kGeoAsciiParamsTag),
+                static_cast<std::uint16_t>(citation.size()), 0);
+            ok = ok && TIFFSetField(tif, kGeoAsciiParamsTag, citation.c_str()) == 1;
+        }
     } else {
         key(kGeodeticCrsKey, 0, 1, kUserDefined);
         key(kGeodeticCitationKey, static_cast<std::uint16_t>(kGeoAsciiParamsTag),

@@ -306,13 +306,14 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
             // A user-defined system goes by its citation.
             unsigned crs = 0;
             std::string citation;
-            // The codes, where they are EPSG's (GeoTIFF's codes are).
+            // The code (GeoTIFF's codes are EPSG's), and the citation as
+            // the name where there is one.
             if (geoKey(tif, kGeodeticCrsKey, &crs) && crs != kUserDefined) {
                 grid.sourceName = "EPSG:" + std::to_string(crs);
                 grid.sourceEpsg = crs <= kMostEpsgCode ? static_cast<int>(crs) : 0;
-            } else if (geoKeyText(tif, kGeodeticCitationKey, &citation)) {
-                grid.sourceName = citation;
             }
+            if (geoKeyText(tif, kGeodeticCitationKey, &citation) && !citation.empty())
+                grid.sourceName = citation;
             if (const MetadataItem *t = findItem(items, "target_crs_epsg_code", -1)) {
                 grid.targetName = "EPSG:" + t->value;
                 char *end = nullptr;

@@ -189,6 +189,8 @@ def code_cases(dravin, source, work):
     check("no names, no arrow", status == 0 and "->" not in first and not first.rstrip().endswith(","), first)
     check("info without names", systems_line(dravin, grid).startswith("systems: GPS is unnamed, Mas is unnamed"),
           systems_line(dravin, grid))
+    status, out, err = run([dravin, "convert", "-g", grid, "--from", "FROM"], b"10.5 51\n")
+    check("--from on a grid without names", status == 2 and "names no systems" in err, (status, err))
 
 
 if __name__ == "__main__":
