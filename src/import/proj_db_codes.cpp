@@ -11,17 +11,19 @@ namespace dravin::import {
 namespace {
 
 // The grid's names: the file's, the one PROJ gives it, and every other
-// name of that one.  Only EPSG's systems, whose codes the tag holds.
+// name of that one, letters' case aside (the database writes CHENyx06a.gsb,
+// the files are CHENYX06a.gsb).  Only EPSG's systems, whose codes the tag
+// holds.
 constexpr const char *kQuery =
-    "WITH named(g) AS (SELECT ?1 UNION SELECT proj_grid_name FROM grid_alternatives"
-    "   WHERE original_grid_name = ?1 OR old_proj_grid_name = ?1),"
-    " names(g) AS (SELECT g FROM named UNION SELECT original_grid_name FROM grid_alternatives"
-    "   WHERE proj_grid_name IN (SELECT g FROM named))"
+    "WITH named(g) AS (SELECT lower(?1) UNION SELECT lower(proj_grid_name) FROM grid_alternatives"
+    "   WHERE lower(original_grid_name) = lower(?1) OR lower(old_proj_grid_name) = lower(?1)),"
+    " names(g) AS (SELECT g FROM named UNION SELECT lower(original_grid_name) FROM grid_alternatives"
+    "   WHERE lower(proj_grid_name) IN (SELECT g FROM named))"
     " SELECT t.source_crs_code, s.name, t.target_crs_code, d.name, t.deprecated"
     " FROM grid_transformation t"
     " JOIN geodetic_crs s ON s.auth_name = t.source_crs_auth_name AND s.code = t.source_crs_code"
     " JOIN geodetic_crs d ON d.auth_name = t.target_crs_auth_name AND d.code = t.target_crs_code"
-    " WHERE t.grid_name IN (SELECT g FROM names)"
+    " WHERE lower(t.grid_name) IN (SELECT g FROM names)"
     " AND t.source_crs_auth_name = 'EPSG' AND t.target_crs_auth_name = 'EPSG'";
 
 struct Candidate {

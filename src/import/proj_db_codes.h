@@ -16,7 +16,7 @@ std::string findProjDb(const std::string &sourcePath);
 
 // Sets the source's codes that are still 0 from the transformations of
 // the database at dbPath that use the grid file named fileName (or a name
-// the database gives the same grid): the one transformation there is, or,
+// the database gives the same grid; letters' case aside): the one transformation there is, or,
 // where there are several, the one whose two systems' names match the
 // source's own (one name the start of the other, letters and digits
 // only).  Leaves them as they are where the database is missing, can't be

@@ -125,7 +125,7 @@ def code_cases(dravin, source, work):
     back = os.path.join(work, "coded_back.grid")
     status, out, err = run([dravin, "import", tif, back])
     check("the geotiff's codes import back", systems_line(dravin, back).startswith(
-        "systems: GPS is EPSG:4275, Mas is EPSG:4171"), (err, systems_line(dravin, back)))
+        "systems: GPS is FROM (EPSG:4275), Mas is EPSG:4171"), (err, systems_line(dravin, back)))
     if shutil.which("gdalinfo"):
         status, out, err = run(["gdalinfo", tif])
         check("gdalinfo names the datum", 'GEOGCRS["NTF"' in out and "Clarke 1880" in out
@@ -150,6 +150,7 @@ def code_cases(dravin, source, work):
     db_cases = [
         ("the matching one", rows, "(EPSG:1111)", "(EPSG:2222)"),
         ("by another name", [("xx_nested.tif",) + r[1:] for r in rows], "(EPSG:1111)", "(EPSG:2222)"),
+        ("letters' case aside", [("Nested.GSB",) + r[1:] for r in rows], "(EPSG:1111)", "(EPSG:2222)"),
         ("the only one", [rows[1]], "(EPSG:1111)", "(EPSG:3333)"),
         ("none matching", [rows[1], ("nested.gsb", 5555, "OTHER", 3333, "WGS 84", 0)], None, None),
         ("not this file", [("other.gsb",) + rows[0][1:]], None, None),
