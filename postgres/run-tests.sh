@@ -24,16 +24,20 @@ cmake --build build/tools -j"$jobs" >/dev/null
 start_server
 psql_run() { psql -X -q -v ON_ERROR_STOP=1 "$@"; }
 
+# ntf_r93 imported with the tool's defaults, its tag given the two systems'
+# EPSG codes, NTF's and RGF93's, as PROJ's database has them.
+grids=$SERVER_DIR/grids
+mkdir -p "$grids"
+build/tools/dravin/tools/dravin import /usr/share/proj/ntf_r93.gsb "$grids/ntf.grid" >/dev/null
+build/tools/grid_codes "$grids/ntf.grid" "$grids/ntf.grid" 4275 4171
+
 echo "== pg_regress"
-if ! make -s installcheck; then
+if ! DRAVIN_TEST_GRIDS=$grids make -s installcheck; then
   cat test/regression.diffs
   exit 1
 fi
 
 echo "== the grid API's bits on $rows points"
-grids=$SERVER_DIR/grids
-mkdir -p "$grids"
-build/tools/dravin/tools/dravin import /usr/share/proj/ntf_r93.gsb "$grids/ntf.grid" >/dev/null
 build/tools/grid_reference "$grids/ntf.grid" "$rows" 1 >"$SERVER_DIR/reference.csv"
 psql_run <<SQL
 CREATE EXTENSION dravin CASCADE;
@@ -41,7 +45,7 @@ CREATE TABLE reference (x float8, y float8, mas_x float8, mas_y float8, gps_x fl
                         exact_x float8, exact_y float8, exact_status int, inside boolean);
 \copy reference FROM '$SERVER_DIR/reference.csv' WITH (FORMAT csv)
 ALTER TABLE reference ADD COLUMN geom geometry;
-UPDATE reference SET geom = ST_SetSRID(ST_MakePoint(x, y), 4275);
+UPDATE reference SET geom = ST_MakePoint(x, y);
 -- The same points as lines of 100 vertices.
 CREATE TABLE lines AS
 SELECT i / 100 AS id, ST_MakeLine(geom ORDER BY i) AS geom, array_agg(mas_x ORDER BY i) AS mas_x,
@@ -59,16 +63,17 @@ SET dravin.grid_directory = '$grids';
 SET dravin.grid = 'ntf.grid';
 $1
 SELECT count(*) FILTER (WHERE float8send(ST_X(mas)) <> float8send(mas_x) OR float8send(ST_Y(mas)) <> float8send(mas_y)
-                           OR ST_SRID(mas) <> 4275) || ' ' ||
-       count(*) FILTER (WHERE float8send(ST_X(gps)) <> float8send(gps_x) OR float8send(ST_Y(gps)) <> float8send(gps_y)) || ' ' ||
+                           OR ST_SRID(mas) <> 4171) || ' ' ||
+       count(*) FILTER (WHERE float8send(ST_X(gps)) <> float8send(gps_x) OR float8send(ST_Y(gps)) <> float8send(gps_y)
+                           OR ST_SRID(gps) <> 4275) || ' ' ||
        count(*) FILTER (WHERE float8send(ST_X(exact)) <> float8send(exact_x) OR float8send(ST_Y(exact)) <> float8send(exact_y)) || ' ' ||
        count(*) FILTER (WHERE float8send(m[1]) <> float8send(mas_x) OR float8send(m[2]) <> float8send(mas_y)) || ' ' ||
        count(*) FILTER (WHERE inside IS DISTINCT FROM contained) || ' ' ||
        (SELECT count(*) FROM lines l, LATERAL ST_DumpPoints(dravin_to_mas(l.geom)) d
         WHERE float8send(ST_X(d.geom)) <> float8send(l.mas_x[d.path[1]])
            OR float8send(ST_Y(d.geom)) <> float8send(l.mas_y[d.path[1]])) || ' ' || count(*)
-FROM (SELECT *, dravin_to_mas(geom) AS mas, dravin_to_gps(geom) AS gps,
-             CASE WHEN exact_status <> 2 THEN dravin_to_gps(geom, exact => true) ELSE ST_Point(exact_x, exact_y) END AS exact,
+FROM (SELECT *, dravin_to_mas(geom) AS mas, dravin_to_gps(geom, exact => false) AS gps,
+             CASE WHEN exact_status <> 2 THEN dravin_to_gps(geom) ELSE ST_Point(exact_x, exact_y) END AS exact,
              dravin_to_mas(x, y) AS m, dravin_contains(geom) AS contained
       FROM reference) t;
 SQL

@@ -87,6 +87,7 @@ class BuildExtWithLibraries(build_ext):
 # dravin._native: every call of the two libraries, on Python's plain C API.
 NATIVE = Extension("dravin._native",
                    ["src/module.c", "src/grid_calls.c", "src/fast_convert.c", "src/import_calls.c"],
+                   depends=["src/native.h"],
                    extra_compile_args=["-std=c99", "-Wall", "-Wextra", "-Werror", "-ffp-contract=off"])
 
 

@@ -1,6 +1,7 @@
 // The demo page: a grid and points from files, drops or pasted text,
 // converted both ways, the result to download, the shift field drawn.
 import { importGrid, openGrid } from '../src/dravin.js';
+import { sourceFormat } from '../src/source_format.js';
 import { drawField } from './field_drawing.js';
 import { readPoints, writePoints } from './points_text.js';
 
@@ -38,29 +39,58 @@ function redraw() {
   drawField($('field'), state.grid, points);
 }
 
-async function openGridFile(file) {
-  say(`opening ${file.name} ...`);
+// Points are text; a grid file is binary (its header has zero bytes), as is
+// every source the importer reads but NADCON's, whose first bytes tell it.
+function isPoints(bytes) {
+  if (sourceFormat(bytes)) return false;
+  const head = bytes.subarray(0, bytes.length > 4096 ? 4093 : bytes.length);
+  if (head.includes(0)) return false;
   try {
-    let bytes = new Uint8Array(await file.arrayBuffer());
-    if (/\.gsb$/i.test(file.name)) bytes = await importGrid(bytes);
-    const grid = await openGrid(bytes);
-    state.grid?.close();
-    state.grid = grid;
-    state.gridName = file.name;
-    $('grid-info').textContent = describe(file.name, grid.info);
-    $('convert').disabled = false;
-    say(`${file.name} open`);
-    redraw();
-  } catch (e) {
-    say(`${file.name}: ${e.message}${e.code !== undefined ? ` (code ${e.code})` : ''}`, true);
+    new TextDecoder('utf-8', { fatal: true }).decode(head);
+    return true;
+  } catch {
+    return false;
   }
 }
 
-async function openPointsFile(file) {
-  $('points').value = await file.text();
-  state.pointsName = file.name;
-  say(`${file.name}: points read`);
+// A file opened or dropped: a grid, a source or points, by what it holds.
+async function openFile(file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  if (isPoints(bytes)) openPointsText(file.name, new TextDecoder().decode(bytes));
+  else await openGridBytes(file.name, bytes);
+}
+
+async function openGridBytes(name, source) {
+  say(`opening ${name} ...`);
+  try {
+    const format = sourceFormat(source);
+    if (format) say(`importing ${name} (${format}) ...`);
+    const bytes = format ? await importGrid(source) : source;
+    const grid = await openGrid(bytes);
+    state.grid?.close();
+    state.grid = grid;
+    state.gridName = name;
+    $('grid-info').textContent = describe(name, grid.info);
+    $('convert').disabled = false;
+    say(`${name} open`);
+    redraw();
+  } catch (e) {
+    say(`${name}: ${e.message}${e.code !== undefined ? ` (code ${e.code})` : ''}`, true);
+  }
+}
+
+function openPointsText(name, text) {
+  $('points').value = text;
+  state.pointsName = name;
+  say(`${name}: points read`);
   redraw();
+}
+
+// The exact inverse is a choice of the Mas to GPS direction only.
+function showExact() {
+  const toGps = document.querySelector('input[name=direction]:checked').value === 'toGps';
+  $('exact').disabled = !toGps;
+  $('exact-choice').hidden = !toGps;
 }
 
 function convert() {
@@ -93,13 +123,15 @@ function download() {
   setTimeout(() => URL.revokeObjectURL(a.href), 1000);
 }
 
-$('grid-file').addEventListener('change', (e) => e.target.files[0] && openGridFile(e.target.files[0]));
-$('points-file').addEventListener('change', (e) => e.target.files[0] && openPointsFile(e.target.files[0]));
+$('grid-file').addEventListener('change', (e) => e.target.files[0] && openFile(e.target.files[0]));
+$('points-file').addEventListener('change', (e) => e.target.files[0] && openFile(e.target.files[0]));
 $('points').addEventListener('input', redraw);
+for (const radio of document.querySelectorAll('input[name=direction]')) radio.addEventListener('change', showExact);
+showExact();
 $('convert').addEventListener('click', convert);
 $('download').addEventListener('click', download);
 
-// A file dropped anywhere: a grid by its name, points otherwise.
+// A file dropped anywhere: a grid, a source or points, by what it holds.
 document.addEventListener('dragover', (e) => {
   e.preventDefault();
   document.body.classList.add('dropping');
@@ -108,8 +140,5 @@ document.addEventListener('dragleave', () => document.body.classList.remove('dro
 document.addEventListener('drop', (e) => {
   e.preventDefault();
   document.body.classList.remove('dropping');
-  for (const file of e.dataTransfer.files) {
-    if (/\.(grid|gsb)$/i.test(file.name)) openGridFile(file);
-    else openPointsFile(file);
-  }
+  for (const file of e.dataTransfer.files) openFile(file);
 });

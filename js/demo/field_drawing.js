@@ -145,7 +145,10 @@ function drawPoints(ctx, grid, v, points) {
 }
 
 function drawScale(ctx, lo, hi) {
-  const w = 160, h = 10, x = ctx.canvas.width - w - 12, y = ctx.canvas.height - 30;
+  // Top right, on a white box: the longitudes' labels keep the bottom.
+  const w = 160, h = 10, x = ctx.canvas.width - w - 12, y = 10;
+  ctx.fillStyle = 'rgba(255,255,255,0.9)';
+  ctx.fillRect(x - 6, y - 4, w + 12, h + 20);
   for (let i = 0; i < w; i++) {
     const [r, g, b] = colour(i / (w - 1));
     ctx.fillStyle = `rgb(${r},${g},${b})`;
@@ -161,7 +164,59 @@ function drawScale(ctx, lo, hi) {
   ctx.textAlign = 'left';
 }
 
-/** Draws the grid's shift field, its defined area and points {x, y}. */
+// Round steps of degrees an axis is marked by.
+const kSteps = [0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.25, 0.5, 1, 2, 5, 10, 15, 30, 45, 90];
+
+/** The marks from lo to hi: multiples of the finest round step that gives at most most of them. */
+export function degreeTicks(lo, hi, most) {
+  const step = kSteps.find((s) => Math.floor(hi / s) - Math.ceil(lo / s) + 1 <= most) ?? 180;
+  const ticks = [];
+  for (let k = Math.ceil(lo / step); k * step <= hi; k++) ticks.push(Number((k * step).toFixed(6)));
+  return ticks;
+}
+
+// Longitudes along the bottom, latitudes up the left: a faint line across
+// the drawing at each, labelled in degrees.
+function drawAxes(ctx, v) {
+  const [west, south] = v.toDegrees(v.left, v.top + v.height);
+  const [east, north] = v.toDegrees(v.left + v.width, v.top);
+  const ticks = { x: degreeTicks(west, east, 8), y: degreeTicks(south, north, 8) };
+  ctx.strokeStyle = 'rgba(0,0,0,0.35)';
+  ctx.lineWidth = 1;
+  ctx.font = '11px sans-serif';
+  const label = (text, x, y, align, baseline) => {
+    ctx.textAlign = align;
+    ctx.textBaseline = baseline;
+    const w = ctx.measureText(text).width;
+    ctx.fillStyle = 'rgba(255,255,255,0.85)';
+    ctx.fillRect(align === 'center' ? x - w / 2 - 2 : x - 2, baseline === 'bottom' ? y - 13 : y - 7, w + 4, 14);
+    ctx.fillStyle = '#000';
+    ctx.fillText(text, x, y);
+  };
+  for (const x of ticks.x) {
+    const [px] = v.toPixel(x, south);
+    ctx.beginPath();
+    ctx.moveTo(Math.round(px) + 0.5, v.top);
+    ctx.lineTo(Math.round(px) + 0.5, v.top + v.height);
+    ctx.stroke();
+    label(`${x}°`, px, v.top + v.height - 2, 'center', 'bottom');
+  }
+  for (const y of ticks.y) {
+    const [, py] = v.toPixel(west, y);
+    ctx.beginPath();
+    ctx.moveTo(v.left, Math.round(py) + 0.5);
+    ctx.lineTo(v.left + v.width, Math.round(py) + 0.5);
+    ctx.stroke();
+    label(`${y}°`, v.left + 4, py, 'left', 'middle');
+  }
+  ctx.textAlign = 'left';
+  return ticks;
+}
+
+/**
+ * Draws the grid's shift field, its defined area, points {x, y} and degree
+ * axes; returns the axes' marks, {x, y} in degrees.
+ */
 export function drawField(canvas, grid, points) {
   const ctx = canvas.getContext('2d');
   ctx.fillStyle = '#fff';
@@ -169,7 +224,9 @@ export function drawField(canvas, grid, points) {
   const v = view(canvas, grid.info);
   const { lo, hi } = drawColours(ctx, grid, v);
   drawArrows(ctx, grid, v, hi);
+  const ticks = drawAxes(ctx, v);
   drawOutline(ctx, grid.info, v);
   drawPoints(ctx, grid, v, points);
   if (Number.isFinite(lo)) drawScale(ctx, lo, hi);
+  return ticks;
 }

@@ -48,6 +48,8 @@ export interface GridInfo {
   };
   /** The systems of an imported grid; null for other grids. */
   readonly names: { readonly gps: string; readonly mas: string; readonly gpsIsSourceTarget: boolean } | null;
+  /** The systems' EPSG codes where the grid records them, else 0. */
+  readonly epsg: { readonly gps: number; readonly mas: number };
 }
 
 export interface ConvertOptions {
@@ -56,8 +58,18 @@ export interface ConvertOptions {
 }
 
 export interface ToGpsOptions extends ConvertOptions {
-  /** The iterated inverse instead of one lookup at the Mas point. */
+  /** true (the default): the iterated inverse; false: one lookup at the Mas point. */
   exact?: boolean;
+}
+
+/** A system by name (as info.names gives it, any case), EPSG code or 'EPSG:n'. */
+export type SystemName = string | number;
+
+export interface DirectionOptions extends ToGpsOptions {
+  /** The system the points are in. */
+  from?: SystemName;
+  /** The system they go to. */
+  to?: SystemName;
 }
 
 /** An open grid; made by openGrid only. */
@@ -66,8 +78,10 @@ export class Grid {
   readonly info: GridInfo;
   /** GPS to Mas, x (longitude) first: getMas's bits inside the defined area. */
   toMas(x: Coordinates, y: Coordinates, options?: ConvertOptions): [Float64Array, Float64Array];
-  /** Mas to GPS: getGPS's bits, or the exact inverse with {exact: true}. */
+  /** Mas to GPS: the exact inverse, or getGPS's bits with {exact: false}. */
   toGps(x: Coordinates, y: Coordinates, options?: ToGpsOptions): [Float64Array, Float64Array];
+  /** From one system to the other, the direction by from or to (toMas or toGps). */
+  convert(x: Coordinates, y: Coordinates, options: DirectionOptions): [Float64Array, Float64Array];
   /** 1 where a GPS point lies in the defined area, else 0. */
   contains(x: Coordinates, y: Coordinates): Uint8Array;
   /** Releases the grid; later calls on it throw. */

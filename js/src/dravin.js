@@ -4,6 +4,7 @@
 
 // Every number the modules' memory and calls take, from the headers.
 import { kFill, kGiven, kGps, kGrid, kImport, kImportResult, kInfo } from '../dist/abi.js';
+import { sourceFormat } from './source_format.js';
 
 // Points per call into the module: its scratch arrays stay small whatever
 // the caller passes.
@@ -195,14 +196,48 @@ export class Grid {
   }
 
   /**
-   * Mas to GPS: one lookup at the Mas point (getGPS), or with
-   * `{exact: true}` the iterated inverse; a point that leads outside the
+   * Mas to GPS: the iterated (exact) inverse, or with `{exact: false}`
+   * one lookup at the Mas point (getGPS's bits); a point that leads outside the
    * defined area passes through unchanged.  `status` (an Int8Array of the
    * points' length) receives each point's outcome: 0 converted, 1 outside,
    * 2 not converged (exact only).
    */
   toGps(x, y, options = {}) {
-    return this._convertIn(options.exact ? kGrid.toGpsExact : kGrid.toGps, x, y, options.status);
+    return this._convertIn((options.exact ?? true) ? kGrid.toGpsExact : kGrid.toGps, x, y, options.status);
+  }
+
+  /**
+   * From one of the grid's systems to the other, the direction by name:
+   * `from` the system the points are in, `to` the one they go to (either
+   * or both), each a name as info.names gives it (any case), an EPSG code
+   * or 'EPSG:n'.  From the GPS side this is toMas, from the Mas side toGps
+   * (`exact` and `status` as there).  A system that is neither throws a
+   * RangeError naming the grid's two.
+   */
+  convert(x, y, options = {}) {
+    const { from, to } = options;
+    if (from == null && to == null) throw new TypeError('convert needs from or to: the system the points are in or go to');
+    const fromSide = from == null ? null : this._side(from, 'from');
+    const toSide = to == null ? null : this._side(to, 'to');
+    if (fromSide !== null && fromSide === toSide) throw new RangeError(`from ${from} and to ${to} are the same system`);
+    return fromSide === 'gps' || toSide === 'mas' ? this.toMas(x, y, options) : this.toGps(x, y, options);
+  }
+
+  // 'gps' or 'mas': the side of a system given by name or EPSG code.
+  _side(system, key) {
+    if (typeof system !== 'string' && !Number.isInteger(system))
+      throw new TypeError(`${key} must be a system's name or EPSG code, not ${system}`);
+    const { names, epsg } = this.info;
+    const text = typeof system === 'string' ? system.trim() : '';
+    const code = typeof system === 'number' ? system : /^EPSG:\d+$/i.test(text) ? Number(text.slice(5)) : 0;
+    for (const side of ['gps', 'mas']) {
+      if (code !== 0 && code === epsg[side]) return side;
+      if (text !== '' && names && names[side] !== '' && text.toLowerCase() === names[side].toLowerCase()) return side;
+    }
+    if (!names && !epsg.gps && !epsg.mas)
+      throw new RangeError(`${key} ${system}: the grid names no systems; use toMas and toGps`);
+    const known = ['gps', 'mas'].map((s) => `${names?.[s] || '?'}${epsg[s] ? ` (EPSG:${epsg[s]})` : ''}`).join(' and ');
+    throw new RangeError(`${key} ${system} is neither of the grid's systems, ${known}`);
   }
 
   /** 1 where a GPS point lies in the defined area (toMas converts it), else 0. */
@@ -249,6 +284,8 @@ function readInfo(lib, handle) {
       names: fromSource
         ? Object.freeze({ gps: text(names), mas: text(names + kInfo.nameBytes), gpsIsSourceTarget: v('gpsIsSourceTarget') === 1 })
         : null,
+      // Their EPSG codes where the grid records them, else 0.
+      epsg: Object.freeze({ gps: v('gpsEpsg'), mas: v('masEpsg') }),
     });
   } finally {
     lib.e.free(p);
@@ -277,7 +314,10 @@ export async function openGrid(bytes, options = {}) {
     const handle = e.dravin_grid_open_memory(p, data.length, failure);
     if (handle === 0) {
       const code = lib.heapI32()[failure / 4];
-      throw new DravinError(code, lib.statusText(code), 'cannot open grid');
+      const format = sourceFormat(data);
+      throw new DravinError(code, format
+        ? `these are the bytes of a ${format} source, not a grid: make a grid of them with importGrid`
+        : lib.statusText(code), 'cannot open grid');
     }
     return new Grid(lib, handle);
   } finally {

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -42,6 +42,27 @@ test('a grid that does not open throws the loader\'s code and text', async () =>
   await assert.rejects(openGrid('demo.grid'), TypeError);
 });
 
+test('the bytes of a source the importer reads are named, with importGrid to make a grid of them', async () => {
+  const nadcon = new Uint8Array(200);
+  nadcon.set(new TextEncoder().encode('NADGRD'), 56);
+  const gsb = '/usr/share/proj/ntf_r93.gsb';
+  for (const [format, bytes] of [
+    ['NTv2', existsSync(gsb) ? readFileSync(gsb) : new TextEncoder().encode('NUM_OREC'.padEnd(200))],
+    ['GeoTIFF', Uint8Array.from([0x49, 0x49, 42, 0, 8, 0, 0, 0, ...new Array(200).fill(0)])],
+    ['GeoTIFF', Uint8Array.from([0x4d, 0x4d, 0, 43, ...new Array(200).fill(0)])], // big-endian BigTIFF
+    ['NADCON', nadcon],
+  ]) {
+    await assert.rejects(openGrid(bytes), (e) => {
+      assert.ok(e instanceof DravinError && e.api === 'grid' && e.code > 0, format);
+      assert.match(e.message, new RegExp(`^cannot open grid: these are the bytes of a ${format} source, not a grid: ` +
+        'make a grid of them with importGrid$'));
+      return true;
+    });
+  }
+  // Other bytes that are no grid keep the loader's words.
+  await assert.rejects(openGrid(new TextEncoder().encode('NUM_ORE'.padEnd(200))), (e) => !/importGrid/.test(e.message));
+});
+
 test('points come as Float64Arrays or plain arrays of the same length', async () => {
   const grid = await openGrid(demo);
   const x = [11.3, 20, NaN, 13.75], y = [51.2, 45, 51, 52.75];
@@ -56,8 +77,8 @@ test('points come as Float64Arrays or plain arrays of the same length', async ()
   assert.deepEqual([mx[1], my[1]], [20, 45]);
   assert.ok(Number.isNaN(mx[2]) && my[2] === 51);
   assert.ok(mx[0] !== 11.3 && my[0] !== 51.2);
-  // Back by the exact inverse, within its tolerance.
-  const [gx, gy] = grid.toGps(mx, my, { exact: true });
+  // Back by the exact inverse, the default, within its tolerance.
+  const [gx, gy] = grid.toGps(mx, my);
   assert.ok(Math.abs(gx[0] - 11.3) < 1e-11 && Math.abs(gy[0] - 51.2) < 1e-11);
   assert.deepEqual(grid.toMas([], []), [new Float64Array(0), new Float64Array(0)]);
 
@@ -96,4 +117,33 @@ test('an imported grid\'s info has its extent and systems, as the tool reads the
   const [, gps, mas] = said.match(/systems: GPS is (\S+), Mas is (\S+) /);
   assert.deepEqual(grid.info.names, { gps, mas, gpsIsSourceTarget: false });
   grid.close();
+});
+
+test('convert picks the direction by the systems\' names or codes', {
+  skip: !importedDir && 'DRAVIN_IMPORTED_GRIDS not set',
+}, async () => {
+  const grid = await openGrid(readFileSync(join(importedDir, 'BETA2007.grid')));
+  assert.deepEqual([grid.info.names.gps, grid.info.names.mas], ['DHDN90', 'ETRS89']);
+  const x = Float64Array.from({ length: 500 }, (_, i) => 6 + (i % 25) * 0.35);
+  const y = Float64Array.from({ length: 500 }, (_, i) => 47.5 + Math.floor(i / 25) * 0.38);
+  const mas = grid.toMas(x, y), gps = grid.toGps(x, y), one = grid.toGps(x, y, { exact: false });
+  assert.notDeepEqual(gps, one);
+  const { epsg } = grid.info;
+  const cases = [[mas, { to: 'ETRS89' }], [mas, { from: 'dhdn90' }], [mas, { from: 'DHDN90', to: 'etrs89' }],
+    [gps, { to: 'DHDN90' }], [gps, { from: 'ETRS89' }], [one, { from: 'ETRS89', exact: false }]];
+  // Where the import recorded the codes.
+  if (epsg.gps && epsg.mas) cases.push([mas, { to: `EPSG:${epsg.mas}` }], [gps, { to: epsg.gps }]);
+  for (const [want, options] of cases) assert.deepEqual(grid.convert(x, y, options), want, JSON.stringify(options));
+  for (const [options, error, words] of [
+    [{ to: 'WGS84' }, RangeError, /^to WGS84 is neither of the grid's systems, DHDN90.* and ETRS89/],
+    [{ from: 'ETRS89', to: 'etrs89' }, RangeError, /same system/],
+    [{ to: 4326 }, RangeError, /neither/],
+    [{ to: true }, TypeError, /name or EPSG code/],
+    [{}, TypeError, /from or to/],
+  ])
+    assert.throws(() => grid.convert([11], [51], options), (e) => e instanceof error && words.test(e.message));
+  grid.close();
+  const plain = await openGrid(demo);
+  assert.throws(() => plain.convert([11.3], [51.2], { to: 'ETRS89' }), /names no systems/);
+  plain.close();
 });

@@ -157,6 +157,24 @@ test('the page converts a known file both ways to the tool\'s bytes, and draws t
   assert.ok(counts.points > 40, `${counts.points} point pixels`);
 });
 
+test('the field has degree axes at round steps over what it shows', { skip }, async () => {
+  const ticks = await page.evaluate(async () => {
+    const { openGrid } = await import('/src/dravin.js');
+    const { drawField, degreeTicks } = await import('/demo/field_drawing.js');
+    const grid = await openGrid(new Uint8Array(await (await fetch('/fixtures/demo.grid')).arrayBuffer()));
+    const canvas = document.createElement('canvas');
+    canvas.width = 720;
+    canvas.height = 480;
+    const drawn = drawField(canvas, grid, null);
+    grid.close();
+    return { drawn, fine: degreeTicks(0.12, 0.31, 8), wide: degreeTicks(-180, 180, 8) };
+  });
+  // The demo grid's area, 10 to 13.75 by 50 to 52.75, with a margin.
+  assert.deepEqual(ticks.drawn, { x: [10, 11, 12, 13, 14], y: [50, 50.5, 51, 51.5, 52, 52.5] });
+  assert.deepEqual(ticks.fine, [0.15, 0.2, 0.25, 0.3]);
+  assert.deepEqual(ticks.wide, [-180, -90, 0, 90, 180]);
+});
+
 test('an NTv2 grid imported in the page is the tool\'s import, and opens from the file picker', { skip }, async () => {
   for (const name of ['BETA2007', 'ntf_r93']) {
     const base64 = await page.evaluate(async (name) => {
@@ -174,15 +192,41 @@ test('an NTv2 grid imported in the page is the tool\'s import, and opens from th
   assert.match(await page.textContent('#grid-info'), /systems: DHDN90 to ETRS89/);
 });
 
-test('a grid and points dropped on the page open', { skip }, async () => {
-  await page.evaluate(async () => {
-    const bytes = await (await fetch('/fixtures/demo.grid')).arrayBuffer();
+test('a file dropped on the page is read for what it holds, whatever its name', { skip }, async () => {
+  const drop = (files) => page.evaluate(async (files) => {
     const data = new DataTransfer();
-    data.items.add(new File([bytes], 'dropped.grid'));
-    data.items.add(new File(['lon,lat\n11.3,51.2\n'], 'dropped.csv'));
+    for (const [name, url, content] of files)
+      data.items.add(new File([url ? await (await fetch(url)).arrayBuffer() : Uint8Array.from(content)], name));
     document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-  });
+  }, files);
+  const status = () => page.textContent('#status');
+  const text = (t) => [...new TextEncoder().encode(t)];
+  await drop([['dropped.grid', '/fixtures/demo.grid'], ['dropped.csv', null, text('lon,lat\n11.3,51.2\n')]]);
   // The two are read at once; either may finish first.
   await page.waitForFunction(() => document.getElementById('grid-info').textContent.startsWith('dropped.grid\n') &&
     document.getElementById('points').value === 'lon,lat\n11.3,51.2\n');
+
+  // A grid and points under each other's names.
+  await drop([['points.txt', '/fixtures/demo.grid']]);
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'points.txt open');
+  await drop([['grid.grid', null, text('11 51\n')]]);
+  await page.waitForFunction(() => document.getElementById('points').value === '11 51\n');
+  // An NTv2 source by any name is imported; a GeoTIFF never lands among the
+  // points: the importer says what it makes of it.
+  await drop([['beta.dat', '/proj/BETA2007.gsb']]);
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'beta.dat open');
+  assert.match(await page.textContent('#grid-info'), /systems: DHDN90 to ETRS89/);
+  // A little-endian TIFF's first bytes, under a points file's name.
+  await drop([['field.csv', null, [0x49, 0x49, 42, 0, 8, 0, 0, 0, ...new Array(200).fill(0)]]]);
+  await page.waitForFunction(() => document.getElementById('status').className === 'failed');
+  assert.match(await status(), /^field\.csv: cannot import grid: GeoTIFF/);
+  assert.equal(await page.inputValue('#points'), '11 51\n');
+});
+
+test('the exact toggle is offered for Mas to GPS only', { skip }, async () => {
+  await page.check('input[name=direction][value=toMas]');
+  assert.equal(await page.isVisible('#exact'), false);
+  await page.check('input[name=direction][value=toGps]');
+  assert.equal(await page.isVisible('#exact'), true);
+  assert.equal(await page.isEnabled('#exact'), true);
 });

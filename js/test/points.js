@@ -94,8 +94,9 @@ export function answers(grid, { x, y }) {
   const status = [new Int8Array(n), new Int8Array(n), new Int8Array(n)];
   const results = [
     grid.toMas(x, y, { status: status[0] }),
-    grid.toGps(x, y, { status: status[1] }),
-    grid.toGps(x, y, { exact: true, status: status[2] }),
+    grid.toGps(x, y, { exact: false, status: status[1] }),
+    // The exact inverse is the default.
+    grid.toGps(x, y, { status: status[2] }),
   ];
   results.flat().forEach((a, k) => doubles.set(a, k * n));
   const out = new Uint8Array(48 * n + 4 * n);

@@ -9,6 +9,7 @@ export async function use(bytes: Uint8Array, gsb: ArrayBuffer): Promise<number> 
   const [mx, my]: [Float64Array, Float64Array] = grid.toMas([info.range.xFirst, 11], new Float64Array([50, 51]), { status });
   const [gx, gy] = grid.toGps(mx, my, { exact: true, status });
   const inside: Uint8Array = grid.contains(gx, gy);
+  const [cx]: [Float64Array, Float64Array] = grid.convert(gx, gy, { from: 'DHDN90', to: info.epsg.mas, exact: false });
   const west: number = info.definedArea.west;
   const name: string | undefined = info.names?.gps;
   grid.close();
@@ -17,5 +18,5 @@ export async function use(bytes: Uint8Array, gsb: ArrayBuffer): Promise<number> 
   } catch (e) {
     if (e instanceof DravinError) return e.code + (e.api === 'import' ? 1 : 0);
   }
-  return inside[0] + west + (name ?? '').length + gy[0];
+  return inside[0] + west + (name ?? '').length + gy[0] + cx[0];
 }

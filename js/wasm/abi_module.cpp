@@ -79,6 +79,8 @@ int main()
         {"fromSource", js::kFromSource},
         {"wrapsLongitude", js::kWrapsLongitude},
         {"gpsIsSourceTarget", js::kGpsIsSourceTarget},
+        {"gpsEpsg", js::kGpsEpsg},
+        {"masEpsg", js::kMasEpsg},
         {"slots", js::kInfoSlots},
         {"nameBytes", js::kNameBytes},
     });

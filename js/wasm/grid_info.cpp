@@ -37,6 +37,8 @@ extern "C" DRAVIN_GRID_API void dravin_js_info(const DravinGrid *grid, double ou
     out[kFromSource] = area.from_source;
     out[kWrapsLongitude] = area.wraps_longitude;
     out[kGpsIsSourceTarget] = area.gps_is_source_target;
+    out[kGpsEpsg] = area.gps_epsg;
+    out[kMasEpsg] = area.mas_epsg;
     static_assert(sizeof area.gps_system == kNameBytes && sizeof area.mas_system == kNameBytes);
     std::memcpy(names, area.gps_system, kNameBytes);
     std::memcpy(names + kNameBytes, area.mas_system, kNameBytes);

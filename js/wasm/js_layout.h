@@ -36,6 +36,8 @@ enum InfoSlot {
     kFromSource,
     kWrapsLongitude,
     kGpsIsSourceTarget,
+    kGpsEpsg,
+    kMasEpsg,
     kInfoSlots
 };
 

@@ -78,6 +78,10 @@ void geometry_check_numbers(const GeometryView *view);
  */
 bool geometry_refresh_box(const GeometryView *view);
 
+/* geometry_srid, geometry_set_srid -- the SRID in g's header (0: none). */
+int32 geometry_srid(const struct varlena *g);
+void geometry_set_srid(struct varlena *g, int32 srid);
+
 /* geometry_without_box -- a copy of g without its stored box. */
 struct varlena *geometry_without_box(const GeometryView *view, const struct varlena *g);
 

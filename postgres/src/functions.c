@@ -5,6 +5,8 @@
 #include "postgres.h"
 
 #include <math.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "access/htup_details.h"
 #include "catalog/pg_type.h"
@@ -21,6 +23,8 @@
 
 PG_FUNCTION_INFO_V1(dravin_to_mas_geometry);
 PG_FUNCTION_INFO_V1(dravin_to_gps_geometry);
+PG_FUNCTION_INFO_V1(dravin_transform_geometry);
+PG_FUNCTION_INFO_V1(dravin_transform_named);
 PG_FUNCTION_INFO_V1(dravin_contains_geometry);
 PG_FUNCTION_INFO_V1(dravin_to_mas_xy);
 PG_FUNCTION_INFO_V1(dravin_to_gps_xy);
@@ -79,6 +83,41 @@ static void convert_points(const DravinGrid *grid, Direction direction, double *
     }
 }
 
+/*
+ * The SRIDs of a conversion in direction: from, the grid's side a geometry
+ * goes in on, and to, the side it comes out on, each the EPSG code the
+ * grid records for that system (0 where it records none).  An input SRID
+ * other than 0 and from is an ERROR (or, where the grid does not know
+ * from, one that is to); the result carries to where the grid knows it,
+ * else the input's SRID.
+ */
+static void convert_srid(const DravinGrid *grid, Direction direction, struct varlena *g)
+{
+    DravinGridArea area;
+    int32 srid = geometry_srid(g);
+    int32 from, to;
+    const char *from_side, *from_name, *to_name;
+
+    if (dravin_grid_area(grid, &area, sizeof area) < 0)
+        elog(ERROR, "the grid library refused the grid's area");
+    from = direction == TO_MAS ? area.gps_epsg : area.mas_epsg;
+    to = direction == TO_MAS ? area.mas_epsg : area.gps_epsg;
+    from_side = direction == TO_MAS ? "GPS" : "Mas";
+    from_name = direction == TO_MAS ? area.gps_system : area.mas_system;
+    to_name = direction == TO_MAS ? area.mas_system : area.gps_system;
+    if (srid != 0 && from != 0 && srid != from)
+        ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                        errmsg("SRID %d is not the grid's %s side, SRID %d (%s)", srid, from_side, from, from_name),
+                        errdetail("This way the grid converts SRID %d (%s) to SRID %d (%s); SRID 0 is taken as "
+                                  "either.", from, from_name, to, to_name)));
+    if (srid != 0 && from == 0 && srid == to)
+        ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                        errmsg("SRID %d is the system this conversion ends in (%s), not the grid's %s side", srid,
+                               to_name, from_side)));
+    if (to != 0)
+        geometry_set_srid(g, to);
+}
+
 static void check_numbers(double x, double y)
 {
     if (isnan(x) || isnan(y))
@@ -114,17 +153,10 @@ static FmgrInfo *postgis_add_box(FunctionCallInfo fcinfo)
     return info;
 }
 
+static Datum convert_geometry_with(FunctionCallInfo fcinfo, const DravinGrid *grid, Direction direction);
+
 static Datum convert_geometry(FunctionCallInfo fcinfo, Direction direction)
 {
-    const DravinGrid *grid;
-    struct varlena *g;
-    GeometryView view;
-    signed char one_status;
-    signed char *status = &one_status;
-    ptrdiff_t stride;
-    uint64 done = 0;
-    double *point;
-
     if (PG_ARGISNULL(0))
         PG_RETURN_NULL();
     if (direction == TO_GPS && PG_NARGS() > 2) {
@@ -133,8 +165,22 @@ static Datum convert_geometry(FunctionCallInfo fcinfo, Direction direction)
         if (PG_GETARG_BOOL(2))
             direction = TO_GPS_EXACT;
     }
-    grid = grid_argument(fcinfo, 1);
-    g = PG_DETOAST_DATUM_COPY(PG_GETARG_DATUM(0));
+    return convert_geometry_with(fcinfo, grid_argument(fcinfo, 1), direction);
+}
+
+/* Argument 0 converted in direction through grid, its SRID checked and
+ * set (convert_srid). */
+static Datum convert_geometry_with(FunctionCallInfo fcinfo, const DravinGrid *grid, Direction direction)
+{
+    struct varlena *g = PG_DETOAST_DATUM_COPY(PG_GETARG_DATUM(0));
+    GeometryView view;
+    signed char one_status;
+    signed char *status = &one_status;
+    ptrdiff_t stride;
+    uint64 done = 0;
+    double *point;
+
+    convert_srid(grid, direction, g);
     if ((point = geometry_single_point(g)) != NULL) {
         check_numbers(point[0], point[1]);
         convert_points(grid, direction, point, point + 1, 1, 0, &one_status, 0);
@@ -168,6 +214,67 @@ Datum dravin_to_mas_geometry(PG_FUNCTION_ARGS)
 Datum dravin_to_gps_geometry(PG_FUNCTION_ARGS)
 {
     return convert_geometry(fcinfo, TO_GPS);
+}
+
+/* To the grid's side whose EPSG code is target_srid: to Mas, or by the
+ * exact inverse to GPS. */
+Datum dravin_transform_geometry(PG_FUNCTION_ARGS)
+{
+    const DravinGrid *grid;
+    DravinGridArea area;
+    int32 target;
+
+    if (PG_ARGISNULL(0) || PG_ARGISNULL(2))
+        PG_RETURN_NULL();
+    grid = grid_argument(fcinfo, 1);
+    target = PG_GETARG_INT32(2);
+    if (dravin_grid_area(grid, &area, sizeof area) < 0)
+        elog(ERROR, "the grid library refused the grid's area");
+    if (target != 0 && target == area.mas_epsg)
+        return convert_geometry_with(fcinfo, grid, TO_MAS);
+    if (target != 0 && target == area.gps_epsg)
+        return convert_geometry_with(fcinfo, grid, TO_GPS_EXACT);
+    if (area.gps_epsg == 0 && area.mas_epsg == 0)
+        ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                        errmsg("target SRID %d: the grid records no EPSG codes for its systems", target),
+                        errhint("dravin_to_mas and dravin_to_gps convert through it.")));
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("target SRID %d is neither of the grid's systems, SRID %d (%s, GPS) and SRID %d (%s, Mas)",
+                           target, area.gps_epsg, area.gps_system, area.mas_epsg, area.mas_system),
+                    errdetail("SRID 0 is a system whose code the grid does not record.")));
+    PG_RETURN_NULL();
+}
+
+/* To the grid's system named target: its name as the grid records it (any
+ * case) or "EPSG:n". */
+Datum dravin_transform_named(PG_FUNCTION_ARGS)
+{
+    const DravinGrid *grid;
+    DravinGridArea area;
+    char *target;
+    int code = 0;
+
+    if (PG_ARGISNULL(0) || PG_ARGISNULL(2))
+        PG_RETURN_NULL();
+    grid = grid_argument(fcinfo, 1);
+    target = text_to_cstring(PG_GETARG_TEXT_PP(2));
+    if (dravin_grid_area(grid, &area, sizeof area) < 0)
+        elog(ERROR, "the grid library refused the grid's area");
+    if (pg_strncasecmp(target, "EPSG:", 5) == 0 && strspn(target + 5, "0123456789") == strlen(target + 5) &&
+        strlen(target + 5) >= 1 && strlen(target + 5) <= 6)
+        code = atoi(target + 5);
+    if ((code != 0 && code == area.mas_epsg) || (area.mas_system[0] && pg_strcasecmp(target, area.mas_system) == 0))
+        return convert_geometry_with(fcinfo, grid, TO_MAS);
+    if ((code != 0 && code == area.gps_epsg) || (area.gps_system[0] && pg_strcasecmp(target, area.gps_system) == 0))
+        return convert_geometry_with(fcinfo, grid, TO_GPS_EXACT);
+    if (!area.gps_system[0] && !area.mas_system[0] && area.gps_epsg == 0 && area.mas_epsg == 0)
+        ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                        errmsg("target system \"%s\": the grid names no systems", target),
+                        errhint("dravin_to_mas and dravin_to_gps convert through it.")));
+    ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+                    errmsg("target system \"%s\" is neither of the grid's systems, %s (EPSG:%d, GPS) and %s "
+                           "(EPSG:%d, Mas)", target, area.gps_system, area.gps_epsg, area.mas_system, area.mas_epsg)));
+    PG_RETURN_NULL();
 }
 
 /* True when the grid converts every vertex; an empty geometry has none. */

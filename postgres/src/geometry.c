@@ -284,3 +284,23 @@ struct varlena *geometry_without_box(const GeometryView *view, const struct varl
     copy[7] &= (uint8) ~FLAG_BOX;
     return (struct varlena *) copy;
 }
+
+/* Bytes 4 to 6 of the header in both versions: 21 bits, signed. */
+int32 geometry_srid(const struct varlena *g)
+{
+    const uint8 *p = (const uint8 *) g + 4;
+    const uint32 bits = ((uint32) (p[0] & 0x1F) << 16) | ((uint32) p[1] << 8) | p[2];
+
+    if (VARSIZE(g) < 8)
+        malformed("shorter than its header");
+    return (bits & 0x100000) ? (int32) bits - 0x200000 : (int32) bits;
+}
+
+void geometry_set_srid(struct varlena *g, int32 srid)
+{
+    uint8 *p = (uint8 *) g + 4;
+
+    p[0] = (uint8) (((uint32) srid >> 16) & 0x1F);
+    p[1] = (uint8) (((uint32) srid >> 8) & 0xFF);
+    p[2] = (uint8) ((uint32) srid & 0xFF);
+}

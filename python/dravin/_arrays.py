@@ -22,13 +22,50 @@ MAX_THREADS = _native.MAX_THREADS
 
 
 def as_float64(value: ArrayLike, name: str) -> np.ndarray:
+    """value as float64: real numbers only, a missing value (None, pd.NA,
+    NaN) as NaN; booleans, strings and anything else raise TypeError."""
+    dtype = getattr(value, "dtype", None)
+    if not isinstance(value, np.ndarray) and hasattr(value, "to_numpy") and dtype is not None:
+        # A pandas Series, Index or array, nullable ones too: NA becomes NaN.
+        # One of numpy's types comes out as a view.
+        if isinstance(dtype, np.dtype):
+            value = value.to_numpy()
+        elif dtype.kind in "fiu":
+            return value.to_numpy(dtype=np.float64, na_value=np.nan)
+        else:
+            value = value.to_numpy(dtype=object)
     # A masked array's data; its mask is taken apart (see Points).
     a = np.asarray(np.ma.getdata(value))
-    if a.dtype.kind not in "fiub":
-        raise TypeError(f"{name} must hold real numbers, not {a.dtype}")
+    if a.dtype.kind == "O":
+        a = _objects(a, name)
+    if a.dtype.kind not in "fiu":
+        raise TypeError(f"{name} must hold real numbers, not {_kind_name(a.dtype)}")
     if a.dtype != np.float64:
         a = a.astype(np.float64)
     return a
+
+
+def _kind_name(dtype: np.dtype) -> str:
+    return {"b": "booleans", "U": "strings", "S": "bytes"}.get(dtype.kind, str(dtype))
+
+
+def _missing(v: object) -> bool:
+    # None, pandas' NA (found by its type, pandas need not be imported), NaN.
+    return v is None or type(v).__name__ == "NAType" or (isinstance(v, float) and v != v)
+
+
+def _objects(a: np.ndarray, name: str) -> np.ndarray:
+    """An array of Python objects as float64, a missing value as NaN."""
+    out = np.empty(a.shape, np.float64)
+    flat = out.reshape(-1)
+    for i, v in enumerate(a.reshape(-1)):
+        if _missing(v):
+            flat[i] = np.nan
+        elif isinstance(v, (bool, np.bool_)) or not isinstance(v, (int, float, np.integer, np.floating)):
+            raise TypeError(f"{name} must hold real numbers or missing values, not {v!r}")
+        else:
+            flat[i] = float(v)
+    return out
 
 
 def flat_stride(a: np.ndarray) -> Optional[int]:

@@ -164,7 +164,7 @@ def to_mas(ddf: dd.DataFrame, grid_path: "str | os.PathLike[str]", x: str = "x",
 
 
 def to_gps(ddf: dd.DataFrame, grid_path: "str | os.PathLike[str]", x: str = "x", y: str = "y",
-           suffix: str = "_gps", *, exact: bool = False, threads: int = 1,
+           suffix: str = "_gps", *, exact: bool = True, threads: int = 1,
            outside: Outside = "keep") -> dd.DataFrame:
     """A lazy frame: ddf with its Mas columns converted to GPS added beside
     them.  Arguments as for :func:`to_mas`, ``exact`` as for
@@ -201,7 +201,7 @@ def arrays_to_mas(x: ArrayLike, y: ArrayLike, grid_path: "str | os.PathLike[str]
     return _arrays(x, y, grid_path, False, False, threads, outside)
 
 
-def arrays_to_gps(x: ArrayLike, y: ArrayLike, grid_path: "str | os.PathLike[str]", *, exact: bool = False,
+def arrays_to_gps(x: ArrayLike, y: ArrayLike, grid_path: "str | os.PathLike[str]", *, exact: bool = True,
                   threads: int = 1, outside: Outside = "keep") -> Tuple[da.Array, da.Array]:
     """Lazy GPS longitude and latitude for Dask arrays of Mas x and y; as
     :func:`arrays_to_mas`, ``exact`` as for :meth:`dravin.Grid.to_gps`."""

@@ -180,27 +180,23 @@ class OutsideError(DravinError, ValueError):
 class GridImportError(DravinError):
     """The importer refused the source or could not read or write a file.
 
-    ``status`` is the code of dravin_import.h (``refused`` is true for codes
-    1 to 4, a source that can't be imported as asked); ``message`` is the
-    importer's own text."""
+    ``status`` is the code of dravin_import.h, ``code`` the status of the
+    library's one list it stands for (dravin_common.h), ``refused`` true
+    for a source read and refused for what it holds, one that can't be
+    imported as asked; ``message`` is the importer's own text."""
 
     def __init__(self, status: int, message: str) -> None:
         super().__init__(status, message)
         self.status = status
+        self.code = _native.import_status(status)
         self.message = message
 
     @property
     def refused(self) -> bool:
-        return self.status in _REFUSALS
+        return bool(_native.status_flags(self.code) & _native.STATUS_REFUSED)
 
     def __str__(self) -> str:
         return self.message
-
-
-# The import codes of a source that can't be imported as asked, as against
-# a failure to read, write or allocate.
-_REFUSALS = frozenset((_native.IMPORT_UNKNOWN_FORMAT, _native.IMPORT_DAMAGED, _native.IMPORT_TOO_LARGE,
-                       _native.IMPORT_NOT_FAITHFUL))
 
 
 class ConvergenceWarning(RuntimeWarning):

@@ -5,7 +5,7 @@
 >>> mx, my = grid.to_mas(11.3, 51.2)
 >>> print(f"{mx:.9f} {my:.9f}")
 11.301434971 51.199152350
->>> gx, gy = grid.to_gps(mx, my, exact=True)
+>>> gx, gy = grid.to_gps(mx, my)
 >>> print(f"{gx:.9f} {gy:.9f}")
 11.300000000 51.200000000
 """
@@ -126,7 +126,7 @@ class Grid:
     def _open(self, data: bytes, path: Optional[str]) -> None:
         handle, code = _native.open_memory(data)
         if not handle:
-            text = _native.failure_text(code)
+            text = _native.status_text(code)
             format = _importable_format(data)
             if format is not None:
                 raise NotAGridError(code, text, path, format)
@@ -197,6 +197,66 @@ class Grid:
         """The system of the coordinates that come out of :meth:`to_mas`."""
         return self._area.mas_system or None
 
+    @property
+    def gps_epsg(self) -> Optional[int]:
+        """The EPSG code of :attr:`gps_system` where the grid records it,
+        else None."""
+        return self._area.gps_epsg or None
+
+    @property
+    def mas_epsg(self) -> Optional[int]:
+        """The EPSG code of :attr:`mas_system` where the grid records it,
+        else None."""
+        return self._area.mas_epsg or None
+
+    def _side(self, system: Union[str, int], keyword: str) -> str:
+        # "gps" or "mas": the side a system given by name or EPSG code is.
+        sides = (("gps", self.gps_system, self.gps_epsg), ("mas", self.mas_system, self.mas_epsg))
+        if isinstance(system, (bool, np.bool_)) or not isinstance(system, (str, int, np.integer)):
+            raise TypeError(f"{keyword} must be a system's name or EPSG code, not {system!r}")
+        code: Optional[int] = None
+        if isinstance(system, str):
+            text = system.strip()
+            if text.upper().startswith("EPSG:") and text[5:].isdigit():
+                code = int(text[5:])
+        else:
+            code = int(system)
+        for side, name, epsg in sides:
+            if (code is not None and code == epsg) or (isinstance(system, str) and name is not None
+                                                         and system.strip().casefold() == name.casefold()):
+                return side
+        known = " and ".join(f"{n or '?'}{f' (EPSG:{e})' if e else ''}" for _, n, e in sides)
+        raise ValueError(f"{keyword}={system!r} is neither of the grid's systems, {known}"
+                         if self.gps_system or self.gps_epsg else
+                         f"{keyword}={system!r}: the grid names no systems; use to_mas and to_gps")
+
+    def convert(self, x: ArrayLike, y: ArrayLike, *, from_: Union[str, int, None] = None,
+                to: Union[str, int, None] = None, exact: bool = True, threads: int = 1,
+                outside: Outside = "keep", out: Optional[OutArrays] = None) -> Any:
+        """Convert points from one of the grid's systems to the other, the
+        direction picked by name: ``from_`` the system the points are in,
+        or ``to`` the one they go to (either or both), each a name as
+        :attr:`gps_system` and :attr:`mas_system` give it (any case), an
+        EPSG code, or ``"EPSG:n"``.  From the GPS side this is
+        :meth:`to_mas`, from the Mas side :meth:`to_gps` (``exact`` as
+        there); other arguments as for those.  A system that is neither
+        raises ValueError naming the grid's two."""
+        if self.target_side(from_, to) == "mas":
+            _arrays.check_flag(exact, "exact")
+            return self.to_mas(x, y, threads=threads, outside=outside, out=out)
+        return self.to_gps(x, y, exact=exact, threads=threads, outside=outside, out=out)
+
+    def target_side(self, from_: Union[str, int, None] = None, to: Union[str, int, None] = None) -> str:
+        """"mas" or "gps": the side :meth:`convert` goes to for these
+        from_ and to, checked as there."""
+        if from_ is None and to is None:
+            raise TypeError("convert needs from_= or to=: the system the points are in or go to")
+        from_side = self._side(from_, "from_") if from_ is not None else None
+        to_side = self._side(to, "to") if to is not None else None
+        if from_side is not None and from_side == to_side:
+            raise ValueError(f"from_={from_!r} and to={to!r} are the same system")
+        return "mas" if from_side == "gps" or to_side == "mas" else "gps"
+
     # Conversions.
 
     # A number is array-like too: numbers give numbers, so this one comes first.
@@ -250,7 +310,7 @@ class Grid:
     def to_gps(self, x: ArrayLike, y: ArrayLike, *, exact: bool = ..., threads: int = ...,
                outside: Outside = ..., out: Optional[OutArrays] = ...) -> OutArrays: ...
 
-    def to_gps(self, x: ArrayLike, y: ArrayLike, *, exact: bool = False, threads: int = 1,
+    def to_gps(self, x: ArrayLike, y: ArrayLike, *, exact: bool = True, threads: int = 1,
                outside: Outside = "keep",
                out: Optional[OutArrays] = None) -> Union[Tuple[float, float], OutArrays]:
         """Convert Mas points back to GPS.
@@ -259,11 +319,11 @@ class Grid:
         ----------
         x, y : float or array_like
             Mas x and y, degrees; shapes and types as for :meth:`to_mas`.
-        exact : bool, default False
-            False: one lookup at the Mas point, the bits of ``getGPS``.
+        exact : bool, default True
             True: the iterative inverse, the GPS point whose :meth:`to_mas`
             image is the input to within 1e-12 degrees.  Points that don't
             converge come back as NaN, with a :class:`ConvergenceWarning`.
+            False: one lookup at the Mas point, the bits of ``getGPS``.
         threads, outside, out
             As for :meth:`to_mas`; outside is where no GPS point inside the
             defined area maps to the Mas point.
@@ -400,12 +460,14 @@ class Grid:
             raise ValueError("the path or the name holds a NUL character")
         with self._use() as handle:
             code, text = _native.export(handle, format, target, name)
-        if code == _native.EXPORT_CANNOT_WRITE:
+        if code == _native.OK:
+            return
+        flags = _native.status_flags(code)
+        if flags & _native.STATUS_IO:
             raise OSError(text)
-        if code == _native.EXPORT_OUT_OF_MEMORY:
+        if flags & _native.STATUS_OUT_OF_MEMORY:
             raise MemoryError(text)
-        if code != _native.OK:
-            raise RuntimeError(text)
+        raise RuntimeError(text)
 
     # Lifetime.
 
@@ -498,10 +560,10 @@ def _read_grid_file(path: str) -> bytes:
     """The bytes of a grid file, with the checks the library's open makes;
     the operating system's reason when it can't be read."""
     if not path:
-        raise GridError(_native.LOAD_NO_FILE_NAME, _native.failure_text(_native.LOAD_NO_FILE_NAME), path)
+        raise GridError(_native.LOAD_NO_FILE_NAME, _native.status_text(_native.LOAD_NO_FILE_NAME), path)
 
     def failed(code: int, e: Optional[OSError] = None, os_errno: Optional[int] = None) -> GridError:
-        text = _native.failure_text(code)
+        text = _native.status_text(code)
         if e is not None:
             return file_error(code, text, path, e.errno, e.strerror)
         return file_error(code, text, path, os_errno)
@@ -524,7 +586,7 @@ def _read_grid_file(path: str) -> bytes:
         try:
             return f.read()
         except MemoryError:
-            raise GridError(_native.LOAD_OUT_OF_MEMORY, _native.failure_text(_native.LOAD_OUT_OF_MEMORY),
+            raise GridError(_native.LOAD_OUT_OF_MEMORY, _native.status_text(_native.LOAD_OUT_OF_MEMORY),
                             path) from None
         except OSError as e:
             raise failed(_native.LOAD_READ_ERROR, e) from None

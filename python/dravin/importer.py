@@ -174,7 +174,9 @@ def import_grid(
 
 
 def _check(status: int, message: str) -> None:
-    if status == _native.IMPORT_BAD_ARGUMENT:
+    code = _native.import_status(status)
+    if code == _native.OK:
+        return
+    if _native.status_flags(code) & _native.STATUS_ARGUMENT:
         raise ValueError(message)
-    if status != _native.IMPORT_OK:
-        raise GridImportError(status, message)
+    raise GridImportError(status, message)

@@ -10,15 +10,16 @@
 """
 from __future__ import annotations
 
-from typing import Tuple
+from typing import Optional, Tuple, Union
 
 import numpy as np
 import pandas as pd
 
+from ._arrays import as_float64
 from ._grids import GridLike, as_grid
 from .grid import Outside
 
-__all__ = ["to_mas", "to_gps"]
+__all__ = ["to_mas", "to_gps", "convert"]
 
 
 def _columns(df: pd.DataFrame, x: str, y: str) -> Tuple[np.ndarray, np.ndarray]:
@@ -26,9 +27,8 @@ def _columns(df: pd.DataFrame, x: str, y: str) -> Tuple[np.ndarray, np.ndarray]:
         if name not in df.columns:
             raise KeyError(f"the frame has no column {name!r}")
     # Columns of float64 come out as views, with their strides; a missing
-    # value of a nullable column (pd.NA) as NaN, which is no point.
-    return (df[x].to_numpy(dtype=np.float64, na_value=np.nan),
-            df[y].to_numpy(dtype=np.float64, na_value=np.nan))
+    # value (pd.NA, None) as NaN, which is no point.
+    return as_float64(df[x], x), as_float64(df[y], y)
 
 
 def _added(df: pd.DataFrame, x: str, xs: np.ndarray, y: str, ys: np.ndarray) -> pd.DataFrame:
@@ -79,7 +79,7 @@ def to_mas(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix:
 
 
 def to_gps(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix: str = "_gps",
-           *, exact: bool = False, threads: int = 1, outside: Outside = "keep") -> pd.DataFrame:
+           *, exact: bool = True, threads: int = 1, outside: Outside = "keep") -> pd.DataFrame:
     """The frame with its Mas columns converted to GPS added beside them.
 
     Parameters are those of :func:`to_mas`, with ``exact`` and
@@ -89,3 +89,21 @@ def to_gps(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix:
     xs, ys = _columns(df, x, y)
     gx, gy = as_grid(grid).to_gps(xs, ys, exact=exact, threads=threads, outside=outside)
     return _added(df, x + suffix, gx, y + suffix, gy)
+
+
+def convert(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix: Optional[str] = None,
+            *, from_: Union[str, int, None] = None, to: Union[str, int, None] = None, exact: bool = True,
+            threads: int = 1, outside: Outside = "keep") -> pd.DataFrame:
+    """The frame with its columns converted from one of the grid's systems
+    to the other added beside them, the direction picked by name as
+    :meth:`dravin.Grid.convert` picks it (``from_``, ``to``).  The default
+    suffix is "_" and the target system's name in lower case ("_etrs89");
+    other parameters as for :func:`to_gps`.
+    """
+    g = as_grid(grid)
+    side = g.target_side(from_, to)
+    if suffix is None:
+        suffix = "_" + str((g.mas_system if side == "mas" else g.gps_system) or side).lower()
+    xs, ys = _columns(df, x, y)
+    cx, cy = g.convert(xs, ys, from_=from_, to=to, exact=exact, threads=threads, outside=outside)
+    return _added(df, x + suffix, cx, y + suffix, cy)

@@ -18,7 +18,7 @@
         REAL(x_last) REAL(y_first) REAL(y_last)
 #define AREA_FIELDS(INT, LONG, REAL, TEXT)                                                                 \
     REAL(west) REAL(south) REAL(east) REAL(north) REAL(tolerance) INT(from_source) INT(wraps_longitude)    \
-        INT(gps_is_source_target) TEXT(gps_system) TEXT(mas_system)
+        INT(gps_is_source_target) TEXT(gps_system) TEXT(mas_system) INT(gps_epsg) INT(mas_epsg)
 
 #define FIELD_NAME(name) {#name, NULL},
 #define FIELD_COUNT(name) +1
@@ -70,14 +70,18 @@ static PyObject *areaTuple(const DravinGridArea *v)
 
 /* ---- the calls ---- */
 
-static PyObject *failureText(PyObject *module, PyObject *arg)
+static PyObject *statusText(PyObject *module, PyObject *arg)
 {
     (void)module;
-    const long code = PyLong_AsLong(arg);
-    if (code == -1 && PyErr_Occurred())
-        return NULL;
-    /* A number beyond int is no code. */
-    return PyUnicode_FromString(code < INT_MIN || code > INT_MAX ? "" : dravin_failure_text((int)code));
+    int status;
+    return dravin_status_of(arg, &status) ? PyUnicode_FromString(dravin_status_text(status)) : NULL;
+}
+
+static PyObject *statusFlags(PyObject *module, PyObject *arg)
+{
+    (void)module;
+    int status;
+    return dravin_status_of(arg, &status) ? PyLong_FromUnsignedLong(dravin_status_flags(status)) : NULL;
 }
 
 /* open_memory(data): (handle, failure); handle 0 when the bytes are not a
@@ -210,7 +214,8 @@ static PyObject *exportGrid(PyObject *module, PyObject *args)
 }
 
 static PyMethodDef methods[] = {
-    {"failure_text", failureText, METH_O, "failure_text(code): dravin_failure_text()."},
+    {"status_text", statusText, METH_O, "status_text(status): dravin_status_text()."},
+    {"status_flags", statusFlags, METH_O, "status_flags(status): dravin_status_flags()."},
     {"open_memory", openMemory, METH_O, "open_memory(data): (handle, failure), handle 0 on failure."},
     {"close", closeGrid, METH_O, "close(handle): dravin_grid_close()."},
     {"info", info, METH_O, "info(handle): the grid's GridInfo."},
@@ -256,9 +261,10 @@ int dravin_add_grid_calls(PyObject *module)
         {"POINT_NOT_CONVERGED", DRAVIN_POINT_NOT_CONVERGED},
         {"EXPORT_NTV2", DRAVIN_EXPORT_NTV2},
         {"EXPORT_GEOTIFF", DRAVIN_EXPORT_GEOTIFF},
-        {"EXPORT_UNAVAILABLE", DRAVIN_EXPORT_UNAVAILABLE},
-        {"EXPORT_CANNOT_WRITE", DRAVIN_EXPORT_CANNOT_WRITE},
-        {"EXPORT_OUT_OF_MEMORY", DRAVIN_EXPORT_OUT_OF_MEMORY},
+        {"STATUS_ARGUMENT", DRAVIN_STATUS_ARGUMENT},
+        {"STATUS_REFUSED", DRAVIN_STATUS_REFUSED},
+        {"STATUS_IO", DRAVIN_STATUS_IO},
+        {"STATUS_OUT_OF_MEMORY", DRAVIN_STATUS_OUT_OF_MEMORY},
         /* The largest thread count: the calls take an int. */
         {"MAX_THREADS", INT_MAX},
     };

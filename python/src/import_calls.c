@@ -178,13 +178,13 @@ static PyObject *importMemory(PyObject *module, PyObject *args, PyObject *keywor
     return outcome(status, message, &report, bytes);
 }
 
-static PyObject *statusText(PyObject *module, PyObject *arg)
+/* import_status(code): dravin_import_status(), the one list's status of an
+ * import code. */
+static PyObject *importStatus(PyObject *module, PyObject *arg)
 {
     (void)module;
-    const long code = PyLong_AsLong(arg);
-    if (code == -1 && PyErr_Occurred())
-        return NULL;
-    return PyUnicode_FromString(code < INT_MIN || code > INT_MAX ? "" : dravin_import_status_text((int)code));
+    int code;
+    return dravin_status_of(arg, &code) ? PyLong_FromLong(dravin_import_status(code)) : NULL;
 }
 
 static PyMethodDef methods[] = {
@@ -192,7 +192,7 @@ static PyMethodDef methods[] = {
      "import_file(source, out, **options): (status, message, report, None)."},
     {"import_memory", (PyCFunction)(void (*)(void))importMemory, METH_VARARGS | METH_KEYWORDS,
      "import_memory(data, **options): (status, message, report, grid bytes or None)."},
-    {"import_status_text", statusText, METH_O, "import_status_text(code): dravin_import_status_text()."},
+    {"import_status", importStatus, METH_O, "import_status(code): dravin_import_status()."},
     {NULL, NULL, 0, NULL},
 };
 
@@ -201,16 +201,6 @@ int dravin_add_import_calls(PyObject *module)
     if (PyModule_AddFunctions(module, methods) < 0)
         return -1;
     static const DravinConstant constants[] = {
-        {"IMPORT_OK", DRAVIN_IMPORT_OK},
-        {"IMPORT_UNKNOWN_FORMAT", DRAVIN_IMPORT_UNKNOWN_FORMAT},
-        {"IMPORT_DAMAGED", DRAVIN_IMPORT_DAMAGED},
-        {"IMPORT_TOO_LARGE", DRAVIN_IMPORT_TOO_LARGE},
-        {"IMPORT_NOT_FAITHFUL", DRAVIN_IMPORT_NOT_FAITHFUL},
-        {"IMPORT_CANNOT_READ", DRAVIN_IMPORT_CANNOT_READ},
-        {"IMPORT_CANNOT_WRITE", DRAVIN_IMPORT_CANNOT_WRITE},
-        {"IMPORT_OUT_OF_MEMORY", DRAVIN_IMPORT_OUT_OF_MEMORY},
-        {"IMPORT_BAD_ARGUMENT", DRAVIN_IMPORT_BAD_ARGUMENT},
-        {"IMPORT_UNEXPECTED", DRAVIN_IMPORT_UNEXPECTED},
         {"IMPORT_FILL_TAPER", DRAVIN_IMPORT_FILL_TAPER},
         {"IMPORT_FILL_EDGE", DRAVIN_IMPORT_FILL_EDGE},
         {"IMPORT_FILL_ZERO", DRAVIN_IMPORT_FILL_ZERO},

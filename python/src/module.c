@@ -1,6 +1,7 @@
 /* dravin._native: the module and the helpers its parts share. */
 #include "native.h"
 
+#include <limits.h>
 #include <string.h>
 
 int dravin_address(PyObject *o, void *address)
@@ -16,6 +17,15 @@ int dravin_address(PyObject *o, void *address)
     }
     *out = PyLong_AsVoidPtr(o);
     return !PyErr_Occurred();
+}
+
+int dravin_status_of(PyObject *o, int *status)
+{
+    const long code = PyLong_AsLong(o);
+    if (code == -1 && PyErr_Occurred())
+        return 0;
+    *status = code < INT_MIN || code > INT_MAX ? INT_MIN : (int)code;
+    return 1;
 }
 
 PyObject *dravin_text(const char *text, size_t size)

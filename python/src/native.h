@@ -17,6 +17,10 @@ int dravin_add_import_calls(PyObject *module);
 /* An O& converter: a Python int as an address (None as null). */
 int dravin_address(PyObject *o, void *address);
 
+/* A status or code from a Python int (a number beyond int as INT_MIN,
+ * which is in no list); 0 with an exception set where it is no int. */
+int dravin_status_of(PyObject *o, int *status);
+
 /* A NUL-terminated text of at most size bytes as str (bad UTF-8
  * replaced). */
 PyObject *dravin_text(const char *text, size_t size);

@@ -7,6 +7,7 @@ import math
 from pathlib import Path
 
 import numpy as np
+import pandas as pd
 import pytest
 
 import dravin
@@ -147,3 +148,38 @@ def test_grid_without_an_extent_is_defined_over_its_accepted_range():
     assert inside.tolist() == [True, True, False]
     mx, _ = grid.to_mas(x, 51.0, outside="nan")
     assert np.isnan(mx).tolist() == [False, False, True]
+
+
+def test_directions_by_the_systems_names(imported):
+    """convert's from_ and to pick the direction by a system's name (any
+    case) or, where the grid records it, its EPSG code: the bits of to_mas
+    and of to_gps (the exact inverse unless exact=False)."""
+    grid = dravin.Grid(imported["BETA2007.gsb"])
+    assert (grid.gps_system, grid.mas_system) == ("DHDN90", "ETRS89")
+    x, y = _probe(grid, 2000)
+    mas, gps, one = grid.to_mas(x, y), grid.to_gps(x, y), grid.to_gps(x, y, exact=False)
+    assert not same_bits(gps[0], one[0])
+    cases = [(mas, dict(to="ETRS89")), (mas, dict(from_="dhdn90")), (mas, dict(from_="DHDN90", to="ETRS89")),
+             (gps, dict(to="DHDN90")), (gps, dict(from_="etrs89")), (one, dict(to="DHDN90", exact=False))]
+    if grid.gps_epsg and grid.mas_epsg:  # where the import recorded the codes
+        cases += [(mas, dict(to=f"EPSG:{grid.mas_epsg}")), (gps, dict(to=grid.gps_epsg))]
+    for want, kwargs in cases:
+        got = grid.convert(x, y, **kwargs)
+        assert same_bits(got[0], want[0]) and same_bits(got[1], want[1]), kwargs
+    for kwargs, error, words in [
+        (dict(to="WGS84"), ValueError, r"to='WGS84' is neither of the grid's systems, DHDN90.*and ETRS89"),
+        (dict(from_="ETRS89", to="etrs89"), ValueError, "same system"),
+        (dict(to=4326), ValueError, "neither"),
+        (dict(to=True), TypeError, "name or EPSG code"),
+        ({}, TypeError, "from_= or to="),
+    ]:
+        with pytest.raises(error, match=words):
+            grid.convert(11.0, 51.0, **kwargs)
+    with pytest.raises(ValueError, match="names no systems"):
+        dravin.Grid(DEMO_GRID).convert(11.3, 51.2, to="ETRS89")
+    # The same in pandas, the new columns named after the target system.
+    df = dravin.pandas.convert(pd.DataFrame({"lon": x, "lat": y}), grid, x="lon", y="lat", from_="ETRS89")
+    assert list(df.columns) == ["lon", "lat", "lon_dhdn90", "lat_dhdn90"]
+    assert same_bits(df["lon_dhdn90"], gps[0]) and same_bits(df["lat_dhdn90"], gps[1])
+    with pytest.raises(ValueError, match="neither"):
+        dravin.pandas.convert(df, grid, x="lon", y="lat", to="WGS84")

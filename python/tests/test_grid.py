@@ -3,6 +3,7 @@ the package's handling of shapes, strides, types, threads and errors."""
 from __future__ import annotations
 
 import errno
+import functools
 import math
 import os
 import pickle
@@ -53,7 +54,8 @@ def test_conversions_have_the_bits_of_the_exports(grid_path, exports, threads):
     # negative zero too, which the exports turn positive).
     with dravin.Grid(grid_path) as grid:
         x, y = probe_points(grid)
-        for method, export in ((grid.to_mas, "getMas"), (grid.to_gps, "getGPS")):
+        one_lookup = functools.partial(grid.to_gps, exact=False)
+        for method, export in ((grid.to_mas, "getMas"), (one_lookup, "getGPS")):
             got_x, got_y = method(x, y, threads=threads)
             ex, ey = exports.convert(grid_path, export, x, y)
             kept = grid.contains(x, y)
@@ -102,8 +104,9 @@ def _steep_offsets(x, y):
 
 @pytest.mark.parametrize("steep", [False, True], ids=["s3_negative", "steep"])
 def test_exact_inverse_is_the_tools(steep, grid_dir, tmp_path):
-    """The exact inverse gives the tool's convert -I --exact answers; the
-    points the tool reports as not converging are NaN, with a warning."""
+    """The exact inverse, to_gps's default, gives the tool's convert -I
+    --exact answers; the points the tool reports as not converging are NaN,
+    with a warning."""
     if steep:
         path = grids.write_grid(tmp_path, grids.Layout("steep", 1, 0, 6, 0, 5), _steep_offsets)
     else:
@@ -127,7 +130,7 @@ def test_exact_inverse_is_the_tools(steep, grid_dir, tmp_path):
 
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        gx, gy = grid.to_gps(mx, my, exact=True)
+        gx, gy = grid.to_gps(mx, my)
     messages = [str(w.message) for w in caught if issubclass(w.category, dravin.ConvergenceWarning)]
     assert messages == ([f"the exact inverse did not converge for {failed.sum()} of {mx.size} "
                          "point(s); they are NaN"] if failed.any() else [])
@@ -349,6 +352,26 @@ def test_a_pipe_is_refused_without_blocking(tmp_path):
     assert caught.value.code == 3 and caught.value.errno is None
 
 
+def test_missing_values_come_back_nan():
+    """None and pandas' NA, in a list, an object array, a Series or a
+    nullable array, are no point: NaN out, the other coordinate as given;
+    the points beside them convert as they do alone."""
+    pd = pytest.importorskip("pandas")
+    grid = dravin.Grid(DEMO_GRID)
+    want_x, want_y = grid.to_mas(np.array([11.3, 12.1]), np.array([51.2, 52.0]))
+    for x, y, missing in [([11.3, None, 12.1], [51.2, 51.5, 52.0], "x"),
+                          (np.array([11.3, pd.NA, 12.1], dtype=object), [51.2, 51.5, 52.0], "x"),
+                          (pd.array([11.3, None, 12.1], dtype="Float64"),
+                           pd.Series([51.2, pd.NA, 52.0], dtype="Float64"), "xy"),
+                          (pd.Series([11.3, 11.0, 12.1]), pd.Series([51.2, None, 52.0], dtype=object), "y")]:
+        got = grid.to_mas(x, y)
+        for axis, g, want, given in zip("xy", got, (want_x, want_y), ([11.3, 11.0, 12.1], [51.2, 51.5, 52.0])):
+            assert g.dtype == np.float64 and same_bits(g[[0, 2]], want)
+            assert np.isnan(g[1]) if axis in missing else g[1] == given[1]
+    gx, gy = grid.to_gps(None, 51.2)
+    assert np.isnan(gx) and gy == 51.2
+
+
 @pytest.mark.parametrize(
     "call, error",
     [
@@ -358,6 +381,10 @@ def test_a_pipe_is_refused_without_blocking(tmp_path):
         (lambda g: g.to_mas(np.zeros(3, complex), 0.0), TypeError),
         (lambda g: dravin.Grid("data\0demo.grid"), ValueError),
         (lambda g: g.to_mas(["a", "b"], 0.0), TypeError),
+        # once taken as the coordinates 1 and 0
+        (lambda g: g.to_mas(True, 51.2), TypeError),
+        (lambda g: g.to_gps(np.array([True, False]), 51.2), TypeError),
+        (lambda g: g.to_mas(np.array([11.3, "12"], dtype=object), 51.2), TypeError),
         (lambda g: g.to_mas(1.0, 2.0, threads=-1), ValueError),
         # once taken as 0 (every processor) by the C int
         (lambda g: g.to_mas(1.0, 2.0, threads=2**32), ValueError),

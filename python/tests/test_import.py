@@ -47,6 +47,15 @@ def test_import_failure_raises_and_writes_nothing(importer, tmp_path):
     assert not out.exists()
 
 
+def test_a_source_that_cannot_be_read_is_no_refusal(tmp_path):
+    out = tmp_path / "out.grid"
+    with pytest.raises(dravin.GridImportError) as caught:
+        dravin.import_grid(tmp_path / "missing.gsb", out)
+    # An I/O failure, where a forged source is a refusal (above).
+    assert not caught.value.refused and "missing.gsb" in caught.value.message
+    assert not out.exists()
+
+
 def test_import_from_bytes_gives_the_file_import_bytes(importer, tmp_path):
     out = tmp_path / "beta.grid"
     importer(BETA, out)

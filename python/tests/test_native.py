@@ -58,7 +58,6 @@ INPUTS = {
     "a number and an array": (11.3, y5k),
     "0-d arrays": (np.array(11.3), np.array(51.2)),
     "Fortran order": (np.asfortranarray(x5k.reshape(50, 100)), np.asfortranarray(y5k.reshape(50, 100))),
-    "booleans": (True, 51.2),
 }
 
 
@@ -81,7 +80,7 @@ def test_fast_answers_are_the_general_paths(monkeypatch, name, direction, thread
 
 
 @pytest.mark.parametrize("x, y, threads, error", [
-    (2**70, 51.2, 1, TypeError),                  # beyond int64: numpy's object array
+    (True, 51.2, 1, TypeError),                   # no coordinate 1
     ("11.3", 51.2, 1, TypeError),
     (x5k, y5k[:10], 1, ValueError),               # shapes that don't broadcast
     (11.3, 51.2, -1, ValueError),

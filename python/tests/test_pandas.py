@@ -64,3 +64,25 @@ def test_existing_and_repeated_column_names():
     out = dravin.pandas.to_mas(twice, grid, x="lon", y="lat")
     assert list(out.columns) == ["lon", "lat", "name", "name", "lon_mas", "lat_mas"]
     assert same_bits(out["lat_mas"], my)
+
+
+def test_missing_values_nan_and_booleans_and_strings_refused():
+    grid = dravin.Grid(DEMO_GRID)
+    want_x, want_y = grid.to_mas(np.array([11.3, 12.1]), np.array([51.2, 52.0]))
+    # The missing value NaN, the other coordinate of its row as given.
+    for lon, lat, missing in [(pd.array([11.3, None, 12.1], dtype="Float64"), [51.2, 51.5, 52.0], "lon_mas"),
+                              ([11.3, 11.5, 12.1], pd.array([51.2, None, 52.0], dtype="Float64"), "lat_mas"),
+                              (pd.Series([11.3, pd.NA, 12.1], dtype=object), [51.2, 51.5, 52.0], "lon_mas")]:
+        df = pd.DataFrame({"lon": lon, "lat": lat})
+        out = dravin.pandas.to_mas(df, grid, x="lon", y="lat")
+        for column, want in (("lon_mas", want_x), ("lat_mas", want_y)):
+            got = out[column].to_numpy()
+            assert got.dtype == np.float64 and same_bits(got[[0, 2]], want)
+            assert np.isnan(got[1]) if column == missing else got[1] == df[column[:3]][1]
+    for bad in ([True, False], pd.array([True, None], dtype="boolean"), ["11.3", "12"],
+                pd.array(["11.3", "12"], dtype="string")):
+        df = pd.DataFrame({"lon": bad, "lat": [51.2, 52.0]})
+        with pytest.raises(TypeError):
+            dravin.pandas.to_mas(df, grid, x="lon", y="lat")
+        with pytest.raises(TypeError):
+            dravin.pandas.to_gps(df, grid, x="lon", y="lat")

@@ -2,6 +2,7 @@
 # frame's columns.
 
 directions <- c(to_mas = 0L, to_gps = 1L, to_gps_exact = 2L)
+not_converged_status <- 2L
 
 # x and y as two double vectors, recycled as base R's arithmetic recycles:
 # to the longer length, or to none when either is empty, with base R's
@@ -50,8 +51,8 @@ converged <- function(result) {
   if (!is.null(count)) {
     attr(result, "not_converged") <- NULL
     if (count > 0)
-      warning(sprintf("%.0f point%s did not converge (NA)", count, if (count == 1) "" else "s"),
-              call. = FALSE)
+      warning(sprintf("%.0f point%s did not converge (NA): %s", count, if (count == 1) "" else "s",
+                      .Call(C_dravin_r_point_status_text, not_converged_status)), call. = FALSE)
   }
   result
 }

@@ -2,7 +2,7 @@
 
 # The condition a refused grid raises, with the grid library's code and text.
 grid_error <- function(code, path) {
-  text <- .Call(C_dravin_r_failure_text, code)
+  text <- .Call(C_dravin_r_status_text, code)
   structure(
     class = c("dravin_grid_error", "error", "condition"),
     list(message = sprintf("%s: %s (code %d)", path, text, code), call = sys.call(-1),

@@ -1,12 +1,9 @@
 # sf's geometries: every coordinate array of an sfc converted in one pass
 # of C over a copy, the geometry types, Z and M kept.
 
-# The sf CRS of a system the grid names, when it names one as an authority
-# and code ("EPSG:4258"); NULL for a name alone ("ETRS89") or none.
-system_crs <- function(system) {
-  if (!grepl("^[A-Za-z]+:[0-9]+$", system)) return(NULL)
-  crs <- tryCatch(suppressWarnings(sf::st_crs(system)), error = function(e) NULL)
-  if (is.null(crs) || is.na(crs)) NULL else crs
+# The sf CRS of an EPSG code the grid knows; NULL where it knows none.
+epsg_crs <- function(code) {
+  if (is.na(code)) NULL else sf::st_crs(code)
 }
 
 st_dravin <- function(x, grid, direction = c("to_mas", "to_gps"), exact = TRUE, threads = 1L) {
@@ -21,8 +18,8 @@ st_dravin <- function(x, grid, direction = c("to_mas", "to_gps"), exact = TRUE, 
   grid <- checked_grid(grid)
   code <- if (direction == "to_mas") "to_mas" else if (check_flag(exact, "exact")) "to_gps_exact" else "to_gps"
   info <- grid_info(grid)
-  from <- system_crs(if (direction == "to_mas") info$gps_system else info$mas_system)
-  to <- system_crs(if (direction == "to_mas") info$mas_system else info$gps_system)
+  from <- epsg_crs(if (direction == "to_mas") info$gps_epsg else info$mas_epsg)
+  to <- epsg_crs(if (direction == "to_mas") info$mas_epsg else info$gps_epsg)
   crs <- sf::st_crs(x)
   if (!is.null(from) && !is.na(crs) && crs != from)
     warning(sprintf("x's CRS is not %s, the system the grid converts from", from$input), call. = FALSE)

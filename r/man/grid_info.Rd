@@ -18,7 +18,8 @@ source extent, else the accepted range), and \code{edge_tolerance}, how far
 beyond its edges still counts as on them; \code{from_source}, whether the
 grid carries a source's extent; \code{wraps_longitude}; \code{gps_system}
 and \code{mas_system}, the systems an imported grid names (\code{""}
-otherwise), and \code{gps_is_source_target}.  Each box is a named vector
+otherwise); \code{gps_epsg} and \code{mas_epsg}, their EPSG codes
+(\code{NA} where the grid knows none); and \code{gps_is_source_target}.  Each box is a named vector
 \code{xmin, ymin, xmax, ymax}, as sf's.
 }
 \examples{

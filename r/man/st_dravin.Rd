@@ -18,10 +18,10 @@ st_dravin(x, grid, direction = c("to_mas", "to_gps"), exact = TRUE, threads = 1L
 }
 \value{
 \code{x} with its coordinates converted and its bounding box made anew.
-Where the grid names the system converted to by authority and code (as
-\code{"EPSG:4258"}), that is the CRS of the result; otherwise x's CRS is
-kept.  Where the grid names the system converted from that way and x's
-CRS is another, a warning says so.
+Where the grid knows the EPSG code of the system converted to
+(\code{\link{grid_info}}'s \code{mas_epsg} or \code{gps_epsg}), that is
+the CRS of the result; otherwise x's CRS is kept.  Where it knows the code
+of the system converted from and x's CRS is another, a warning says so.
 }
 \examples{
 path <- file.path(Sys.getenv("DRAVIN_SOURCE", "."), "data", "demo.grid")

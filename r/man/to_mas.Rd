@@ -33,7 +33,7 @@ A point outside the defined area passes through unchanged.  A point with
 \code{NA} in either coordinate is \code{NA} in both columns (and in
 \code{contains}); otherwise one with \code{NaN} in either is \code{NaN} in
 both.  A point the exact inverse does not converge for is \code{NA}, with a
-warning that counts them.
+warning that counts them and gives the library's reason.
 }
 \examples{
 path <- file.path(Sys.getenv("DRAVIN_SOURCE", "."), "data", "demo.grid")

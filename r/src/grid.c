@@ -47,9 +47,14 @@ SEXP dravin_r_is_open(SEXP ptr)
     return ScalarLogical(TYPEOF(ptr) == EXTPTRSXP && R_ExternalPtrAddr(ptr) != NULL);
 }
 
-SEXP dravin_r_failure_text(SEXP code)
+SEXP dravin_r_status_text(SEXP code)
 {
-    return mkString(dravin_failure_text(asInteger(code)));
+    return mkString(dravin_status_text(asInteger(code)));
+}
+
+SEXP dravin_r_point_status_text(SEXP code)
+{
+    return mkString(dravin_point_status_text(asInteger(code)));
 }
 
 static SEXP named_list(int n, const char **names)
@@ -92,8 +97,8 @@ SEXP dravin_r_info(SEXP ptr)
 
     static const char *names[] = {"subdivisions", "record_count", "bounds", "accepted_range", "defined_area",
                                   "from_source", "edge_tolerance", "wraps_longitude", "gps_system",
-                                  "mas_system", "gps_is_source_target"};
-    SEXP out = PROTECT(named_list(11, names));
+                                  "mas_system", "gps_epsg", "mas_epsg", "gps_is_source_target"};
+    SEXP out = PROTECT(named_list(13, names));
     SET_VECTOR_ELT(out, 0, ScalarInteger(info.subdivisions));
     SET_VECTOR_ELT(out, 1, ScalarReal((double)info.record_count));
     SET_VECTOR_ELT(out, 2, box(info.x_min, info.y_min, info.x_max, info.y_max));
@@ -104,7 +109,9 @@ SEXP dravin_r_info(SEXP ptr)
     SET_VECTOR_ELT(out, 7, ScalarLogical(area.wraps_longitude != 0));
     SET_VECTOR_ELT(out, 8, mkString(area.gps_system));
     SET_VECTOR_ELT(out, 9, mkString(area.mas_system));
-    SET_VECTOR_ELT(out, 10, ScalarLogical(area.gps_is_source_target != 0));
+    SET_VECTOR_ELT(out, 10, ScalarInteger(area.gps_epsg > 0 ? area.gps_epsg : NA_INTEGER));
+    SET_VECTOR_ELT(out, 11, ScalarInteger(area.mas_epsg > 0 ? area.mas_epsg : NA_INTEGER));
+    SET_VECTOR_ELT(out, 12, ScalarLogical(area.gps_is_source_target != 0));
     UNPROTECT(1);
     return out;
 }

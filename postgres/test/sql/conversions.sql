@@ -23,11 +23,11 @@ SELECT count(*) AS points,
                           AND float8send(ST_Y(g.exact)) = float8send(a.exact[2])) AS exact_same
 FROM points,
      LATERAL (SELECT dravin_to_mas(ST_MakePoint(x, y), 'demo.grid') AS mas,
-                     dravin_to_gps(ST_MakePoint(x, y), 'demo.grid') AS gps,
-                     dravin_to_gps(ST_MakePoint(x, y), 'demo.grid', true) AS exact) g,
+                     dravin_to_gps(ST_MakePoint(x, y), 'demo.grid', exact => false) AS gps,
+                     dravin_to_gps(ST_MakePoint(x, y), 'demo.grid') AS exact) g,
      LATERAL (SELECT dravin_to_mas(x, y, 'demo.grid') AS mas,
-                     dravin_to_gps(x, y, 'demo.grid') AS gps,
-                     dravin_to_gps(x, y, 'demo.grid', true) AS exact) a;
+                     dravin_to_gps(x, y, 'demo.grid', exact => false) AS gps,
+                     dravin_to_gps(x, y, 'demo.grid') AS exact) a;
 
 -- Outside the grid a point passes through unchanged.
 SELECT x, y FROM points
@@ -35,13 +35,16 @@ WHERE NOT dravin_contains(x, y, 'demo.grid')
   AND dravin_to_mas(x, y, 'demo.grid') IS DISTINCT FROM ARRAY[x + 0, y + 0]
 ORDER BY x, y;
 
--- GPS to Mas and back, away from the edges: one lookup comes within 1e-6
--- degrees, the exact
--- inverse within 1e-9.
+-- GPS to Mas and back, away from the edges: one lookup (exact => false)
+-- comes within 1e-6 degrees, the exact inverse, the default, within 1e-9;
+-- the default gives exact => true's bits.
 SELECT max(greatest(abs(b[1] - x), abs(b[2] - y))) < 1e-6 AS one_lookup_close,
-       max(greatest(abs(e[1] - x), abs(e[2] - y))) < 1e-9 AS exact_close
-FROM (SELECT x, y, dravin_to_gps(m[1], m[2], 'demo.grid') AS b,
-             dravin_to_gps(m[1], m[2], 'demo.grid', true) AS e
+       max(greatest(abs(e[1] - x), abs(e[2] - y))) < 1e-9 AS exact_close,
+       bool_and(float8send(d[1]) = float8send(e[1]) AND float8send(d[2]) = float8send(e[2])) AS default_exact,
+       bool_and(float8send(ST_X(g)) = float8send(e[1]) AND float8send(ST_Y(g)) = float8send(e[2])) AS geometry_default_exact
+FROM (SELECT x, y, dravin_to_gps(m[1], m[2], 'demo.grid', exact => false) AS b,
+             dravin_to_gps(m[1], m[2], 'demo.grid', true) AS e, dravin_to_gps(m[1], m[2], 'demo.grid') AS d,
+             dravin_to_gps(ST_MakePoint(m[1], m[2]), 'demo.grid') AS g
       FROM (SELECT x, y, dravin_to_mas(x, y, 'demo.grid') AS m
             FROM generate_series(0, 40) i, LATERAL (SELECT 10.1 + i * 0.09 AS x, 50.1 + i * 0.065 AS y) p) s) t;
 

@@ -34,7 +34,7 @@ ORDER BY wkt, tag;
 SELECT ST_GeometryType(g) AS type, count(*) AS variants FROM shapes GROUP BY 1 ORDER BY 1;
 
 CREATE TABLE results AS
-SELECT id, g, dravin_to_mas(g, 'demo.grid') AS mas, dravin_to_gps(g, 'demo.grid') AS gps,
+SELECT id, g, dravin_to_mas(g, 'demo.grid') AS mas, dravin_to_gps(g, 'demo.grid', exact => false) AS gps,
        dravin_to_gps(g, 'demo.grid', true) AS exact
 FROM shapes;
 
@@ -50,8 +50,8 @@ FROM results;
 SELECT count(*) AS vertices,
        count(*) FILTER (WHERE float8send(ST_X(m.geom)) = float8send((dravin_to_mas(ST_X(i.geom), ST_Y(i.geom), 'demo.grid'))[1])
                           AND float8send(ST_Y(m.geom)) = float8send((dravin_to_mas(ST_X(i.geom), ST_Y(i.geom), 'demo.grid'))[2])
-                          AND float8send(ST_X(b.geom)) = float8send((dravin_to_gps(ST_X(i.geom), ST_Y(i.geom), 'demo.grid'))[1])
-                          AND float8send(ST_Y(b.geom)) = float8send((dravin_to_gps(ST_X(i.geom), ST_Y(i.geom), 'demo.grid'))[2])
+                          AND float8send(ST_X(b.geom)) = float8send((dravin_to_gps(ST_X(i.geom), ST_Y(i.geom), 'demo.grid', exact => false))[1])
+                          AND float8send(ST_Y(b.geom)) = float8send((dravin_to_gps(ST_X(i.geom), ST_Y(i.geom), 'demo.grid', exact => false))[2])
                           AND float8send(ST_X(e.geom)) = float8send((dravin_to_gps(ST_X(i.geom), ST_Y(i.geom), 'demo.grid', true))[1])
                           AND float8send(ST_Y(e.geom)) = float8send((dravin_to_gps(ST_X(i.geom), ST_Y(i.geom), 'demo.grid', true))[2])
                           AND ST_Z(m.geom) IS NOT DISTINCT FROM ST_Z(i.geom)

@@ -48,6 +48,24 @@ imported_grid_path <- local({
   }
 })
 
+# The imported grid with its systems' EPSG codes in the tag, after each
+# name as an import writes them: the source grid's source system (here the
+# GPS side) in bytes 68 to 97, its target in 98 to 127.
+coded_grid_path <- local({
+  made <- NULL
+  function() {
+    if (is.null(made)) {
+      bytes <- readBin(imported_grid_path(), "raw", file.size(imported_grid_path()))
+      field <- function(text) c(charToRaw(text), raw(30 - nchar(text)))
+      bytes[69:98] <- field("DHDN90 EPSG:4314")
+      bytes[99:128] <- field("ETRS89 EPSG:4258")
+      made <<- tempfile(fileext = ".grid")
+      writeBin(bytes, made)
+    }
+    made
+  }
+})
+
 # A grid whose offsets alternate by 0.4 degrees between neighbouring
 # samples, on which the exact inverse does not converge for some points.
 wild_grid_path <- local({

@@ -64,7 +64,7 @@ test_that("an exact inverse that does not converge is NA on both axes, with a wa
   on.exit(close(grid))
   set.seed(7)
   m <- data.frame(x = runif(400, 0.2, 3.5), y = runif(400, 0.2, 3.5))
-  expect_warning(gps <- to_gps(grid, m), "[0-9]+ points? did not converge")
+  expect_warning(gps <- to_gps(grid, m), "[0-9]+ points? did not converge \\(NA\\): .")
   theirs <- tool_convert(path, m$x, m$y, "-I", "--exact")
   expect_true(any(theirs$failed) && !all(theirs$failed))
   expect_tool_bits(gps, theirs, "exact to_gps")

@@ -71,11 +71,28 @@ test_that("st_dravin keeps an sf table's other columns and a CRS the grid does n
   }
 })
 
-test_that("a system named by authority and code is the CRS set; a name alone is none", {
+test_that("st_dravin sets the CRS of the side it converts to where the grid knows its EPSG code", {
   skip_if_not_installed("sf")
-  system_crs <- getFromNamespace("system_crs", "dravin")
-  expect_identical(system_crs("EPSG:4258"), sf::st_crs("EPSG:4258"))
-  for (s in c("", "ETRS89", "DHDN90", "EPSG:", "EPSG:999999999")) expect_null(system_crs(s), label = s)
+  grid <- grid_open(coded_grid_path())
+  on.exit(close(grid))
+  info <- grid_info(grid)
+  expect_identical(info[c("gps_system", "gps_epsg", "mas_system", "mas_epsg")],
+                   list(gps_system = "DHDN90", gps_epsg = 4314L, mas_system = "ETRS89", mas_epsg = 4258L))
+  point <- function(crs) sf::st_sfc(sf::st_point(c(11.3, 51.2)), crs = crs)
+  cases <- list(
+    list(direction = "to_mas", given = 4314, expected = 4258, warns = FALSE),
+    list(direction = "to_gps", given = 4258, expected = 4314, warns = FALSE),
+    list(direction = "to_mas", given = NA_integer_, expected = 4258, warns = FALSE),
+    # A CRS that is not the side converted from is converted all the same, with a word.
+    list(direction = "to_mas", given = 4326, expected = 4258, warns = TRUE),
+    list(direction = "to_gps", given = 4314, expected = 4314, warns = TRUE))
+  for (case in cases) {
+    what <- paste(case$direction, case$given)
+    out <- NULL
+    run <- quote(out <- st_dravin(point(case$given), grid, case$direction))
+    if (case$warns) expect_warning(eval(run), "converts from", label = what) else expect_silent(eval(run))
+    expect_identical(sf::st_crs(out), sf::st_crs(case$expected), label = what)
+  }
 })
 
 test_that("st_dravin refuses what is not a geometry set", {
