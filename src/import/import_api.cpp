@@ -10,6 +10,9 @@
 #include "dravin_import.h"
 #include "grid_format.h"
 #include "grid_import.h"
+#include "grid_tag.h"
+#include "import_guard.h"
+#include "proj_db_codes.h"
 #include "output_file.h"
 #include "status_table.h"
 
@@ -31,8 +34,9 @@ static_assert(DRAVIN_IMPORT_BAD_ARGUMENT == static_cast<int>(imp::Status::badArg
 constexpr DravinStatus kCodeStatus[] = {
     DRAVIN_OK,          DRAVIN_UNKNOWN_FORMAT, DRAVIN_SOURCE_DAMAGED, DRAVIN_TOO_LARGE,    DRAVIN_NOT_FAITHFUL,
     DRAVIN_CANNOT_READ, DRAVIN_CANNOT_WRITE,   DRAVIN_OUT_OF_MEMORY,  DRAVIN_BAD_ARGUMENT,
+    DRAVIN_UNEXPECTED,
 };
-static_assert(sizeof kCodeStatus / sizeof kCodeStatus[0] == DRAVIN_IMPORT_BAD_ARGUMENT + 1);
+static_assert(sizeof kCodeStatus / sizeof kCodeStatus[0] == DRAVIN_IMPORT_UNEXPECTED + 1);
 
 class FileSink : public imp::GridSink {
 public:
@@ -105,9 +109,7 @@ private:
 
 void put(char *message, std::size_t size, const std::string &text)
 {
-    if (message == nullptr || size == 0)
-        return;
-    std::snprintf(message, size, "%s", text.c_str());
+    imp::putMessage(message, size, text);
 }
 
 void copyName(char *to, std::size_t size, const std::string &from)
@@ -123,6 +125,8 @@ void fillReport(const imp::ImportSummary &s, long long sourceBytes, DravinImport
     copyName(r->format, sizeof r->format, s.source.format);
     copyName(r->source_system, sizeof r->source_system, s.source.sourceName);
     copyName(r->target_system, sizeof r->target_system, s.source.targetName);
+    r->source_epsg = s.source.sourceEpsg;
+    r->target_epsg = s.source.targetEpsg;
     r->source_bytes = sourceBytes;
     r->source_nodes = s.sourceNodes;
     r->subgrids = s.subgrids;
@@ -182,6 +186,8 @@ const char *takeOptions(const DravinImportOptions *given, imp::ImportOptions *o)
         return "max_records must be 0 or positive";
     if (!(g.max_error_metres > 0))
         return "max_error_metres must be positive";
+    if (g.gps_epsg < 0 || g.gps_epsg > dravin::kMostEpsgCode || g.mas_epsg < 0 || g.mas_epsg > dravin::kMostEpsgCode)
+        return "gps_epsg and mas_epsg must be 0 or EPSG codes from 1 to 999999";
     o->subdivisions = g.subdivisions;
     o->marginCells = g.margin_cells;
     o->fill = g.fill == DRAVIN_IMPORT_FILL_TAPER ? imp::Fill::taper
@@ -190,6 +196,8 @@ const char *takeOptions(const DravinImportOptions *given, imp::ImportOptions *o)
     o->gps = g.gps == DRAVIN_IMPORT_GPS_SOURCE ? imp::GpsSide::source : imp::GpsSide::target;
     o->maxRecords = g.max_records;
     o->maxErrorMetres = g.max_error_metres;
+    o->gpsEpsg = g.gps_epsg;
+    o->masEpsg = g.mas_epsg;
     return nullptr;
 }
 
@@ -219,18 +227,7 @@ int guarded(const DravinImportOptions *options, char *message, std::size_t size,
         put(message, size, why);
         return DRAVIN_IMPORT_BAD_ARGUMENT;
     }
-    try {
-        return run(o);
-    } catch (const std::bad_alloc &) {
-        put(message, size, "out of memory");
-        return DRAVIN_IMPORT_OUT_OF_MEMORY;
-    } catch (const std::exception &e) {
-        put(message, size, std::string("out of memory (") + e.what() + ")");
-        return DRAVIN_IMPORT_OUT_OF_MEMORY;
-    } catch (...) {
-        put(message, size, "out of memory");
-        return DRAVIN_IMPORT_OUT_OF_MEMORY;
-    }
+    return imp::catchingExceptions(message, size, [&] { return run(o); });
 }
 
 }  // namespace
@@ -266,6 +263,10 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_file(const char *source_p
         std::int64_t sourceBytes = 0;
         imp::Outcome out = imp::readSourcePath(source_path, &summary.source, imp::readLimitsFor(o), &sourceBytes);
         if (out.ok()) {
+            const std::string path = source_path;
+            const std::size_t slash = path.find_last_of("/\\");
+            imp::codesFromProjDb(imp::findProjDb(path), path.substr(slash == std::string::npos ? 0 : slash + 1),
+                                 &summary.source);
             FileSink sink(grid_path);
             out = imp::importRead(o, &sink, &summary);
             if (!out.ok() && out.status != imp::Status::cannotWrite)

@@ -161,11 +161,12 @@ def convert_cases():
     status, out, err = run(g + ["-d", "2", "20.1", "40"])
     check("decimals outside", out == b"20.10 40.00\n", out)
 
-    # Mas to GPS.  getGPS takes the offset at the Mas point itself, so it
-    # misses the sample by the change of the offset; the exact inverse
-    # returns a point whose getMas is the input within 1e-12 degrees.
+    # Mas to GPS.  getGPS (--one-lookup) takes the offset at the Mas point
+    # itself, so it misses the sample by the change of the offset; the
+    # exact inverse, -I's own, returns a point whose getMas is the input
+    # within 1e-12 degrees.
     mas = f"{ma[0]!r} {ma[1]!r}\n".encode()
-    status, out, err = run(g + ["-I"], mas)
+    status, out, err = run(g + ["-I", "--one-lookup"], mas)
     one = numbers(out.rstrip(b"\n"))[:2]
     check("inverse one lookup", status == 0 and close(one, a, 1e-5) and not close(one, a, 1e-9),
           out)
@@ -174,6 +175,11 @@ def convert_cases():
     check("exact inverse status", status == 0 and close(numbers(gps)[:2], a, 1e-9), (status, out))
     status, out, err = run(g, gps + b"\n")
     check("exact inverse round trip", close(numbers(out.rstrip(b"\n"))[:2], ma, 1e-12), out)
+    status, out, err = run(g + ["-I"], mas)
+    check("-I alone is the exact inverse", status == 0 and out.rstrip(b"\n") == gps, (out, gps))
+    for bad, why in ((["-I", "--exact", "--one-lookup"], "give one"), (["--one-lookup"], "goes with -I")):
+        status, out, err = run(g + bad, mas)
+        check(f"{bad} refused", status == 2 and why in err, (status, err))
     # Just inside the lower x edge in Mas terms: the GPS point would lie
     # west of the grid, where there is no offset, so no point inside maps
     # to it.  It passes through as a point outside, counted, or is marked
@@ -315,6 +321,25 @@ def format_cases():
     g = ["convert", "-g", DEMO_GRID]
     a, b = (10.25, 50.5), (13.75, 52.75)
     ma, mb = demo[a], demo[b]
+
+    # CSV as spreadsheets write it: ';' with decimal commas, quoted numbers;
+    # each line comes back in its own form, only the numbers converted.
+    status, out, err = run(g + ["10.6", "50.6"])
+    cx, cy = out.split()
+    cx, cy = cx.decode(), cy.decode()
+    dx, dy = cx.replace(".", ","), cy.replace(".", ",")
+    spreadsheet = [
+        (["-c", "2,3"], "id;lon;lat\n1;10,6;50,6\n", f"id;lon;lat\n1;{dx};{dy}\n"),
+        (["-c", "2,3"], '1;"10,6";"50,6";x\r\n', f'1;"{dx}";"{dy}";x\r\n'),
+        ([], "10.6;50.6;x\n", f"{cx};{cy};x\n"),
+        ([], '"10.6","50.6","a, b"\n', f'"{cx}","{cy}","a, b"\n'),
+        (["-c", "2,3"], '"a; b";10,6;50,6\n', f'"a; b";{dx};{dy}\n'),
+    ]
+    for args, text, want in spreadsheet:
+        status, out, err = run(g + ["--csv"] + args, text.encode())
+        check(f"spreadsheet csv {text!r}", status == 0 and out == want.encode(), (status, out, want, err))
+    status, out, err = run(g + ["--csv"], b'"10.6,50.6\n')
+    check("an unclosed quote is a failed line", status == 1 and out.startswith(b"* "), (status, out, err))
 
     def points(out, sep):
         """Each output line's first two columns split at sep, and the rest."""
