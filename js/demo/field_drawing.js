@@ -145,7 +145,10 @@ function drawPoints(ctx, grid, v, points) {
 }
 
 function drawScale(ctx, lo, hi) {
-  const w = 160, h = 10, x = ctx.canvas.width - w - 12, y = ctx.canvas.height - 30;
+  // Top right, on a white box: the longitudes' labels keep the bottom.
+  const w = 160, h = 10, x = ctx.canvas.width - w - 12, y = 10;
+  ctx.fillStyle = 'rgba(255,255,255,0.9)';
+  ctx.fillRect(x - 6, y - 4, w + 12, h + 20);
   for (let i = 0; i < w; i++) {
     const [r, g, b] = colour(i / (w - 1));
     ctx.fillStyle = `rgb(${r},${g},${b})`;

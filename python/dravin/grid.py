@@ -241,16 +241,21 @@ class Grid:
         :meth:`to_mas`, from the Mas side :meth:`to_gps` (``exact`` as
         there); other arguments as for those.  A system that is neither
         raises ValueError naming the grid's two."""
+        if self.target_side(from_, to) == "mas":
+            _arrays.check_flag(exact, "exact")
+            return self.to_mas(x, y, threads=threads, outside=outside, out=out)
+        return self.to_gps(x, y, exact=exact, threads=threads, outside=outside, out=out)
+
+    def target_side(self, from_: Union[str, int, None] = None, to: Union[str, int, None] = None) -> str:
+        """"mas" or "gps": the side :meth:`convert` goes to for these
+        from_ and to, checked as there."""
         if from_ is None and to is None:
             raise TypeError("convert needs from_= or to=: the system the points are in or go to")
         from_side = self._side(from_, "from_") if from_ is not None else None
         to_side = self._side(to, "to") if to is not None else None
         if from_side is not None and from_side == to_side:
             raise ValueError(f"from_={from_!r} and to={to!r} are the same system")
-        if from_side == "gps" or to_side == "mas":
-            _arrays.check_flag(exact, "exact")
-            return self.to_mas(x, y, threads=threads, outside=outside, out=out)
-        return self.to_gps(x, y, exact=exact, threads=threads, outside=outside, out=out)
+        return "mas" if from_side == "gps" or to_side == "mas" else "gps"
 
     # Conversions.
 

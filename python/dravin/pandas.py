@@ -10,7 +10,7 @@
 """
 from __future__ import annotations
 
-from typing import Tuple
+from typing import Optional, Tuple, Union
 
 import numpy as np
 import pandas as pd
@@ -19,7 +19,7 @@ from ._arrays import as_float64
 from ._grids import GridLike, as_grid
 from .grid import Outside
 
-__all__ = ["to_mas", "to_gps"]
+__all__ = ["to_mas", "to_gps", "convert"]
 
 
 def _columns(df: pd.DataFrame, x: str, y: str) -> Tuple[np.ndarray, np.ndarray]:
@@ -89,3 +89,21 @@ def to_gps(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix:
     xs, ys = _columns(df, x, y)
     gx, gy = as_grid(grid).to_gps(xs, ys, exact=exact, threads=threads, outside=outside)
     return _added(df, x + suffix, gx, y + suffix, gy)
+
+
+def convert(df: pd.DataFrame, grid: GridLike, x: str = "x", y: str = "y", suffix: Optional[str] = None,
+            *, from_: Union[str, int, None] = None, to: Union[str, int, None] = None, exact: bool = True,
+            threads: int = 1, outside: Outside = "keep") -> pd.DataFrame:
+    """The frame with its columns converted from one of the grid's systems
+    to the other added beside them, the direction picked by name as
+    :meth:`dravin.Grid.convert` picks it (``from_``, ``to``).  The default
+    suffix is "_" and the target system's name in lower case ("_etrs89");
+    other parameters as for :func:`to_gps`.
+    """
+    g = as_grid(grid)
+    side = g.target_side(from_, to)
+    if suffix is None:
+        suffix = "_" + str((g.mas_system if side == "mas" else g.gps_system) or side).lower()
+    xs, ys = _columns(df, x, y)
+    cx, cy = g.convert(xs, ys, from_=from_, to=to, exact=exact, threads=threads, outside=outside)
+    return _added(df, x + suffix, cx, y + suffix, cy)

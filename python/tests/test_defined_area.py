@@ -7,6 +7,7 @@ import math
 from pathlib import Path
 
 import numpy as np
+import pandas as pd
 import pytest
 
 import dravin
@@ -176,3 +177,9 @@ def test_directions_by_the_systems_names(imported):
             grid.convert(11.0, 51.0, **kwargs)
     with pytest.raises(ValueError, match="names no systems"):
         dravin.Grid(DEMO_GRID).convert(11.3, 51.2, to="ETRS89")
+    # The same in pandas, the new columns named after the target system.
+    df = dravin.pandas.convert(pd.DataFrame({"lon": x, "lat": y}), grid, x="lon", y="lat", from_="ETRS89")
+    assert list(df.columns) == ["lon", "lat", "lon_dhdn90", "lat_dhdn90"]
+    assert same_bits(df["lon_dhdn90"], gps[0]) and same_bits(df["lat_dhdn90"], gps[1])
+    with pytest.raises(ValueError, match="neither"):
+        dravin.pandas.convert(df, grid, x="lon", y="lat", to="WGS84")

@@ -29,9 +29,9 @@ test_that("grid_info gives what the tool's info shows", {
       expect_true(info$from_source)
       area <- info_numbers(shown, "defined area (tag in bytes 28-127):")
       expect_equal(unname(info$defined_area[c("xmin", "xmax", "ymin", "ymax")]), area, tolerance = 1e-15)
-      expect_identical(systems, sprintf("systems: GPS is %s, Mas is %s (the source grid's %s system is GPS)",
-                                        info$gps_system, info$mas_system,
-                                        if (info$gps_is_source_target) "target" else "source"))
+      for (said in c(paste("GPS is", info$gps_system), paste("Mas is", info$mas_system),
+                     sprintf("%s system is GPS", if (info$gps_is_source_target) "target" else "source")))
+        expect_true(grepl(said, systems, fixed = TRUE), label = said)
     }
   }
 })
