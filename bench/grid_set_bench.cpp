@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include "defined_area.h"
+#include "dravin_grid.h"
 #include "grid_import.h"
 #include "grid_loader.h"
 #include "grid_set.h"
@@ -55,6 +56,7 @@ struct Loaded {
     dravin::OffsetGrid single{};
     dravin::GridTag tag{};
     dravin::DefinedArea area{};
+    DravinGrid *setHandle = nullptr, *singleHandle = nullptr;  // the same two through the grid API
     std::vector<double> x, y;
     std::int64_t setBytes = 0, sourceBytes = 0;
     bool ok = false;
@@ -93,6 +95,10 @@ Loaded &loaded()
         !dravin::decodeGridTag(header, &l.tag))
         return l;
     l.area = dravin::definedArea(l.single, &l.tag);
+    l.setHandle = dravin_grid_open_memory(set.bytes.data(), set.bytes.size(), nullptr);
+    l.singleHandle = dravin_grid_open_memory(single.bytes.data(), single.bytes.size(), nullptr);
+    if (l.setHandle == nullptr || l.singleHandle == nullptr)
+        return l;
 
     const imp::Subgrid &top = l.source.subgrids[0];
     std::mt19937_64 rng(7);
@@ -120,6 +126,23 @@ void perPoint(benchmark::State &state, const Convert &convert)
             sum += p.point.x;
         }
         benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(l.x.size()));
+}
+
+// One call of dravin_grid_convert over all the points, on one thread.
+void apiToMas(benchmark::State &state, bool onSet)
+{
+    Loaded &l = loaded();
+    if (!l.ok) {
+        state.SkipWithError(("no national grid set: --national=" + gNational).c_str());
+        return;
+    }
+    std::vector<double> ox(l.x.size()), oy(l.x.size());
+    for (auto _ : state) {
+        dravin_grid_convert(onSet ? l.setHandle : l.singleHandle, DRAVIN_TO_MAS, 0, l.x.size(), l.x.data(), 8,
+                            l.y.data(), 8, ox.data(), 8, oy.data(), 8, nullptr, 0, 1);
+        benchmark::DoNotOptimize(ox.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(l.x.size()));
 }
@@ -165,6 +188,9 @@ public:
         std::printf("\nset_to_mas %.2f ns a point, single_lattice_to_mas %.2f ns: %.2f times the single lattice's "
                     "time\n",
                     set, single, set / single);
+        const double apiSet = nsPerPoint_["grid_convert_to_mas/set"], apiSingle = nsPerPoint_["grid_convert_to_mas/single_lattice"];
+        std::printf("grid_convert_to_mas/set %.2f ns a point, grid_convert_to_mas/single_lattice %.2f ns: %.2f times\n",
+                    apiSet, apiSingle, apiSet / apiSingle);
         const double exact = nsPerPoint_["set_to_gps_exact"], singleExact = nsPerPoint_["single_lattice_to_gps_exact"];
         std::printf("set_to_gps_exact %.2f ns a point, single_lattice_to_gps_exact %.2f ns: %.2f times\n", exact,
                     singleExact, exact / singleExact);
@@ -197,6 +223,10 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("single_lattice_to_gps_exact", [](benchmark::State &s) {
         perPoint(s, [](const Loaded &l, double y, double x) { return dravin::toGpsExactInArea(l.area, y, x); });
     })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("grid_convert_to_mas/set", [](benchmark::State &s) { apiToMas(s, true); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("grid_convert_to_mas/single_lattice", [](benchmark::State &s) { apiToMas(s, false); })
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("import_national", importNational)
         ->Iterations(3)
         ->UseRealTime()

@@ -113,3 +113,60 @@ def test_options_out_of_range_are_refused(options, error, text, tmp_path):
     with pytest.raises(error, match=text):
         dravin.import_grid(b"NUM_OREC" + bytes(200), out, **options)
     assert not out.exists()
+
+
+def _nested_ntv2(path):
+    """A parent (10..14 E, 50..53 N, 0.5 degrees) and a child (11..12.5 E,
+    51..52 N, 0.125 degrees) a third of an arc-second off it at its edges:
+    one lattice can't hold both, the import makes a grid set."""
+    import struct
+
+    def rec(name, value, kind):
+        name = name.ljust(8).encode()
+        if kind == "i":
+            return name + struct.pack("<ii", value, 0)
+        if kind == "d":
+            return name + struct.pack("<d", value)
+        return name + value.ljust(8).encode()
+
+    out = b"".join([rec("NUM_OREC", 11, "i"), rec("NUM_SREC", 11, "i"), rec("NUM_FILE", 2, "i"),
+                    rec("GS_TYPE", "SECONDS", "s"), rec("VERSION", "NTv2.0", "s"), rec("SYSTEM_F", "FROM", "s"),
+                    rec("SYSTEM_T", "TO", "s")] + [rec(n, 6378137.0, "d") for n in ("MAJOR_F", "MINOR_F",
+                                                                                    "MAJOR_T", "MINOR_T")])
+    for name, parent, west, south, step, columns, rows, extra in (("PARENT", "NONE", 10, 50, 0.5, 9, 7, 0.0),
+                                                                  ("CHILD", "PARENT", 11, 51, 0.125, 13, 9, 0.3)):
+        s = step * 3600
+        out += b"".join([rec("SUB_NAME", name, "s"), rec("PARENT", parent, "s"), rec("CREATED", "", "s"),
+                         rec("UPDATED", "", "s"), rec("S_LAT", south * 3600.0, "d"),
+                         rec("N_LAT", south * 3600.0 + (rows - 1) * s, "d"),
+                         rec("E_LONG", -(west * 3600.0 + (columns - 1) * s), "d"), rec("W_LONG", -west * 3600.0, "d"),
+                         rec("LAT_INC", s, "d"), rec("LONG_INC", s, "d"), rec("GS_COUNT", columns * rows, "i")])
+        for r in range(rows):
+            for k in range(columns):
+                lon, lat = west + (columns - 1 - k) * step, south + r * step
+                out += struct.pack("<ffff", 1.5 + 0.1 * lon + extra, -2.0 + 0.05 * lat - extra, 0.0, 0.0)
+    path.write_bytes(out + b"END     " + bytes(8))
+
+
+def test_nested_subgrids_import_as_a_grid_set_that_converts_as_pyproj(tmp_path):
+    pyproj = pytest.importorskip("pyproj")
+    source = tmp_path / "nested.gsb"
+    _nested_ntv2(source)
+    report = dravin.import_grid(source.read_bytes())
+    assert report.set_members == 2 and report.grid_bytes == len(report.grid)
+    grid = dravin.Grid.from_bytes(report.grid)
+    rng = np.random.default_rng(8)
+    x, y = rng.uniform(9.5, 14.5, 4000), rng.uniform(49.5, 53.5, 4000)
+    shift = pyproj.Transformer.from_pipeline(
+        "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
+        f" +step +proj=hgridshift +grids={source}"
+        " +step +proj=unitconvert +xy_in=rad +xy_out=deg")
+    px, py = shift.transform(x, y, errcheck=False)
+    answered = np.isfinite(px) & (np.abs(px) < 1e10)
+    mx, my = grid.to_mas(x, y, threads=2)
+    assert answered.sum() > 2000 and (~answered).sum() > 500
+    assert np.max(np.abs(mx[answered] - px[answered])) < 1e-8
+    assert np.max(np.abs(my[answered] - py[answered])) < 1e-8
+    # Where PROJ refuses, the point passes through, and is not contained.
+    assert np.array_equal(mx[~answered], x[~answered]) and np.array_equal(my[~answered], y[~answered])
+    assert np.array_equal(grid.contains(x, y), answered)

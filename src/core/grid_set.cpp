@@ -374,30 +374,42 @@ std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
     return found;
 }
 
-namespace {
-
-// One lookup in the member that holds the point: the offset added (GPS to
-// Mas, sign 1) or subtracted (sign -1).
-AreaPoint setLookup(const GridSet &s, double y, double x, double sign)
+AreaPoint setLookupIn(const GridSet &s, std::int32_t k, double shift, double y, double x, double sign)
 {
-    double shift = 0.0;
-    const std::int32_t k = memberAt(s, x, y, &shift);
     if (k < 0)
         return passedThrough(y, x);
     const GeoPoint d = memberOffset(s.members[k], x + shift, y);
     return convertedBack(GeoPoint{x + shift + sign * d.x, y + sign * d.y}, shift);
 }
 
-}  // namespace
+void prefetchCell(const SetMember &m, double x, double y)
+{
+    const SetEntry &e = m.entry;
+    const double u = clampTo((x - e.west) * m.perLon, 0.0, m.uLast - m.u0);
+    const double v = clampTo((y - e.south) * m.perLat, 0.0, m.vLast - m.v0);
+    const std::int64_t i = static_cast<std::int64_t>(v) * m.grid.rowStride + static_cast<std::int64_t>(u);
+#if defined(__GNUC__)
+    __builtin_prefetch(m.grid.offsets + i);
+    __builtin_prefetch(m.grid.offsets + i + m.grid.rowStride);
+    __builtin_prefetch(m.grid.positions + i);
+    __builtin_prefetch(m.grid.positions + i + m.grid.rowStride);
+#else
+    (void)i;
+#endif
+}
 
 AreaPoint setToMas(const GridSet &s, double y, double x)
 {
-    return setLookup(s, y, x, 1.0);
+    double shift = 0.0;
+    const std::int32_t k = memberAt(s, x, y, &shift);
+    return setLookupIn(s, k, shift, y, x, 1.0);
 }
 
 AreaPoint setToGps(const GridSet &s, double y, double x)
 {
-    return setLookup(s, y, x, -1.0);
+    double shift = 0.0;
+    const std::int32_t k = memberAt(s, x, y, &shift);
+    return setLookupIn(s, k, shift, y, x, -1.0);
 }
 
 AreaPoint setToGpsExact(const GridSet &s, double y, double x)

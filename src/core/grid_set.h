@@ -72,6 +72,15 @@ std::int32_t memberAt(const GridSet &set, double x, double y, double *shift);
 AreaPoint setToMas(const GridSet &set, double y, double x);
 // Mas to GPS by one lookup in the member that holds the Mas point.
 AreaPoint setToGps(const GridSet &set, double y, double x);
+
+// The two above once memberAt has given k and shift: the offset added
+// (sign 1) or subtracted (sign -1); k < 0 passes the point through.
+AreaPoint setLookupIn(const GridSet &set, std::int32_t k, double shift, double y, double x, double sign);
+
+// Asks for the memory of the cell of member m that holds (x, y, on the
+// member's side), ahead of its lookup: an array's points then wait for
+// their cells together, not one after another.
+void prefetchCell(const SetMember &m, double x, double y);
 // Mas to GPS by iteration, as PROJ's inverse runs on nested grids: in the
 // member that holds the Mas point, and once an iterate leaves that member
 // (beyond 1e-4 of a cell) in the member that answers the iterate.

@@ -13,6 +13,7 @@
 #include "dravin_grid.h"
 #include "grid_object.h"
 #include "point_split.h"
+#include "set_conversions.h"
 
 namespace {
 
@@ -244,6 +245,24 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_convert(
                     y_stride, out_x,    out_y,
                     out_x_stride, out_y_stride, status,
                     status_stride};
+    if (grid->isSet) {
+        const dravin::grid_api::SetCall s = {&grid->set,
+                                             direction,
+                                             (flags & DRAVIN_OUTSIDE_NAN) != 0,
+                                             reinterpret_cast<const char *>(x),
+                                             reinterpret_cast<const char *>(y),
+                                             x_stride,
+                                             y_stride,
+                                             reinterpret_cast<char *>(out_x),
+                                             reinterpret_cast<char *>(out_y),
+                                             out_x_stride,
+                                             out_y_stride,
+                                             status,
+                                             status_stride};
+        dravin::grid_api::splitPoints(n, threads,
+                                      [&](std::size_t first, std::size_t count) { convertOnSet(s, first, count); });
+        return DRAVIN_OK;
+    }
     dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) { convertRun(c, first, count); });
     return DRAVIN_OK;
 }

@@ -7,6 +7,7 @@
 #include "dravin_grid.h"
 #include "grid_object.h"
 #include "point_split.h"
+#include "set_conversions.h"
 
 extern "C" {
 
@@ -46,6 +47,14 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_contains(const DravinGrid *grid
 {
     if (dravin::grid_api::refusedArrays(grid, threads, n, {x, y, inside}, {inside_stride}))
         return DRAVIN_BAD_ARGUMENT;
+    if (grid->isSet) {
+        dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) {
+            dravin::grid_api::containsOnSet(grid->set, reinterpret_cast<const char *>(x), x_stride,
+                                            reinterpret_cast<const char *>(y), y_stride, inside, inside_stride, first,
+                                            count);
+        });
+        return DRAVIN_OK;
+    }
     dravin::grid_api::splitPoints(n, threads, [&](std::size_t first, std::size_t count) {
         for (std::size_t i = first; i < first + count; ++i) {
             const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i);

@@ -22,30 +22,12 @@ import struct
 import subprocess
 import sys
 
-from tool_checks import Checks, run
+from tool_checks import Checks, cct, lon_diff, run
 
 checks = Checks()
 check = checks.check
 
 
-def cct(grid, points):
-    """PROJ's forward hgridshift of each (lon, lat); None where it refuses."""
-    text = "".join(f"{x!r} {y!r} 0 0\n" for x, y in points).encode()
-    p = subprocess.run(["cct", "-d", "12", "+proj=hgridshift", f"+grids={grid}"], input=text,
-                       capture_output=True, env=dict(os.environ, PROJ_NETWORK="OFF"))
-    out = []
-    lines = p.stdout.decode().splitlines()
-    i = 0
-    for _ in points:
-        line = lines[i]
-        i += 1
-        if line.startswith("#"):
-            i += 1  # the reason's line
-            out.append(None)
-        else:
-            x, y = map(float, line.split()[:2])
-            out.append((x, y))
-    return out
 
 
 def convert(grid, points, args=()):
@@ -54,11 +36,6 @@ def convert(grid, points, args=()):
     return status, out.splitlines(), err
 
 
-def lon_diff(a, b):
-    """|a - b| for longitudes, 360 degrees apart being the same place:
-    PROJ brings its answers into -180..180, the tool keeps the input's side."""
-    d = abs(a - b) % 360.0
-    return min(d, 360.0 - d)
 
 
 def values(lines):
