@@ -95,6 +95,9 @@ typedef enum DravinStatus {
     DRAVIN_NOT_FAITHFUL = -8,    /* the grid departs from its source by more
                                     than allowed */
     DRAVIN_CANNOT_READ = -9,     /* a source can't be opened or read */
+    DRAVIN_UNEXPECTED = -10,     /* a failure the library did not expect, a
+                                    fault of its own: its message says what
+                                    it was */
 
     /* Why a grid file does not load: LoadFile's trace, dravin_grid_open*. */
     DRAVIN_LOAD_NO_FILE_NAME = 1,           /* path null or empty */

@@ -65,8 +65,11 @@ enum {
     DRAVIN_IMPORT_CANNOT_WRITE = 6,   /* the output can't be written */
     DRAVIN_IMPORT_OUT_OF_MEMORY = 7,  /* an allocation within the limits
                                          failed */
-    DRAVIN_IMPORT_BAD_ARGUMENT = 8    /* a null pointer, an option out of
+    DRAVIN_IMPORT_BAD_ARGUMENT = 8,   /* a null pointer, an option out of
                                          range */
+    DRAVIN_IMPORT_UNEXPECTED = 9      /* a failure the library did not
+                                         expect, a fault of its own: the
+                                         message says what it was */
 };
 
 /* Options.  dravin_import_default_options() fills in the defaults; a

@@ -21,6 +21,7 @@ constexpr StatusEntry kEntries[] = {
     ENTRY(DRAVIN_TOO_LARGE, "past a limit of the import", kRefused),
     ENTRY(DRAVIN_NOT_FAITHFUL, "the grid departs from the source by more than allowed", kRefused),
     ENTRY(DRAVIN_CANNOT_READ, "the source can't be read", kIo),
+    ENTRY(DRAVIN_UNEXPECTED, "an unexpected failure inside the library", 0),
     ENTRY(DRAVIN_LOAD_NO_FILE_NAME, "no file name given", kArgument),
     ENTRY(DRAVIN_LOAD_CANNOT_OPEN, "cannot open the file", kIo),
     ENTRY(DRAVIN_LOAD_NOT_REGULAR_FILE, "not a regular file", kIo),

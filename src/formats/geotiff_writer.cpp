@@ -25,11 +25,13 @@
 // order, the sign and PixelIsPoint are what keep all three agreeing.
 #include "geotiff_writer.h"
 
+#include <atomic>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <cmath>
 #include <new>
 
 #include <tiffio.h>
@@ -213,8 +215,69 @@ bool writeTags(TIFF *tif, const Image &w, bool tiled)
     return ok && TIFFSetField(tif, kGdalMetadataTag, metadata.c_str()) == 1;
 }
 
+float reversedBytes(float v)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    u = (u >> 24) | ((u >> 8) & 0xff00u) | ((u << 8) & 0xff0000u) | (u << 24);
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+// How samples are handed to libtiff for a little-endian file.  On a
+// big-endian machine some libtiff releases swap them to the file's order
+// and then apply the floating-point predictor, which takes them in the
+// machine's order, so that every value is stored with its bytes reversed;
+// such a libtiff is given them reversed, which its swap undoes.  Found
+// once by a one-sample file written and read back (reading has no such
+// fault).
+enum class HandOver { asTheyAre, reversed, unknown };
+
+HandOver probeHandOver()
+{
+    constexpr float kProbe = 1.5f;
+    tiff::TiffMemory out;
+    TIFF *tif = out.open();
+    float sample = kProbe;
+    const std::uint32_t one = 1;
+    const bool written =
+        tif != nullptr && TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, one) == 1 &&
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, one) == 1 && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32) == 1 &&
+        TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP) == 1 &&
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1) == 1 &&
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) == 1 &&
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) == 1 &&
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT) == 1 &&
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, one) == 1 && TIFFWriteEncodedStrip(tif, 0, &sample, 4) == 4;
+    out.close();
+    if (!written || out.complaint.any())
+        return HandOver::unknown;
+    const std::vector<unsigned char> bytes = out.takeBytes();
+    tiff::TiffMemory in(bytes.data(), bytes.size());
+    TIFF *back = in.open();
+    float read = 0.0f;
+    const bool readBack = back != nullptr && TIFFReadEncodedStrip(back, 0, &read, 4) == 4;
+    in.close();
+    if (readBack && read == kProbe)
+        return HandOver::asTheyAre;
+    return readBack && read == reversedBytes(kProbe) ? HandOver::reversed : HandOver::unknown;
+}
+
+HandOver handOver()
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return HandOver::asTheyAre;  // the file's own order: nothing is swapped
+    static std::atomic<HandOver> known{HandOver::unknown};
+    HandOver h = known.load();
+    if (h == HandOver::unknown) {
+        h = probeHandOver();
+        known.store(h);
+    }
+    return h;
+}
+
 // The two planes, block by block.  False on libtiff's refusal.
-bool writePixels(TIFF *tif, const Image &w, bool tiled)
+bool writePixels(TIFF *tif, const Image &w, bool tiled, bool reversed)
 {
     const std::uint32_t width = static_cast<std::uint32_t>(w.columns);
     const std::uint32_t length = static_cast<std::uint32_t>(w.rows);
@@ -229,7 +292,8 @@ bool writePixels(TIFF *tif, const Image &w, bool tiled)
                     for (std::uint32_t c = 0; c < blockWidth; ++c) {
                         const std::uint32_t row = y + r < length ? y + r : length - 1;
                         const std::uint32_t column = x + c < width ? x + c : width - 1;
-                        block[static_cast<std::size_t>(r) * blockWidth + c] = w.value(band, column, row);
+                        const float v = w.value(band, column, row);
+                        block[static_cast<std::size_t>(r) * blockWidth + c] = reversed ? reversedBytes(v) : v;
                     }
                 const tmsize_t bytes = static_cast<tmsize_t>(block.size() * sizeof(float));
                 const tmsize_t written =
@@ -247,6 +311,14 @@ Outcome writeImages(const std::vector<Image> &images, std::vector<unsigned char>
     for (const Image &w : images)
         if (w.rows > UINT32_MAX || w.columns > UINT32_MAX)
             return Outcome(Status::tooLarge, "the grid is too large for a TIFF image");
+    HandOver order;
+    try {
+        order = handOver();
+    } catch (const std::bad_alloc &) {
+        return Outcome(Status::outOfMemory, "GeoTIFF: out of memory");
+    }
+    if (order == HandOver::unknown)
+        return Outcome(Status::cannotWrite, "GeoTIFF: libtiff could not write a sample that reads back as itself");
     // The file grows in memory; the caller writes it out whole.
     tiff::TiffMemory m;
     TIFF *tif = m.open();
@@ -258,8 +330,8 @@ Outcome writeImages(const std::vector<Image> &images, std::vector<unsigned char>
         // its fields back to its own once one is written.
         for (const Image &w : images) {
             const bool tiled = w.columns > kTileSize || w.rows > kTileSize;
-            ok = ok && registerTags(tif) && writeTags(tif, w, tiled) && writePixels(tif, w, tiled) &&
-                 TIFFWriteDirectory(tif) == 1;
+            ok = ok && registerTags(tif) && writeTags(tif, w, tiled) &&
+                 writePixels(tif, w, tiled, order == HandOver::reversed) && TIFFWriteDirectory(tif) == 1;
         }
     } catch (const std::bad_alloc &) {
         m.complaint.note(Status::outOfMemory, "out of memory");

@@ -14,16 +14,12 @@
 
 namespace dravin::import {
 
-// Decoded samples may take at most this many times the bytes that hold
-// them: deflate, the strongest of TIFF's usual codecs on such data, stops
-// short of 1032 to 1.  A forged size is refused before it sizes a buffer.
-constexpr std::uint64_t kMostExpansion = 1024;
-
 // The image's two offset samples into the subgrid's shifts, rows from the
 // south, over width x length pixels of samplesPerPixel samples, in one
 // plane (contig) or one plane a sample.  Damaged with the reason, libtiff's
 // own where it gave one, where a strip or tile lies past the file, would
-// decode past kMostExpansion times its bytes, or does not read.
+// decode past kMostExpansion (grid_import.h) times its bytes, or does not
+// read.
 Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, std::uint32_t width, std::uint32_t length,
                    std::uint16_t samplesPerPixel, bool contig, const OffsetSamples &samples, Subgrid *s);
 

@@ -130,8 +130,6 @@ bool geoKeyText(TIFF *tif, unsigned key, std::string *text)
     return false;
 }
 
-constexpr int kMostSamplesPerPixel = 64;
-
 // One IFD as a subgrid.
 Outcome readImage(TIFF *tif, tiff::TiffMemory *m, const std::vector<MetadataItem> &items, const ReadLimits &limits,
                   std::int64_t nodesLeft, std::uint64_t decodedSoFar, Subgrid *s)
@@ -153,8 +151,6 @@ Outcome readImage(TIFF *tif, tiff::TiffMemory *m, const std::vector<MetadataItem
                                             ", SampleFormat " + std::to_string(format) + ")");
     if (samplesPerPixel < 2)
         return Outcome(Status::damaged, "fewer than two samples per pixel");
-    // Offset grids carry a few bands (the two offsets, perhaps their
-    // accuracies); the bound keeps a forged count from sizing the buffers.
     if (samplesPerPixel > kMostSamplesPerPixel)
         return Outcome(Status::damaged, "more than " + std::to_string(kMostSamplesPerPixel) + " samples per pixel");
     // What the samples take decoded, against what the file can hold, and

@@ -61,12 +61,28 @@ struct ReadLimits {
     std::int64_t maxRecords = 0;        // the caller's record limit, 0 for none
 };
 
-// The most bytes a source of sourceBytes may decode to: 64 times its size
-// and 1 MiB more (published GeoTIFF grids, DEFLATE with a predictor,
-// decode to at most 5 times theirs), or 24 bytes a record of the caller's
-// record limit, as much memory as the grid it allows.
+// The most bytes a source of sourceBytes may decode to:
+// kMostDecodedPerSourceByte times its size and kDecodedFloorBytes more
+// (published GeoTIFF grids, DEFLATE with a predictor, decode to at most 5
+// times theirs), or 24 bytes a record of the caller's record limit, as
+// much memory as the grid it allows.
 std::uint64_t mostDecodedBytes(std::uint64_t sourceBytes, const ReadLimits &limits);
 constexpr std::uint64_t kMostDecodedPerSourceByte = 64;
+constexpr std::uint64_t kDecodedFloorBytes = std::uint64_t{1} << 20;
+
+// The most bytes a source file may have: more than the largest NTv2 file
+// the node limit allows (10^8 nodes, 1.6 GB), so that a stream or a file
+// of junk is not read whole before a reader can refuse it.
+constexpr std::int64_t kMostSourceBytes = std::int64_t{4} << 30;
+
+// A GeoTIFF's strip or tile may decode to at most this many times its
+// stored bytes: deflate, the strongest of TIFF's usual codecs on such
+// data, stops short of 1032 to 1.  A forged size is refused before it
+// sizes a buffer.  And an image may have at most this many samples a
+// pixel (offset grids carry a few bands: the two offsets, perhaps their
+// accuracies), so that a forged count does not size the buffers.
+constexpr std::uint64_t kMostExpansion = 1024;
+constexpr int kMostSamplesPerPixel = 64;
 
 // The read limits of an import with these options.
 struct ImportOptions;
@@ -119,11 +135,14 @@ struct ImportOptions {
 };
 
 // The most records a grid of this source may have: maxRecords when given,
-// else the smaller of 200 000 000 (4.8 GB of file) and the larger of
-// 1 000 000 and 32 times the source's bytes, so that what a source costs
-// follows its own size (published grids take at most 4 records a byte).
+// else kRecordsPerSourceByte records a byte of the source, within
+// kAutomaticRecordFloor and kAutomaticRecordCeiling, so that what a source
+// costs follows its own size (published grids take at most 4 records a
+// byte).
 std::int64_t recordLimit(const SourceGrid &grid, const ImportOptions &options);
 constexpr std::int64_t kRecordsPerSourceByte = 32;
+constexpr std::int64_t kAutomaticRecordCeiling = 200000000;  // 4.8 GB of file
+constexpr std::int64_t kAutomaticRecordFloor = 1000000;
 
 // The lattice and frame of the grid an import writes.
 struct ImportPlan {

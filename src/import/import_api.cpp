@@ -10,6 +10,7 @@
 #include "dravin_import.h"
 #include "grid_format.h"
 #include "grid_import.h"
+#include "import_guard.h"
 #include "output_file.h"
 #include "status_table.h"
 
@@ -31,8 +32,9 @@ static_assert(DRAVIN_IMPORT_BAD_ARGUMENT == static_cast<int>(imp::Status::badArg
 constexpr DravinStatus kCodeStatus[] = {
     DRAVIN_OK,          DRAVIN_UNKNOWN_FORMAT, DRAVIN_SOURCE_DAMAGED, DRAVIN_TOO_LARGE,    DRAVIN_NOT_FAITHFUL,
     DRAVIN_CANNOT_READ, DRAVIN_CANNOT_WRITE,   DRAVIN_OUT_OF_MEMORY,  DRAVIN_BAD_ARGUMENT,
+    DRAVIN_UNEXPECTED,
 };
-static_assert(sizeof kCodeStatus / sizeof kCodeStatus[0] == DRAVIN_IMPORT_BAD_ARGUMENT + 1);
+static_assert(sizeof kCodeStatus / sizeof kCodeStatus[0] == DRAVIN_IMPORT_UNEXPECTED + 1);
 
 class FileSink : public imp::GridSink {
 public:
@@ -105,9 +107,7 @@ private:
 
 void put(char *message, std::size_t size, const std::string &text)
 {
-    if (message == nullptr || size == 0)
-        return;
-    std::snprintf(message, size, "%s", text.c_str());
+    imp::putMessage(message, size, text);
 }
 
 void copyName(char *to, std::size_t size, const std::string &from)
@@ -219,18 +219,7 @@ int guarded(const DravinImportOptions *options, char *message, std::size_t size,
         put(message, size, why);
         return DRAVIN_IMPORT_BAD_ARGUMENT;
     }
-    try {
-        return run(o);
-    } catch (const std::bad_alloc &) {
-        put(message, size, "out of memory");
-        return DRAVIN_IMPORT_OUT_OF_MEMORY;
-    } catch (const std::exception &e) {
-        put(message, size, std::string("out of memory (") + e.what() + ")");
-        return DRAVIN_IMPORT_OUT_OF_MEMORY;
-    } catch (...) {
-        put(message, size, "out of memory");
-        return DRAVIN_IMPORT_OUT_OF_MEMORY;
-    }
+    return imp::catchingExceptions(message, size, [&] { return run(o); });
 }
 
 }  // namespace

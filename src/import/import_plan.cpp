@@ -18,8 +18,6 @@ namespace dravin::import {
 namespace {
 
 constexpr std::int64_t kMaxDenominator = 100000000;
-constexpr std::int64_t kAutomaticRecordCeiling = 200000000;  // 4.8 GB of file
-constexpr std::int64_t kAutomaticRecordFloor = 1000000;
 
 // The smallest denominator q of a fraction p / q within 1e-9 degrees of v
 // (continued fractions), or 0 when there is none up to kMaxDenominator.

@@ -94,8 +94,7 @@ std::int64_t SourceGrid::nodes() const
 
 std::uint64_t mostDecodedBytes(std::uint64_t sourceBytes, const ReadLimits &limits)
 {
-    constexpr std::uint64_t kFloor = std::uint64_t{1} << 20;
-    const std::uint64_t bySize = kMostDecodedPerSourceByte * sourceBytes + kFloor;
+    const std::uint64_t bySize = kMostDecodedPerSourceByte * sourceBytes + kDecodedFloorBytes;
     const std::uint64_t byRecords = limits.maxRecords > 0 ? 24 * static_cast<std::uint64_t>(limits.maxRecords) : 0;
     return bySize > byRecords ? bySize : byRecords;
 }
@@ -145,11 +144,6 @@ Outcome readSource(const unsigned char *bytes, std::size_t size, SourceGrid *out
 }
 
 namespace {
-
-// The most bytes a source file may have: more than the largest NTv2 file
-// the node limit allows (10^8 nodes, 1.6 GB), so that a stream or a file
-// of junk is not read whole before a reader can refuse it.
-constexpr std::int64_t kMostSourceBytes = std::int64_t{4} << 30;
 
 // The size of an open regular file, or -1.
 std::int64_t fileSize(std::FILE *f)

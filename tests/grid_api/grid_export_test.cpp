@@ -81,7 +81,8 @@ TEST_F(GridExport, geotiff_file_is_a_little_endian_tiff_named_as_asked)
 
 TEST_F(GridExport, refused_calls_say_why_and_write_nothing)
 {
-    char message[128];
+    // Room for a reason naming a path as long as Linux allows (4096).
+    char message[4096 + 256];
     EXPECT_EQ(dravin_grid_export(nullptr, DRAVIN_EXPORT_NTV2, "x.gsb", nullptr, message, sizeof message),
               DRAVIN_BAD_ARGUMENT);
     EXPECT_EQ(dravin_grid_export(grid, DRAVIN_EXPORT_NTV2, nullptr, nullptr, message, sizeof message),

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 
 #include "dravin_import.h"
 #include "grid_import.h"
+#include "import_guard.h"
 #include "ntv2_fixture.h"
 #include "outcome_assert.h"
 
@@ -149,9 +152,6 @@ TEST(ImportCall, refusals_name_their_reason_and_leave_nothing)
     EXPECT_EQ(dravin_import_file(nullptr, out.c_str(), nullptr, nullptr, nullptr, 0), DRAVIN_IMPORT_BAD_ARGUMENT);
 }
 
-// The GeoTIFF reader on every platform (big-endian s390x among them): the
-// corpus's conversions of the fixture, by GDAL, import to the records the
-// NTv2 fixture gives (the header's system names differ).
 // Each import code of 1.0 stands for its own status of the one list; the
 // codes the other libraries have too are those codes, not copies.
 TEST(ImportCall, codes_stand_for_distinct_statuses_of_the_one_list)
@@ -166,17 +166,56 @@ TEST(ImportCall, codes_stand_for_distinct_statuses_of_the_one_list)
     for (const auto &m : merged)
         EXPECT_EQ(dravin_import_status(m.code), m.status) << m.code;
     std::vector<int> seen;
-    for (int code = DRAVIN_IMPORT_OK; code <= DRAVIN_IMPORT_BAD_ARGUMENT; ++code) {
+    for (int code = DRAVIN_IMPORT_OK; code <= DRAVIN_IMPORT_UNEXPECTED; ++code) {
         const int status = dravin_import_status(code);
         EXPECT_EQ(std::count(seen.begin(), seen.end(), status), 0) << code;
         seen.push_back(status);
         EXPECT_STRNE(dravin_import_status_text(code), "") << code;
     }
-    EXPECT_EQ(dravin_import_status(DRAVIN_IMPORT_BAD_ARGUMENT + 1), DRAVIN_BAD_ARGUMENT);
+    EXPECT_EQ(dravin_import_status(DRAVIN_IMPORT_UNEXPECTED), DRAVIN_UNEXPECTED);
+    EXPECT_EQ(dravin_import_status(DRAVIN_IMPORT_UNEXPECTED + 1), DRAVIN_BAD_ARGUMENT);
     EXPECT_EQ(dravin_import_status(-1), DRAVIN_BAD_ARGUMENT);
-    EXPECT_STREQ(dravin_import_status_text(DRAVIN_IMPORT_BAD_ARGUMENT + 1), "");
+    EXPECT_STREQ(dravin_import_status_text(DRAVIN_IMPORT_UNEXPECTED + 1), "");
 }
 
+// An exception that reaches the C boundary is said as what it is: out of
+// memory only for a failed allocation (every other one was reported as
+// out of memory too).
+TEST(ImportCall, exceptions_are_said_as_what_they_are)
+{
+    const struct {
+        const char *name;
+        void (*raise)();
+        int status;
+        const char *message;
+    } kCases[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }, DRAVIN_IMPORT_OUT_OF_MEMORY, "out of memory"},
+        {"length_error", [] { throw std::length_error("vector too long"); }, DRAVIN_IMPORT_UNEXPECTED,
+         "unexpected failure: vector too long"},
+        {"logic_error", [] { throw std::out_of_range("basic_string::substr"); }, DRAVIN_IMPORT_UNEXPECTED,
+         "unexpected failure: basic_string::substr"},
+        {"not an exception", [] { throw 42; }, DRAVIN_IMPORT_UNEXPECTED, "unexpected failure of an unknown kind"},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        char message[64] = "unset";
+        EXPECT_EQ(dravin::import::catchingExceptions(message, sizeof message, [&]() -> int {
+                      c.raise();
+                      return DRAVIN_IMPORT_OK;
+                  }),
+                  c.status);
+        EXPECT_STREQ(message, c.message);
+    }
+    char message[8] = "unset";
+    EXPECT_EQ(dravin::import::catchingExceptions(message, sizeof message, [] { return DRAVIN_IMPORT_TOO_LARGE; }),
+              DRAVIN_IMPORT_TOO_LARGE);
+    EXPECT_STREQ(message, "unset");
+    EXPECT_STREQ(dravin_import_status_text(DRAVIN_IMPORT_UNEXPECTED), "an unexpected failure inside the library");
+}
+
+// The GeoTIFF reader on every platform (big-endian s390x among them): the
+// corpus's conversions of the fixture, by GDAL, import to the records the
+// NTv2 fixture gives (the header's system names differ).
 TEST(ImportCall, geotiff_conversions_give_the_ntv2_fixture_records)
 {
     const std::vector<ntv2_fixture::Subgrid> nested = ntv2_fixture::nestedFixture();
