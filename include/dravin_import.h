@@ -108,6 +108,13 @@ typedef struct DravinImportOptions {
      * centres, that the grid may have; beyond it nothing is written and
      * DRAVIN_IMPORT_NOT_FAITHFUL is returned.  Default 0.001. */
     double max_error_metres;
+    /* The EPSG codes of the GPS and the Mas system, 1 to 999999, which the
+     * grid records; 0 (the default): as the source gives them (a GeoTIFF's
+     * keys and metadata), else as PROJ's database (proj.db, beside the
+     * source, in PROJ_DATA or PROJ_LIB, or /usr/share/proj) gives them for
+     * the source's file name, where the library was built with SQLite. */
+    int gps_epsg;
+    int mas_epsg;
 } DravinImportOptions;
 
 /* What was read and written; filled as far as the import got. */
@@ -140,6 +147,8 @@ typedef struct DravinImportReport {
      * the margin are then 0, record_count and grid_bytes the set's, and
      * exact_lattice 1. */
     int set_members;
+    int source_epsg;            /* the EPSG codes of source_system and */
+    int target_epsg;            /* target_system the grid records; 0: none */
 } DravinImportReport;
 
 /* dravin_import_default_options -- the defaults into *options. */

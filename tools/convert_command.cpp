@@ -18,6 +18,7 @@
 #include "options.h"
 #include "platform.h"
 #include "point_conversion.h"
+#include "system_names.h"
 #include "tool_status.h"
 
 namespace tool {
@@ -26,23 +27,30 @@ namespace {
 const char kName[] = "convert";
 
 enum Option {
-    kGrid, kInverse, kExact, kDecimals, kMarker, kOutside, kQuiet, kCsv, kWhitespace, kSkip, kColumns, kLatLon,
-    kOutput
+    kGrid, kInverse, kExact, kOneLookup, kFrom, kTo, kDecimals, kMarker, kOutside, kQuiet, kCsv, kWhitespace,
+    kSkip, kColumns, kLatLon, kOutput
 };
 
 constexpr OptionEntry kOptions[] = {
     {kGrid, 'g', "grid", "GRID", "the grid file (required)"},
     {kInverse, 'I', "inverse", nullptr,
-     "Mas to GPS (default: GPS to Mas): one lookup at the\n"
-     "Mas point, as the library's getGPS"},
-    {kExact, '\0', "exact", nullptr,
-     "with -I: iterate to the GPS point whose GPS to Mas\n"
-     "conversion gives the input (at most 20 steps, until\n"
-     "it is within 1e-12 degrees on both axes, or settled\n"
-     "within 1e-9 or in a cycle across a step of the grid;\n"
-     "a Mas point beyond the grid's edge whose GPS point\n"
-     "lies inside is found too); a point that doesn't\n"
-     "converge is marked as a failed line, with the reason"},
+     "Mas to GPS (default: GPS to Mas): the GPS point whose\n"
+     "GPS to Mas conversion gives the input, found by\n"
+     "iteration (at most 20 steps, until it is within 1e-12\n"
+     "degrees on both axes, or settled within 1e-9 or in a\n"
+     "cycle across a step of the grid; a Mas point beyond\n"
+     "the grid's edge whose GPS point lies inside is found\n"
+     "too); a point that doesn't converge is marked as a\n"
+     "failed line, with the reason"},
+    {kExact, '\0', "exact", nullptr, "with -I: the iteration, as -I alone does"},
+    {kOneLookup, '\0', "one-lookup", nullptr,
+     "with -I: one lookup at the Mas point instead, as the\n"
+     "library's getGPS"},
+    {kFrom, '\0', "from", "SYSTEM",
+     "the system the input is in, by its name as info shows\n"
+     "it or its EPSG code (EPSG:N): GPS gives GPS to Mas,\n"
+     "Mas gives Mas to GPS"},
+    {kTo, '\0', "to", "SYSTEM", "the system the output is to be in, likewise"},
     {kDecimals, 'd', "decimals", "N",
      "N decimals (0 to 17; default: the shortest text\n"
      "that reads back to the same double)"},
@@ -438,12 +446,53 @@ bool namesPoint(const std::vector<const char *> &operands)
 
 }  // namespace
 
+// The direction --from and --to name, with -I: false, with a message, when
+// they name no system of the grid or contradict each other.
+bool chooseDirection(const char *gridPath, const DravinGridArea &area, const char *from, const char *to,
+                     bool *inverse)
+{
+    const std::string gps = systemLabel(area.gps_system, area.gps_epsg);
+    const std::string mas = systemLabel(area.mas_system, area.mas_epsg);
+    int wanted = -1;  // 1: Mas to GPS
+    for (const char *given : {from, to}) {
+        if (given == nullptr)
+            continue;
+        const int side = findSystem(given, area.gps_system, area.gps_epsg, area.mas_system, area.mas_epsg);
+        const char *option = given == from ? "--from" : "--to";
+        if (side < 0) {
+            if (gps.empty() && mas.empty())
+                complain(kName, "%s %s: %s names no systems (a grid made by dravin import names them)", option,
+                         given, gridPath);
+            else
+                complain(kName, "%s %s: not a system of %s, whose systems are GPS %s and Mas %s", option, given,
+                         gridPath, !gps.empty() ? gps.c_str() : "unnamed", !mas.empty() ? mas.c_str() : "unnamed");
+            return false;
+        }
+        const int direction = (given == from) == (side == 0) ? 0 : 1;
+        if (wanted >= 0 && wanted != direction) {
+            complain(kName, "--from %s and --to %s name the same system", from, to);
+            return false;
+        }
+        wanted = direction;
+    }
+    if (wanted < 0)
+        return true;
+    if (*inverse && wanted == 0) {
+        complain(kName, "-I is Mas to GPS, but %s %s says GPS to Mas", from != nullptr ? "--from" : "--to",
+                 from != nullptr ? from : to);
+        return false;
+    }
+    *inverse = wanted == 1;
+    return true;
+}
+
 int runConvert(int argc, char **argv)
 {
     Run run;
     const char *grid = nullptr;
     const char *output = "-";
-    bool inverse = false, exact = false;
+    bool inverse = false, exact = false, oneLookup = false;
+    const char *from = nullptr, *to = nullptr;
 
     ParsedArguments args;
     if (int status = 0; !takeArguments(kHelp, argc, argv, &args, &status))
@@ -460,6 +509,15 @@ int runConvert(int argc, char **argv)
             break;
         case kExact:
             exact = true;
+            break;
+        case kOneLookup:
+            oneLookup = true;
+            break;
+        case kFrom:
+            from = o.value;
+            break;
+        case kTo:
+            to = o.value;
             break;
         case kOutside:
             run.settings.markOutside = true;
@@ -500,15 +558,14 @@ int runConvert(int argc, char **argv)
     }
     if (grid == nullptr)
         return usageError(kName, "no grid given (-g GRID)");
-    if (exact && !inverse)
-        return usageError(kName, "--exact goes with -I");
+    if (exact && oneLookup)
+        return usageError(kName, "--exact and --one-lookup are two ways of -I: give one");
     if (columnsGiven && latLon)
         return usageError(kName, "-c and --latlon both say where x and y are: give one");
     if (latLon) {
         run.settings.xColumn = 1;
         run.settings.yColumn = 0;
     }
-    run.settings.direction = !inverse ? DRAVIN_TO_MAS : exact ? DRAVIN_TO_GPS_EXACT : DRAVIN_TO_GPS;
 
     const std::vector<const char *> &operands = args.operands;
     const bool onePoint = namesPoint(operands);
@@ -528,6 +585,11 @@ int runConvert(int argc, char **argv)
         return kExitTrouble;
     run.settings.grid = open.get();
     run.definedBySource = dravin_grid_area(open.get(), &run.area, sizeof run.area) == 1;
+    if (!chooseDirection(grid, run.area, from, to, &inverse))
+        return kExitTrouble;
+    if ((exact || oneLookup) && !inverse)
+        return usageError(kName, exact ? "--exact goes with -I, Mas to GPS" : "--one-lookup goes with -I, Mas to GPS");
+    run.settings.direction = !inverse ? DRAVIN_TO_MAS : oneLookup ? DRAVIN_TO_GPS : DRAVIN_TO_GPS_EXACT;
     if (run.definedBySource)
         run.settings.outsideReason = "outside the grid's defined area";
 

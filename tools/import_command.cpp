@@ -13,6 +13,7 @@
 #include "dravin_import.h"
 #include "input_file.h"
 #include "options.h"
+#include "system_names.h"
 #include "tool_status.h"
 
 namespace tool {
@@ -20,7 +21,7 @@ namespace {
 
 const char kName[] = "import";
 
-enum Option { kRetiredS, kSubdivisions, kMargin, kFill, kGps, kMaxRecords, kMaxError };
+enum Option { kRetiredS, kSubdivisions, kMargin, kFill, kGps, kGpsCrs, kMasCrs, kMaxRecords, kMaxError };
 
 constexpr OptionEntry kOptions[] = {
     {kRetiredS, 's', nullptr, "S", "",
@@ -44,6 +45,11 @@ constexpr OptionEntry kOptions[] = {
      "getMas is then the source's forward shift, and the\n"
      "exact inverse its inverse) or its target (getMas is the\n"
      "source's inverse)"},
+    {kGpsCrs, '\0', "gps-crs", "EPSG:N",
+     "the GPS system's EPSG code, which the grid records\n"
+     "(default: the source's, else PROJ's database's for the\n"
+     "source's file name)"},
+    {kMasCrs, '\0', "mas-crs", "EPSG:N", "the Mas system's EPSG code, likewise"},
     {kMaxRecords, '\0', "max-records", "N",
      "refuse grids of more records (default: the smaller of\n"
      "200000000 and the larger of 1000000 and 32 times the\n"
@@ -108,8 +114,13 @@ bool parseMillimetres(const char *text, double *metres)
 bool printReport(const char *in, const char *outPath, const DravinImportReport &r, const DravinImportOptions &o)
 {
     const int gps = o.gps;
-    std::printf("%s: %s, %d subgrid%s, lon %.9g..%.9g, lat %.9g..%.9g, %s -> %s\n", in, r.format, r.subgrids,
-                r.subgrids == 1 ? "" : "s", r.west, r.east, r.south, r.north, r.source_system, r.target_system);
+    const std::string source = systemLabel(r.source_system, r.source_epsg);
+    const std::string target = systemLabel(r.target_system, r.target_epsg);
+    std::printf("%s: %s, %d subgrid%s, lon %.9g..%.9g, lat %.9g..%.9g", in, r.format, r.subgrids,
+                r.subgrids == 1 ? "" : "s", r.west, r.east, r.south, r.north);
+    if (!source.empty() || !target.empty())
+        std::printf(", %s -> %s", !source.empty() ? source.c_str() : "unnamed", !target.empty() ? target.c_str() : "unnamed");
+    std::printf("\n");
     if (r.set_members > 0)
         std::printf("%s: a grid set of %d members, each on its subgrid's own lattice (the subgrids can't share "
                     "one faithfully), %lld records; a point takes the finest member that holds it, and passes "
@@ -133,14 +144,18 @@ bool printReport(const char *in, const char *outPath, const DravinImportReport &
                 r.source_bytes);
     // Which coordinates go into getMas, in plain words.
     const bool gpsIsSource = gps == DRAVIN_IMPORT_GPS_SOURCE;
-    const char *from = r.source_system[0] != '\0' ? r.source_system : "the source's source system";
-    const char *to = r.target_system[0] != '\0' ? r.target_system : "the source's target system";
+    const char *from = !source.empty() ? source.c_str() : "the source's source system";
+    const char *to = !target.empty() ? target.c_str() : "the source's target system";
     std::printf("getMas takes %s coordinates (GPS here) and gives %s ones (Mas here): the source's %s; "
                 "getGPS and convert -I go back\n",
                 gpsIsSource ? from : to, gpsIsSource ? to : from, gpsIsSource ? "own shift" : "shift backwards");
-    if (gpsIsSource)
-        std::printf("for %s to %s: dravin convert -I --exact, the source's inverse as PROJ's within 3e-9 degrees\n",
-                    to, from);
+    // The command for each way, by the systems' names where there are any.
+    const char *gpsName = gpsIsSource ? r.source_system : r.target_system;
+    const char *masName = gpsIsSource ? r.target_system : r.source_system;
+    std::printf("%s to %s: dravin convert%s%s; %s to %s: dravin convert -I%s%s (the exact inverse)\n",
+                gpsIsSource ? from : to, gpsIsSource ? to : from, gpsName[0] != '\0' ? " --from " : "", gpsName,
+                gpsIsSource ? to : from, gpsIsSource ? from : to, masName[0] != '\0' ? ", or --from " : "",
+                masName);
     std::printf("fidelity: largest difference from the source %.3g degrees (%.3g mm) over %lld nodes and "
                 "cell centres, at lon %.9f lat %.9f",
                 r.max_error_degrees, r.max_error_metres * 1000.0, r.points_compared, r.worst_x, r.worst_y);
@@ -196,6 +211,14 @@ int runImport(int argc, char **argv)
                 options.fill = DRAVIN_IMPORT_FILL_ZERO;
             else
                 return usageError(kName, "--fill is taper, edge or zero");
+            break;
+        case kGpsCrs:
+        case kMasCrs:
+            n = parseEpsg(v);
+            if (n == 0)
+                return usageError(kName, o.id == kGpsCrs ? "--gps-crs needs an EPSG code, EPSG:N"
+                                                         : "--mas-crs needs an EPSG code, EPSG:N");
+            (o.id == kGpsCrs ? options.gps_epsg : options.mas_epsg) = n;
             break;
         case kGps:
             if (std::strcmp(v, "source") != 0 && std::strcmp(v, "target") != 0)

@@ -16,6 +16,7 @@
 #include "input_file.h"
 #include "number_text.h"
 #include "options.h"
+#include "system_names.h"
 #include "tool_status.h"
 
 namespace tool {
@@ -148,14 +149,15 @@ int report(const char *path, double maxShift)
         if (f.edgeTolerance > 0)
             std::printf("edges: a point within %.9g degrees beyond one is on it, as the source's reader takes it\n",
                         f.edgeTolerance);
+        const std::string gps = systemLabel(f.gpsSystem.c_str(), f.gpsEpsg);
+        const std::string mas = systemLabel(f.masSystem.c_str(), f.masEpsg);
         std::printf("systems: GPS is %s, Mas is %s (the source grid's %s system is GPS)\n",
-                    !f.gpsSystem.empty() ? f.gpsSystem.c_str() : "unnamed",
-                    !f.masSystem.empty() ? f.masSystem.c_str() : "unnamed",
+                    !gps.empty() ? gps.c_str() : "unnamed", !mas.empty() ? mas.c_str() : "unnamed",
                     f.gpsIsSourceTarget ? "target" : "source");
         std::printf("getMas takes %s coordinates and gives %s ones (the source grid's shift%s); getGPS and "
                     "convert -I go back; outside the defined area the tool passes points through\n",
-                    !f.gpsSystem.empty() ? f.gpsSystem.c_str() : "GPS",
-                    !f.masSystem.empty() ? f.masSystem.c_str() : "Mas", f.gpsIsSourceTarget ? " backwards" : "");
+                    !gps.empty() ? gps.c_str() : "GPS", !mas.empty() ? mas.c_str() : "Mas",
+                    f.gpsIsSourceTarget ? " backwards" : "");
     }
 
     if (f.shaped) {

@@ -48,6 +48,8 @@ class ImportReport:
     points_compared: int
     points_outside: int
     set_members: int        # 0: one grid; else a grid set of this many members, one a subgrid
+    source_epsg: int        # the EPSG codes of source_system and target_system the grid records, 0: none
+    target_epsg: int
     grid: Optional[bytes] = None
 
     def __str__(self) -> str:
@@ -68,7 +70,8 @@ def _report(r: dict, grid: Optional[bytes]) -> ImportReport:
         hold_cells=r["hold_cells"], record_count=r["record_count"], grid_bytes=r["grid_bytes"],
         max_error_degrees=r["max_error_degrees"], max_error_metres=r["max_error_metres"],
         worst=(r["worst_x"], r["worst_y"]), points_compared=r["points_compared"],
-        points_outside=r["points_outside"], set_members=r["set_members"], grid=grid)
+        points_outside=r["points_outside"], set_members=r["set_members"],
+        source_epsg=r["source_epsg"], target_epsg=r["target_epsg"], grid=grid)
 
 
 def _write_whole(path: str, data: bytes) -> None:
@@ -99,6 +102,8 @@ def import_grid(
     gps: Optional[str] = None,
     max_records: Optional[int] = None,
     max_error_mm: Optional[float] = None,
+    gps_epsg: Optional[int] = None,
+    mas_epsg: Optional[int] = None,
 ) -> ImportReport:
     """Convert an NTv2 (.gsb), GeoTIFF or NADCON offset grid into a grid file.
 
@@ -134,6 +139,10 @@ def import_grid(
     max_error_mm : float, optional
         The largest difference from the source the grid may have (by
         default 1 mm).
+    gps_epsg, mas_epsg : int, optional
+        The EPSG codes of the GPS and the Mas system, which the grid
+        records; by default the source's, else, for a source read from a
+        file, those PROJ's database gives for its file name.
 
     Returns
     -------
@@ -154,7 +163,8 @@ def import_grid(
     # Only what the caller gave; the library fills in the rest.
     options = dict(subdivisions=subdivisions, margin_cells=margin, max_records=max_records,
                    fill=None if fill is None else _FILLS[fill], gps=None if gps is None else _SIDES[gps],
-                   max_error_metres=None if max_error_mm is None else float(max_error_mm) / 1000.0)
+                   max_error_metres=None if max_error_mm is None else float(max_error_mm) / 1000.0,
+                   gps_epsg=gps_epsg, mas_epsg=mas_epsg)
 
     if isinstance(source, (bytes, bytearray, memoryview)):
         status, message, report, grid_bytes = _native.import_memory(source, **options)
@@ -167,7 +177,8 @@ def import_grid(
     if out is None:
         with open(os.fspath(source), "rb") as f:
             return import_grid(f.read(), None, subdivisions=subdivisions, margin=margin, fill=fill, gps=gps,
-                               max_records=max_records, max_error_mm=max_error_mm)
+                               max_records=max_records, max_error_mm=max_error_mm, gps_epsg=gps_epsg,
+                               mas_epsg=mas_epsg)
     status, message, report, _ = _native.import_file(os.fsencode(source), os.fsencode(out), **options)
     _check(status, message)
     return _report(report, None)

@@ -18,7 +18,8 @@ enum { kMessageBytes = 1024 };
 their C type's range, and reals. */
 #define OPTION_FIELDS(WHOLE, REAL)                                                                         \
     WHOLE(subdivisions, INT_MIN, INT_MAX) WHOLE(margin_cells, INT_MIN, INT_MAX) WHOLE(fill, INT_MIN, INT_MAX) \
-        WHOLE(gps, INT_MIN, INT_MAX) WHOLE(max_records, LLONG_MIN, LLONG_MAX) REAL(max_error_metres)
+        WHOLE(gps, INT_MIN, INT_MAX) WHOLE(max_records, LLONG_MIN, LLONG_MAX) REAL(max_error_metres)        \
+            WHOLE(gps_epsg, INT_MIN, INT_MAX) WHOLE(mas_epsg, INT_MIN, INT_MAX)
 
 static int wholeNumber(PyObject *value, const char *name, long long lo, long long hi, long long *out)
 {
@@ -89,7 +90,8 @@ static int importOptions(PyObject *keywords, DravinImportOptions *options)
             INT(natural_subdivisions) INT(exact_lattice) INT(x_min) INT(x_max) INT(y_min) INT(y_max)        \
                 INT(margin_cells) LONG(record_count) LONG(grid_bytes) REAL(max_error_degrees)              \
                     REAL(max_error_metres) REAL(worst_x) REAL(worst_y) LONG(points_compared)                \
-                        LONG(points_outside) INT(hold_cells) INT(set_members)
+                        LONG(points_outside) INT(hold_cells) INT(set_members) INT(source_epsg)      \
+                            INT(target_epsg)
 
 #define PUT(field, made)                                                                                   \
     if (ok) {                                                                                              \

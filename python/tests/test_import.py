@@ -58,8 +58,10 @@ def test_a_source_that_cannot_be_read_is_no_refusal(tmp_path):
 
 def test_import_from_bytes_gives_the_file_import_bytes(importer, tmp_path):
     out = tmp_path / "beta.grid"
-    importer(BETA, out)
-    report = importer(BETA.read_bytes())
+    # The file's name finds the systems' codes in PROJ's database, which
+    # the bytes alone don't have: given, they make the same grid.
+    from_file = importer(BETA, out)
+    report = importer(BETA.read_bytes(), gps_epsg=from_file.source_epsg, mas_epsg=from_file.target_epsg)
     assert report.grid == out.read_bytes()
     grid = dravin.Grid.from_bytes(report.grid)
     assert grid.subdivisions == report.subdivisions == 30

@@ -121,6 +121,7 @@ struct GridFileFacts {
     bool tagged = false;
     double west = 0, south = 0, east = 0, north = 0, edgeTolerance = 0;
     std::string gpsSystem, masSystem;  // "" when not named
+    int gpsEpsg = 0, masEpsg = 0;      // their EPSG codes, 0 where unknown
     bool gpsIsSourceTarget = false;
     // The lattice, where the header's shape fits 32-bit indices.
     bool shaped = false;

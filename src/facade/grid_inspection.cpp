@@ -159,6 +159,8 @@ GridFileFacts inspectGridFile(const std::vector<unsigned char> &bytes)
         f.edgeTolerance = tag.edgeTolerance;
         f.gpsSystem = gpsSystem(tag);
         f.masSystem = masSystem(tag);
+        f.gpsEpsg = gpsEpsg(tag);
+        f.masEpsg = masEpsg(tag);
         f.gpsIsSourceTarget = tag.gpsIsSourceTarget;
     }
 

@@ -45,6 +45,8 @@ ExportWindow exportWindow(const OffsetGrid &g, const GridTag *area)
     const GridTag &tag = *area;
     w.gps = gpsSystem(tag);
     w.mas = masSystem(tag);
+    w.gpsEpsg = gpsEpsg(tag);
+    w.masEpsg = masEpsg(tag);
     const double s = g.subdivisions;
     // Lattice lines within a millionth of a cell of an edge count as on it.
     const long long c0 = static_cast<long long>(std::floor((tag.west - g.xMin) * s + 1e-6));

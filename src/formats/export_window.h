@@ -19,6 +19,7 @@ struct ExportWindow {
     long long firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
     bool definedArea = false;     // the window is the tag's extent
     std::string gps, mas;         // the systems' names; empty when not named
+    int gpsEpsg = 0, masEpsg = 0; // their EPSG codes, 0 where unknown
 };
 
 // The rows and columns the lookup reads: every column of a row, the rows

@@ -16,10 +16,12 @@
 // - the GDAL metadata: grid_name, area_of_use, TYPE HORIZONTAL_OFFSET,
 //   each band's DESCRIPTION (latitude_offset, longitude_offset) and
 //   UNITTYPE (arc-second), positive_value east on the longitude band, and
-//   target_crs_epsg_code when the Mas system is named EPSG:n;
+//   target_crs_epsg_code when the Mas system's EPSG code is known (or it
+//   is named EPSG:n);
 // - GeoKeys: a geographic model, PixelIsPoint, and the GPS system as
-//   GeodeticCRSGeoKey when it is named EPSG:n, else as its citation, in
-//   degrees.
+//   GeodeticCRSGeoKey when its code is known (or it is named EPSG:n),
+//   with its name as its citation where it has one, else as its citation
+//   alone, in degrees.
 // Without band descriptions PROJ takes latitude first and east-positive
 // longitudes, and proj4js reads nothing else and ignores PixelIsArea: the
 // order, the sign and PixelIsPoint are what keep all three agreeing.
@@ -82,9 +84,12 @@ bool registerTags(TIFF *tif)
     return true;
 }
 
-// n when the name is "EPSG:n", else 0.
-unsigned epsgCode(const std::string &name)
+// The code when it is known and a GeoKey holds it, else n when the name
+// is "EPSG:n", else 0.
+unsigned epsgCode(const std::string &name, int known = 0)
 {
+    if (known > 0 && known < 65536)
+        return static_cast<unsigned>(known);
     if (name.size() < 6 || name.size() > 10 || name.compare(0, 5, "EPSG:") != 0)
         return 0;
     unsigned code = 0;
@@ -119,7 +124,7 @@ std::string degreesText(double v)
 }
 
 std::string gdalMetadata(const std::string &gridName, const std::string &parentName, const std::string &areaOfUse,
-                         const std::string &mas)
+                         const std::string &mas, int masCode)
 {
     std::string x = "<GDALMetadata>\n";
     auto item = [&x](const char *name, int sample, const char *role, const std::string &value) {
@@ -135,7 +140,7 @@ std::string gdalMetadata(const std::string &gridName, const std::string &parentN
         item("parent_grid_name", -1, nullptr, parentName);
     item("area_of_use", -1, nullptr, areaOfUse);
     item("TYPE", -1, nullptr, "HORIZONTAL_OFFSET");
-    if (const unsigned code = epsgCode(mas))
+    if (const unsigned code = epsgCode(mas, masCode))
         item("target_crs_epsg_code", -1, nullptr, std::to_string(code));
     item("UNITTYPE", 0, "unittype", "arc-second");
     item("DESCRIPTION", 0, "description", "latitude_offset");
@@ -154,6 +159,7 @@ struct Image {
     double west, north;        // the north-west node, degrees
     double lonStep, latStep;   // degrees
     std::string gridName, parentName, areaOfUse, gps, mas;
+    int gpsEpsg = 0, masEpsg = 0;  // the systems' codes, 0 where unknown
     std::function<float(int band, long long column, long long rowFromNorth)> value;
 };
 
@@ -199,10 +205,16 @@ bool writeTags(TIFF *tif, const Image &w, bool tiled)
     };
     key(kModelTypeKey, 0, 1, kModelTypeGeographic);
     key(kRasterTypeKey, 0, 1, kPixelIsPoint);
-    const unsigned gpsCode = epsgCode(w.gps);
+    const unsigned gpsCode = epsgCode(w.gps, w.gpsEpsg);
     const std::string citation = gps + "|";
     if (gpsCode != 0) {
         key(kGeodeticCrsKey, 0, 1, static_cast<std::uint16_t>(gpsCode));
+        // The system's own name beside its code, where it has one.
+        if (!w.gps.empty() && epsgCode(w.gps) == 0) {
+            key(kGeodeticCitationKey, static_cast<std::uint16_t>(kGeoAsciiParamsTag),
+                static_cast<std::uint16_t>(citation.size()), 0);
+            ok = ok && TIFFSetField(tif, kGeoAsciiParamsTag, citation.c_str()) == 1;
+        }
     } else {
         key(kGeodeticCrsKey, 0, 1, kUserDefined);
         key(kGeodeticCitationKey, static_cast<std::uint16_t>(kGeoAsciiParamsTag),
@@ -211,7 +223,7 @@ bool writeTags(TIFF *tif, const Image &w, bool tiled)
         ok = ok && TIFFSetField(tif, kGeoAsciiParamsTag, citation.c_str()) == 1;
     }
     ok = ok && TIFFSetField(tif, kGeoKeyDirectoryTag, static_cast<int>(keys.size()), keys.data()) == 1;
-    const std::string metadata = gdalMetadata(gridName, w.parentName, w.areaOfUse, w.mas);
+    const std::string metadata = gdalMetadata(gridName, w.parentName, w.areaOfUse, w.mas, w.masEpsg);
     return ok && TIFFSetField(tif, kGdalMetadataTag, metadata.c_str()) == 1;
 }
 
@@ -365,6 +377,8 @@ Outcome geotiffBytes(const OffsetGrid &g, const ExportWindow &window, const std:
                       " degrees" + (w.definedArea ? "" : " (the grid's accepted range)");
     image.gps = w.gps;
     image.mas = w.mas;
+    image.gpsEpsg = w.gpsEpsg;
+    image.masEpsg = w.masEpsg;
     image.value = [&g, &w](int band, long long column, long long rowFromNorth) {
         const GeoPoint o = exportedOffset(g, w, column, w.rows - 1 - rowFromNorth);
         return static_cast<float>((band == 0 ? o.y : o.x) * kSecondsPerDegree);

@@ -8,6 +8,7 @@
 // tie point, as PROJ reads it.
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "geotiff_metadata.h"
 #include "geotiff_pixels.h"
+#include "grid_tag.h"
 #include "nest_by_extent.h"
 #include "source_readers.h"
 #include "tiff_memory.h"
@@ -300,12 +302,21 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
             // A user-defined system goes by its citation.
             unsigned crs = 0;
             std::string citation;
-            if (geoKey(tif, kGeodeticCrsKey, &crs) && crs != kUserDefined)
+            // The code (GeoTIFF's codes are EPSG's), and the citation as
+            // the name where there is one.
+            if (geoKey(tif, kGeodeticCrsKey, &crs) && crs != kUserDefined) {
                 grid.sourceName = "EPSG:" + std::to_string(crs);
-            else if (geoKeyText(tif, kGeodeticCitationKey, &citation))
+                grid.sourceEpsg = crs <= kMostEpsgCode ? static_cast<int>(crs) : 0;
+            }
+            if (geoKeyText(tif, kGeodeticCitationKey, &citation) && !citation.empty())
                 grid.sourceName = citation;
-            if (const MetadataItem *t = findItem(items, "target_crs_epsg_code", -1))
+            if (const MetadataItem *t = findItem(items, "target_crs_epsg_code", -1)) {
                 grid.targetName = "EPSG:" + t->value;
+                char *end = nullptr;
+                const long code = std::strtol(t->value.c_str(), &end, 10);
+                if (end != t->value.c_str() && *end == '\0' && code > 0 && code <= kMostEpsgCode)
+                    grid.targetEpsg = static_cast<int>(code);
+            }
         }
         nodes += std::int64_t{s.rows} * s.columns;
         decoded += std::uint64_t{static_cast<std::uint32_t>(s.rows)} * static_cast<std::uint32_t>(s.columns) *

@@ -132,6 +132,7 @@ struct ImportOptions {
     GpsSide gps = GpsSide::source;
     std::int64_t maxRecords = 0;     // 0: recordLimit's automatic one
     double maxErrorMetres = 0.001;   // the fidelity an import must reach
+    int gpsEpsg = 0, masEpsg = 0;    // the sides' EPSG codes, 0: the source's
 };
 
 // The most records a grid of this source may have: maxRecords when given,

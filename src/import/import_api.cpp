@@ -10,7 +10,9 @@
 #include "dravin_import.h"
 #include "grid_format.h"
 #include "grid_import.h"
+#include "grid_tag.h"
 #include "import_guard.h"
+#include "proj_db_codes.h"
 #include "output_file.h"
 #include "status_table.h"
 
@@ -123,6 +125,8 @@ void fillReport(const imp::ImportSummary &s, long long sourceBytes, DravinImport
     copyName(r->format, sizeof r->format, s.source.format);
     copyName(r->source_system, sizeof r->source_system, s.source.sourceName);
     copyName(r->target_system, sizeof r->target_system, s.source.targetName);
+    r->source_epsg = s.source.sourceEpsg;
+    r->target_epsg = s.source.targetEpsg;
     r->source_bytes = sourceBytes;
     r->source_nodes = s.sourceNodes;
     r->subgrids = s.subgrids;
@@ -182,6 +186,8 @@ const char *takeOptions(const DravinImportOptions *given, imp::ImportOptions *o)
         return "max_records must be 0 or positive";
     if (!(g.max_error_metres > 0))
         return "max_error_metres must be positive";
+    if (g.gps_epsg < 0 || g.gps_epsg > dravin::kMostEpsgCode || g.mas_epsg < 0 || g.mas_epsg > dravin::kMostEpsgCode)
+        return "gps_epsg and mas_epsg must be 0 or EPSG codes from 1 to 999999";
     o->subdivisions = g.subdivisions;
     o->marginCells = g.margin_cells;
     o->fill = g.fill == DRAVIN_IMPORT_FILL_TAPER ? imp::Fill::taper
@@ -190,6 +196,8 @@ const char *takeOptions(const DravinImportOptions *given, imp::ImportOptions *o)
     o->gps = g.gps == DRAVIN_IMPORT_GPS_SOURCE ? imp::GpsSide::source : imp::GpsSide::target;
     o->maxRecords = g.max_records;
     o->maxErrorMetres = g.max_error_metres;
+    o->gpsEpsg = g.gps_epsg;
+    o->masEpsg = g.mas_epsg;
     return nullptr;
 }
 
@@ -255,6 +263,10 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_file(const char *source_p
         std::int64_t sourceBytes = 0;
         imp::Outcome out = imp::readSourcePath(source_path, &summary.source, imp::readLimitsFor(o), &sourceBytes);
         if (out.ok()) {
+            const std::string path = source_path;
+            const std::size_t slash = path.find_last_of("/\\");
+            imp::codesFromProjDb(imp::findProjDb(path), path.substr(slash == std::string::npos ? 0 : slash + 1),
+                                 &summary.source);
             FileSink sink(grid_path);
             out = imp::importRead(o, &sink, &summary);
             if (!out.ok() && out.status != imp::Status::cannotWrite)

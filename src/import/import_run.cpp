@@ -114,6 +114,12 @@ Outcome importSource(const unsigned char *bytes, std::size_t size, const ImportO
 Outcome importRead(const ImportOptions &options, GridSink *sink, ImportSummary *summary)
 {
     ImportSummary &sum = *summary;
+    // Codes given for a side take the place of the source's.
+    const bool gpsIsSource = options.gps == GpsSide::source;
+    if (options.gpsEpsg > 0)
+        (gpsIsSource ? sum.source.sourceEpsg : sum.source.targetEpsg) = options.gpsEpsg;
+    if (options.masEpsg > 0)
+        (gpsIsSource ? sum.source.targetEpsg : sum.source.sourceEpsg) = options.masEpsg;
     sum.sourceNodes = sum.source.nodes();
     sum.subgrids = static_cast<int>(sum.source.subgrids.size());
     Outcome o = planSource(sum.source, options, &sum.plan);

@@ -188,8 +188,9 @@ def check_grid(name, source, import_args=()):
     report = run([DRAVIN, "import", tif, back])
     if name == "ntf_r93":
         # The GPS system, named NTF in the .gsb, comes back from the
-        # GeoTIFF's citation.
-        check(f"{name}: the .tif names its GPS system", ", NTF -> " in report, report.splitlines()[0])
+        # GeoTIFF's citation, and its code from its key.
+        check(f"{name}: the .tif names its GPS system", ", NTF (EPSG:4275) -> EPSG:4171" in report,
+              report.splitlines()[0])
     again = largest_difference(dravin_shift(back, points), dravin_shift(grid, points))
     check(f"{name}: the .tif imported back", again <= reimport_limit, f"largest difference {again:.2e} degrees")
     return grid, tif, points

@@ -65,7 +65,7 @@ def check_source(name, source, grid):
     # The summary says which coordinates go into getMas, and with GPS on
     # the target side a grid too far from the source is refused with the
     # way that keeps the source's fidelity.
-    check(f"{name}: the summary names getMas's input", "getMas takes " in out and "for " in out, out)
+    check(f"{name}: the summary names getMas's input", "getMas takes " in out and "dravin convert -I" in out, out)
     status, tout, terr = run([DRAVIN, "import", "--gps", "target", source, grid + ".target"])
     check(f"{name}: --gps target written or refused with the way out", status == 0 or
           (status == 1 and "import with --gps source and convert with -I --exact" in terr), (status, terr))

@@ -161,11 +161,12 @@ def convert_cases():
     status, out, err = run(g + ["-d", "2", "20.1", "40"])
     check("decimals outside", out == b"20.10 40.00\n", out)
 
-    # Mas to GPS.  getGPS takes the offset at the Mas point itself, so it
-    # misses the sample by the change of the offset; the exact inverse
-    # returns a point whose getMas is the input within 1e-12 degrees.
+    # Mas to GPS.  getGPS (--one-lookup) takes the offset at the Mas point
+    # itself, so it misses the sample by the change of the offset; the
+    # exact inverse, -I's own, returns a point whose getMas is the input
+    # within 1e-12 degrees.
     mas = f"{ma[0]!r} {ma[1]!r}\n".encode()
-    status, out, err = run(g + ["-I"], mas)
+    status, out, err = run(g + ["-I", "--one-lookup"], mas)
     one = numbers(out.rstrip(b"\n"))[:2]
     check("inverse one lookup", status == 0 and close(one, a, 1e-5) and not close(one, a, 1e-9),
           out)
@@ -174,6 +175,11 @@ def convert_cases():
     check("exact inverse status", status == 0 and close(numbers(gps)[:2], a, 1e-9), (status, out))
     status, out, err = run(g, gps + b"\n")
     check("exact inverse round trip", close(numbers(out.rstrip(b"\n"))[:2], ma, 1e-12), out)
+    status, out, err = run(g + ["-I"], mas)
+    check("-I alone is the exact inverse", status == 0 and out.rstrip(b"\n") == gps, (out, gps))
+    for bad, why in ((["-I", "--exact", "--one-lookup"], "give one"), (["--one-lookup"], "goes with -I")):
+        status, out, err = run(g + bad, mas)
+        check(f"{bad} refused", status == 2 and why in err, (status, err))
     # Just inside the lower x edge in Mas terms: the GPS point would lie
     # west of the grid, where there is no offset, so no point inside maps
     # to it.  It passes through as a point outside, counted, or is marked
