@@ -66,7 +66,11 @@ constexpr OptionEntry kOptions[] = {
      "passed through"},
     {kCsv, '\0', "csv", nullptr,
      "columns separated by commas: 'x,y,rest' (default:\n"
-     "each file's first line with a point decides)"},
+     "each file's first line with a point decides), or as\n"
+     "spreadsheets write them, 'x;y;rest' with decimal\n"
+     "points or commas ('7,1;50,7'), where that line reads\n"
+     "so; numbers may be quoted (\"7.1\"); each line is\n"
+     "written back in its own form"},
     {kWhitespace, '\0', "whitespace", nullptr, "columns separated by blanks: 'x y rest'"},
     {kSkip, 's', "skip", "N", "pass each file's first N lines through"},
     {kColumns, 'c', "columns", "X,Y",
@@ -314,6 +318,7 @@ int convertStream(Run *run, std::FILE *in, const char *inputName, bool *outputFa
     LineFormat format;
     format.commas = run->separator == Separator::commas;
     bool decided = run->separator != Separator::fromFile;
+    bool separatorKnown = false;
     bool started = false;
     std::deque<std::unique_ptr<Job>> pending, done;
     // Puts out the oldest block once it is done; its buffers serve again.
@@ -360,6 +365,8 @@ int convertStream(Run *run, std::FILE *in, const char *inputName, bool *outputFa
         } else {
             if (!decided)
                 decided = detectCommas(run->settings, format.lineEnd, lines, nextLine, &format.commas);
+            if (format.commas && !separatorKnown)
+                separatorKnown = detectSeparator(run->settings, format.lineEnd, lines, nextLine, &format);
             job->settings = &run->settings;
             job->format = format;
             job->input.assign(lines);

@@ -15,13 +15,19 @@ inline const char *tokenEnd(const char *p, const char *end)
     return p;
 }
 
-// The same, ending at a comma too.
-inline const char *fieldEnd(const char *p, const char *end)
+// The same, ending at the separator too.
+inline const char *fieldEnd(const char *p, const char *end, char separator)
 {
-    while (p < end && *p != ',' && !isBlank(*p))
+    while (p < end && *p != separator && !isBlank(*p))
         ++p;
     return p;
 }
+
+// How comma-separated columns are written: the separator, the decimal mark.
+struct Csv {
+    char separator = ',';
+    bool decimalComma = false;
+};
 
 inline const char *skipBlanks(const char *p, const char *end)
 {
@@ -44,9 +50,17 @@ bool hasDigit(const char *p, const char *end)
 }
 
 // Reads the column begin..end into *v; null, or why not.
-const char *readColumn(const char *begin, const char *end, bool isX, bool commas, double *v)
+const char *readColumn(const char *begin, const char *end, bool isX, bool commas, const Csv &csv, double *v)
 {
-    switch (readNumber(std::string_view(begin, static_cast<std::size_t>(end - begin)), v)) {
+    // A decimal comma read as the point it stands for.
+    char plain[64];
+    std::string_view text(begin, static_cast<std::size_t>(end - begin));
+    if (csv.decimalComma && text.size() < sizeof plain) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            plain[i] = text[i] == ',' ? '.' : text[i] == '.' ? ',' : text[i];
+        text = std::string_view(plain, text.size());
+    }
+    switch (readNumber(text, v)) {
     case NumberRead::ok:
         return nullptr;
     case NumberRead::outOfRange:
@@ -89,25 +103,45 @@ bool blankColumn(const char *p, const char *end, int k, const char **begin, cons
 
 // Column k of a comma-separated line: the number's token inside the field,
 // blanks around it allowed.  Null and the bounds, or why not.
-const char *commaColumn(const char *p, const char *end, int k, bool isX, const char **begin, const char **e)
+const char *commaColumn(const char *p, const char *end, int k, bool isX, const Csv &csv, const char **begin,
+                        const char **e)
 {
+    const char sep = csv.separator;
     for (int i = 0; i < k; ++i) {
-        const char *comma = static_cast<const char *>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+        // A quoted field may hold the separator.
+        const char *q = skipBlanks(p, end);
+        if (q < end && *q == '"') {
+            const void *close = std::memchr(q + 1, '"', static_cast<std::size_t>(end - q - 1));
+            if (close == nullptr)
+                return "too few columns";
+            p = static_cast<const char *>(close) + 1;
+        }
+        const char *comma = static_cast<const char *>(std::memchr(p, sep, static_cast<std::size_t>(end - p)));
         if (comma == nullptr)
             return "too few columns";
         p = comma + 1;
     }
     *begin = skipBlanks(p, end);
-    *e = fieldEnd(*begin, end);
-    const char *after = skipBlanks(*e, end);
-    if (after != end && *after != ',')
-        return isX ? "no comma after x" : "no comma after y";
+    // A quoted number: the quotes stay, the number inside them is read.
+    const bool quoted = *begin < end && **begin == '"';
+    if (quoted) {
+        const void *close = std::memchr(*begin + 1, '"', static_cast<std::size_t>(end - *begin - 1));
+        if (close == nullptr)
+            return isX ? "x's quote is not closed" : "y's quote is not closed";
+        ++*begin;
+        *e = static_cast<const char *>(close);
+    } else {
+        *e = fieldEnd(*begin, end, sep);
+    }
+    const char *after = skipBlanks(quoted ? *e + 1 : *e, end);
+    if (after != end && *after != sep)
+        return sep == ';' ? (isX ? "no ';' after x" : "no ';' after y") : (isX ? "no comma after x" : "no comma after y");
     if (*begin == *e)
         return "too few columns";
     return nullptr;
 }
 
-Columns findColumns(const ConvertSettings &s, bool commas, const char *line, const char *end)
+Columns findColumns(const ConvertSettings &s, bool commas, const Csv &csv, const char *line, const char *end)
 {
     Columns c;
     const char *why[2] = {nullptr, nullptr};
@@ -115,7 +149,7 @@ Columns findColumns(const ConvertSettings &s, bool commas, const char *line, con
     const int column[2] = {s.xColumn, s.yColumn};
     for (int i = 0; i < 2; ++i) {
         if (commas)
-            why[i] = commaColumn(line, end, column[i], i == 0, b[i], e[i]);
+            why[i] = commaColumn(line, end, column[i], i == 0, csv, b[i], e[i]);
         else if (!blankColumn(line, end, column[i], b[i], e[i]))
             why[i] = commaIn(line, end) ? "too few columns (columns separated by commas? try --csv)"
                                         : "too few columns";
@@ -130,9 +164,9 @@ Columns findColumns(const ConvertSettings &s, bool commas, const char *line, con
                !hasDigit(c.yBegin, c.yEnd);
     c.failure = why[0] != nullptr ? why[0] : why[1];
     if (c.failure == nullptr)
-        c.failure = readColumn(c.xBegin, c.xEnd, true, commas, &c.x);
+        c.failure = readColumn(c.xBegin, c.xEnd, true, commas, csv, &c.x);
     if (c.failure == nullptr)
-        c.failure = readColumn(c.yBegin, c.yEnd, false, commas, &c.y);
+        c.failure = readColumn(c.yBegin, c.yEnd, false, commas, csv, &c.y);
     return c;
 }
 
@@ -158,8 +192,8 @@ bool isCommentOrBlank(const char *p, const char *end)
 }
 
 // Reads one line into an entry, its point (if any) appended to the arrays.
-void readLine(const ConvertSettings &s, bool commas, bool headerAllowed, const char *p, const char *end,
-              bool ended, BlockResult *r, bool *headerSeen)
+void readLine(const ConvertSettings &s, bool commas, const Csv &csv, bool headerAllowed, const char *p,
+              const char *end, bool ended, BlockResult *r, bool *headerSeen)
 {
     LineEntry e = {p, end, ended, nullptr, nullptr, nullptr, nullptr, nullptr, true, -1};
     if (isCommentOrBlank(p, end)) {
@@ -186,7 +220,7 @@ void readLine(const ConvertSettings &s, bool commas, bool headerAllowed, const c
         }
     }
     if (!found)
-        c = findColumns(s, commas, p, end);
+        c = findColumns(s, commas, csv, p, end);
     if (c.failure != nullptr) {
         // A file's first line with no number where x and y go: a header.
         if (!(firstContent && c.header))
@@ -220,16 +254,27 @@ void putFailed(const ConvertSettings &s, const LineEntry &e, std::uint64_t n, co
 }
 
 // The line with its two columns replaced by the converted numbers.
-void putPoint(const ConvertSettings &s, const LineEntry &e, double x, double y, BlockResult *r)
+// A number written with a decimal comma, where the line has them.
+char *putNumber(char *q, double v, int decimals, bool decimalComma)
+{
+    char *end = formatNumber(q, v, decimals);
+    if (decimalComma)
+        for (char *c = q; c < end; ++c)
+            if (*c == '.')
+                *c = ',';
+    return end;
+}
+
+void putPoint(const ConvertSettings &s, const LineEntry &e, double x, double y, bool decimalComma, BlockResult *r)
 {
     const std::size_t before = static_cast<std::size_t>(e.firstBegin - e.begin);
     const std::size_t between = static_cast<std::size_t>(e.secondBegin - e.firstEnd);
     const std::size_t after = static_cast<std::size_t>(e.end - e.secondEnd);
     char *q = r->out.reserve(before + between + after + 2 * kNumberRoom);
     std::memcpy(q, e.begin, before);
-    q = formatNumber(q + before, e.xFirst ? x : y, s.decimals);
+    q = putNumber(q + before, e.xFirst ? x : y, s.decimals, decimalComma);
     std::memcpy(q, e.firstEnd, between);
-    q = formatNumber(q + between, e.xFirst ? y : x, s.decimals);
+    q = putNumber(q + between, e.xFirst ? y : x, s.decimals, decimalComma);
     std::memcpy(q, e.secondEnd, after);
     r->out.advanceTo(q + after);
 }
@@ -255,7 +300,8 @@ void convertBlock(const ConvertSettings &settings, LineFormat format, std::strin
         if (n <= settings.skipLines)
             r.entries.push_back(LineEntry{p, end, ended, nullptr, nullptr, nullptr, nullptr, nullptr, true, -1});
         else
-            readLine(settings, format.commas, headerAllowed, p, end, ended, &r, &headerSeen);
+            readLine(settings, format.commas, Csv{format.separator, format.decimalComma}, headerAllowed, p, end,
+                     ended, &r, &headerSeen);
         return true;
     });
 
@@ -290,7 +336,7 @@ void convertBlock(const ConvertSettings &settings, LineFormat format, std::strin
                     r.firstOutsideX = r.x[i];
                     r.firstOutsideY = r.y[i];
                 }
-                putPoint(settings, e, r.outX[i], r.outY[i], &r);
+                putPoint(settings, e, r.outX[i], r.outY[i], format.commas && format.decimalComma, &r);
             }
         }
         if (e.ended)
@@ -305,16 +351,38 @@ bool detectCommas(const ConvertSettings &settings, char lineEnd, std::string_vie
     forEachLine(lineEnd, input, firstLine, [&](const char *p, const char *end, std::uint64_t n, bool) {
         if (n <= settings.skipLines || isCommentOrBlank(p, end))
             return true;
-        if (findColumns(settings, true, p, end).failure == nullptr) {
+        if (findColumns(settings, true, Csv{}, p, end).failure == nullptr) {
             *commas = decided = true;
             return false;
         }
-        if (findColumns(settings, false, p, end).failure == nullptr || !commaIn(p, end)) {
+        if (findColumns(settings, false, Csv{}, p, end).failure == nullptr || !commaIn(p, end)) {
             *commas = false;
             decided = true;
             return false;
         }
         return true;  // neither, such as a header "lon,lat": the next line decides
+    });
+    return decided;
+}
+
+bool detectSeparator(const ConvertSettings &settings, char lineEnd, std::string_view input,
+                     std::uint64_t firstLine, LineFormat *format)
+{
+    bool decided = false;
+    forEachLine(lineEnd, input, firstLine, [&](const char *p, const char *end, std::uint64_t n, bool) {
+        if (n <= settings.skipLines || isCommentOrBlank(p, end))
+            return true;
+        // ';' with decimal commas, ';' with points, then commas: the first
+        // that reads the line's point.
+        for (const Csv csv : {Csv{';', true}, Csv{';', false}, Csv{',', false}})
+            if (std::memchr(p, csv.separator, static_cast<std::size_t>(end - p)) != nullptr &&
+                findColumns(settings, true, csv, p, end).failure == nullptr) {
+                format->separator = csv.separator;
+                format->decimalComma = csv.decimalComma;
+                decided = true;
+                return false;
+            }
+        return !findColumns(settings, true, Csv{}, p, end).header;  // a header: the next line decides
     });
     return decided;
 }

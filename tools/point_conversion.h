@@ -30,6 +30,11 @@ struct ConvertSettings {
 struct LineFormat {
     char lineEnd = '\n';
     bool commas = false;  // columns separated by commas, not blanks
+    // With commas: the separator (',' or ';', as spreadsheets write it
+    // where the decimal mark is a comma) and the decimal mark the numbers
+    // are read and written with.
+    char separator = ',';
+    bool decimalComma = false;
 };
 
 // A line put out as marker + ' ' + the line itself.
@@ -79,6 +84,12 @@ void convertBlock(const ConvertSettings &settings, LineFormat format, std::strin
 // or false returned when no line of input decides it.
 bool detectCommas(const ConvertSettings &settings, char lineEnd, std::string_view input,
                   std::uint64_t firstLine, bool *commas);
+
+// With commas: the separator and decimal mark of input's first line with a
+// point (';' where the line reads so, with decimal commas where its numbers
+// have them), into *format; false when no line of input decides it.
+bool detectSeparator(const ConvertSettings &settings, char lineEnd, std::string_view input,
+                     std::uint64_t firstLine, LineFormat *format);
 
 }  // namespace tool
 

@@ -322,6 +322,25 @@ def format_cases():
     a, b = (10.25, 50.5), (13.75, 52.75)
     ma, mb = demo[a], demo[b]
 
+    # CSV as spreadsheets write it: ';' with decimal commas, quoted numbers;
+    # each line comes back in its own form, only the numbers converted.
+    status, out, err = run(g + ["10.6", "50.6"])
+    cx, cy = out.split()
+    cx, cy = cx.decode(), cy.decode()
+    dx, dy = cx.replace(".", ","), cy.replace(".", ",")
+    spreadsheet = [
+        (["-c", "2,3"], "id;lon;lat\n1;10,6;50,6\n", f"id;lon;lat\n1;{dx};{dy}\n"),
+        (["-c", "2,3"], '1;"10,6";"50,6";x\r\n', f'1;"{dx}";"{dy}";x\r\n'),
+        ([], "10.6;50.6;x\n", f"{cx};{cy};x\n"),
+        ([], '"10.6","50.6","a, b"\n', f'"{cx}","{cy}","a, b"\n'),
+        (["-c", "2,3"], '"a; b";10,6;50,6\n', f'"a; b";{dx};{dy}\n'),
+    ]
+    for args, text, want in spreadsheet:
+        status, out, err = run(g + ["--csv"] + args, text.encode())
+        check(f"spreadsheet csv {text!r}", status == 0 and out == want.encode(), (status, out, want, err))
+    status, out, err = run(g + ["--csv"], b'"10.6,50.6\n')
+    check("an unclosed quote is a failed line", status == 1 and out.startswith(b"* "), (status, out, err))
+
     def points(out, sep):
         """Each output line's first two columns split at sep, and the rest."""
         got = []
