@@ -22,8 +22,6 @@ constexpr std::size_t kHeaderBytes = 12 * kRecord;
 constexpr std::size_t kNodeBytes = 16;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRadiansPerSecond = kPi / 180.0 / 3600.0;
-// No shift is near a quarter of the globe; a larger value is no shift at all.
-constexpr double kMostSeconds = 1e6;
 
 }  // namespace
 
@@ -73,7 +71,7 @@ Outcome readNtv1(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
         for (std::int32_t k = 0; k < s.columns; ++k) {
             const std::size_t i = static_cast<std::size_t>(row) * s.columns + (s.columns - 1 - k);
             const double lat = f.f64(at), lonWest = f.f64(at + 8);
-            if (!(std::fabs(lat) < kMostSeconds) || !(std::fabs(lonWest) < kMostSeconds))
+            if (!(std::fabs(lat) < kMostNtv1Seconds) || !(std::fabs(lonWest) < kMostNtv1Seconds))
                 return Outcome(Status::damaged, "NTv1: the shift at row " + std::to_string(row) + ", column " +
                        std::to_string(s.columns - 1 - k) + " is not a finite number of arc-seconds");
             s.latShift[i] = static_cast<float>(lat * kRadiansPerSecond);
