@@ -110,8 +110,8 @@ typedef struct DravinImportOptions {
     double max_error_metres;
     /* The EPSG codes of the GPS and the Mas system, 1 to 999999, which the
      * grid records; 0 (the default): as the source gives them (a GeoTIFF's
-     * keys and metadata), else as PROJ's database (proj.db, beside the
-     * source, in PROJ_DATA or PROJ_LIB, or /usr/share/proj) gives them for
+     * keys and metadata), else as PROJ's database (proj.db in PROJ_DATA or
+     * PROJ_LIB where set, else beside the source or in /usr/share/proj) gives them for
      * the source's file name, where the library was built with SQLite. */
     int gps_epsg;
     int mas_epsg;

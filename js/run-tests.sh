@@ -43,6 +43,11 @@ tool=$build/native/tools/dravin
 
 echo "== PROJ's NTv2 grids, imported by the tool"
 rm -rf "$build/grids" && mkdir -p "$build/grids"
+# The browser imports bytes, with no file name to look up in PROJ's
+# database: the tool's imports here read none either (PROJ_DATA names a
+# folder without one), so that they are the same bytes.
+export PROJ_DATA=$build/no-proj-db
+mkdir -p "$PROJ_DATA"
 for gsb in /usr/share/proj/*.gsb; do
   name=$(basename "$gsb" .gsb)
   if ! "$tool" import "$gsb" "$build/grids/$name.grid" >"$build/grids/$name.log" 2>&1; then

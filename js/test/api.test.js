@@ -114,7 +114,8 @@ test('an imported grid\'s info has its extent and systems, as the tool reads the
   const a = grid.info.definedArea;
   assert.deepEqual([a.west, a.east, a.south, a.north], [west, east, south, north].map(Number));
   assert.ok(a.fromSource && a.tolerance > 0 && !a.wrapsLongitude);
-  const [, gps, mas] = said.match(/systems: GPS is (\S+), Mas is (\S+) /);
+  // info puts each system's EPSG code after its name.
+  const [, gps, mas] = said.match(/systems: GPS is (\S+)(?: \(EPSG:\d+\))?, Mas is (\S+)(?: \(EPSG:\d+\))? /);
   assert.deepEqual(grid.info.names, { gps, mas, gpsIsSourceTarget: false });
   grid.close();
 });

@@ -9,9 +9,9 @@
 
 namespace dravin::import {
 
-// The proj.db an import reads: beside the source file, else in the
-// folders of PROJ_DATA, then PROJ_LIB, then /usr/share/proj and
-// /usr/local/share/proj; "" when there is none.
+// The proj.db an import reads: where PROJ_DATA or PROJ_LIB is set, in
+// their folders only (as PROJ looks); else beside the source file, then in
+// /usr/share/proj and /usr/local/share/proj; "" when there is none.
 std::string findProjDb(const std::string &sourcePath);
 
 // Sets the source's codes that are still 0 from the transformations of

@@ -39,14 +39,13 @@ bool sameSystemName(const std::string &own, const std::string &database)
 
 std::string findProjDb(const std::string &sourcePath)
 {
-    const std::size_t slash = sourcePath.find_last_of("/\\");
-    const std::string beside = (slash == std::string::npos ? std::string() : sourcePath.substr(0, slash + 1)) + "proj.db";
-    if (isFile(beside))
-        return beside;
+    // As PROJ: where PROJ_DATA or PROJ_LIB is set, its folders only.
+    bool listed = false;
     for (const char *variable : {"PROJ_DATA", "PROJ_LIB"}) {
         const char *list = std::getenv(variable);
-        if (list == nullptr)
+        if (list == nullptr || *list == '\0')
             continue;
+        listed = true;
         const std::string folders = list;
         std::size_t at = 0;
         while (at <= folders.size()) {
@@ -58,6 +57,12 @@ std::string findProjDb(const std::string &sourcePath)
             at = end + 1;
         }
     }
+    if (listed)
+        return "";
+    const std::size_t slash = sourcePath.find_last_of("/\\");
+    const std::string beside = (slash == std::string::npos ? std::string() : sourcePath.substr(0, slash + 1)) + "proj.db";
+    if (isFile(beside))
+        return beside;
     for (const char *path : {"/usr/share/proj/proj.db", "/usr/local/share/proj/proj.db"})
         if (isFile(path))
             return path;
