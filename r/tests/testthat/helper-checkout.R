@@ -42,6 +42,13 @@ imported_grid_path <- local({
     need(file.exists(source), "no /usr/share/proj/BETA2007.gsb (proj-data)")
     if (is.null(made)) {
       made <<- tempfile(fileext = ".grid")
+      # Imported where no proj.db is found, so that the grid names its
+      # systems but knows no EPSG code (coded_grid_path() adds them).
+      empty <- tempfile("no-proj-db")
+      dir.create(empty)
+      old <- Sys.getenv("PROJ_DATA", unset = NA)
+      on.exit(if (is.na(old)) Sys.unsetenv("PROJ_DATA") else Sys.setenv(PROJ_DATA = old))
+      Sys.setenv(PROJ_DATA = empty)
       run_tool("import", source, made)
     }
     made
