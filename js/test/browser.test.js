@@ -11,11 +11,11 @@ import { fileURLToPath } from 'node:url';
 
 import { openGrid } from '../src/dravin.js';
 import { nestedSource } from './ntv2_source.js';
+import { native, nativeAnswers } from './native_answers.js';
 import { firstDifference, pointBytes, probePoints } from './points.js';
 import { serve } from './static_server.js';
 
 const here = (path) => fileURLToPath(new URL(path, import.meta.url));
-const native = process.env.DRAVIN_NATIVE_POINTS;
 const tool = process.env.DRAVIN_TOOL;
 const importedDir = process.env.DRAVIN_IMPORTED_GRIDS;
 const chromiumPath = process.env.DRAVIN_CHROMIUM ?? '/usr/bin/chromium';
@@ -61,17 +61,6 @@ after(async () => {
   await server?.close();
   if (work) rmSync(work, { recursive: true, force: true });
 });
-
-function nativeAnswers(path, points) {
-  const dir = mkdtempSync(join(tmpdir(), 'dravin-bits-'));
-  try {
-    writeFileSync(join(dir, 'points'), pointBytes(points));
-    execFileSync(native, [path, join(dir, 'points'), join(dir, 'expected')]);
-    return new Uint8Array(readFileSync(join(dir, 'expected')));
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 const grids = [demoGrid, ...(importedDir ? readdirSync(importedDir).filter((f) => f.endsWith('.grid')).sort()
   .map((f) => join(importedDir, f)) : [])];

@@ -11,9 +11,9 @@ import { join } from 'node:path';
 
 import { DravinError, importGrid, openGrid } from '../src/dravin.js';
 import { datelineSource, nestedSource } from './ntv2_source.js';
-import { answers, firstDifference, pointBytes, probePoints } from './points.js';
+import { native, nativeAnswers } from './native_answers.js';
+import { answers, firstDifference, probePoints } from './points.js';
 
-const native = process.env.DRAVIN_NATIVE_POINTS;
 const tool = process.env.DRAVIN_TOOL;
 const skip = (!native || !tool) && 'DRAVIN_NATIVE_POINTS and DRAVIN_TOOL not set';
 const kSetMark = [0x89, 0x44, 0x47, 0x53, 0x45, 0x54, 0x0d, 0x0a];
@@ -58,11 +58,9 @@ for (const [name, { source, members, nodes }] of Object.entries(cases)) {
             assert.equal(grid.info.names, null);
             assert.throws(() => grid.convert([1], [2], { to: 'TO' }), /names no systems/);
 
+            // Its finest member has 32 nodes a degree.
             const points = probePoints(grid.info, kPoints, 22, 32);
-            writeFileSync(join(dir, 'points'), pointBytes(points));
-            execFileSync(native, [path, join(dir, 'points'), join(dir, 'expected')]);
-            const expected = new Uint8Array(readFileSync(join(dir, 'expected')));
-            assert.equal(firstDifference(answers(grid, points), expected, points), null);
+            assert.equal(firstDifference(answers(grid, points), nativeAnswers(path, points), points), null);
             const inside = grid.contains(points.x, points.y).reduce((a, b) => a + b, 0);
             assert.ok(inside > kPoints / 8 && inside < kPoints - kPoints / 16, `${inside} points inside`);
           } finally {
