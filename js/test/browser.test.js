@@ -10,13 +10,15 @@ import { basename, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { openGrid } from '../src/dravin.js';
+import { nestedSource } from './ntv2_source.js';
+import { native, nativeAnswers } from './native_answers.js';
 import { firstDifference, pointBytes, probePoints } from './points.js';
 import { serve } from './static_server.js';
 
 const here = (path) => fileURLToPath(new URL(path, import.meta.url));
-const native = process.env.DRAVIN_NATIVE_POINTS;
 const tool = process.env.DRAVIN_TOOL;
 const importedDir = process.env.DRAVIN_IMPORTED_GRIDS;
+const geotiffDir = process.env.DRAVIN_GEOTIFF_SOURCES;
 const chromiumPath = process.env.DRAVIN_CHROMIUM ?? '/usr/bin/chromium';
 const screenshotPath = process.env.DRAVIN_SCREENSHOT;
 const demoGrid = here('../../data/demo.grid');
@@ -37,7 +39,8 @@ before(async () => {
   copyFileSync(demoGrid, join(fixtures, 'demo.grid'));
   for (const f of importedDir ? readdirSync(importedDir).filter((f) => f.endsWith('.grid')) : [])
     copyFileSync(join(importedDir, f), join(fixtures, f));
-  server = await serve({ '/': here('..'), '/fixtures/': fixtures, '/proj/': '/usr/share/proj' });
+  server = await serve({ '/': here('..'), '/fixtures/': fixtures, '/proj/': '/usr/share/proj',
+    ...(geotiffDir ? { '/geotiff/': geotiffDir } : {}) });
   context = await chromium.launchPersistentContext(join(work, 'profile'), {
     executablePath: chromiumPath,
     headless: true,
@@ -61,46 +64,37 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-function nativeAnswers(path, points) {
-  const dir = mkdtempSync(join(tmpdir(), 'dravin-bits-'));
-  try {
-    writeFileSync(join(dir, 'points'), pointBytes(points));
-    execFileSync(native, [path, join(dir, 'points'), join(dir, 'expected')]);
-    return new Uint8Array(readFileSync(join(dir, 'expected')));
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
 const grids = [demoGrid, ...(importedDir ? readdirSync(importedDir).filter((f) => f.endsWith('.grid')).sort()
   .map((f) => join(importedDir, f)) : [])];
 
-for (const path of grids) {
-  test(`in Chromium, same bits as the native library on ${basename(path)}`, { skip }, async () => {
-    // The page converts the very bytes native_points reads.
-    const grid = await openGrid(readFileSync(path));
-    const points = probePoints(grid.info, kPoints);
+// The page converts the very bytes native_points reads, of a grid or set
+// (whose finest lattice is s a degree) in the fixtures.
+async function sameBitsInPage(path, s) {
+  const grid = await openGrid(readFileSync(path));
+  const points = probePoints(grid.info, kPoints, 22, s ?? grid.info.subdivisions);
+  grid.close();
+  const pointsName = `${basename(path)}.points`;
+  writeFileSync(join(fixtures, pointsName), pointBytes(points));
+  const base64 = await page.evaluate(async ({ name, pointsName }) => {
+    const { openGrid } = await import('/src/dravin.js');
+    const { answers, pointsOf } = await import('/test/points.js');
+    const get = async (file) => new Uint8Array(await (await fetch(`/fixtures/${file}`)).arrayBuffer());
+    const grid = await openGrid(await get(name));
+    const out = answers(grid, pointsOf(await get(pointsName)));
     grid.close();
-    const pointsName = `${basename(path)}.points`;
-    writeFileSync(join(fixtures, pointsName), pointBytes(points));
-    const base64 = await page.evaluate(async ({ name, pointsName }) => {
-      const { openGrid } = await import('/src/dravin.js');
-      const { answers, pointsOf } = await import('/test/points.js');
-      const get = async (file) => new Uint8Array(await (await fetch(`/fixtures/${file}`)).arrayBuffer());
-      const grid = await openGrid(await get(name));
-      const out = answers(grid, pointsOf(await get(pointsName)));
-      grid.close();
-      let text = '';
-      for (let i = 0; i < out.length; i += 32768) text += String.fromCharCode(...out.subarray(i, i + 32768));
-      return btoa(text);
-    }, { name: basename(path), pointsName });
-    const got = new Uint8Array(Buffer.from(base64, 'base64'));
-    assert.equal(firstDifference(got, nativeAnswers(path, points), points), null);
-  });
+    let text = '';
+    for (let i = 0; i < out.length; i += 32768) text += String.fromCharCode(...out.subarray(i, i + 32768));
+    return btoa(text);
+  }, { name: basename(path), pointsName });
+  const got = new Uint8Array(Buffer.from(base64, 'base64'));
+  assert.equal(firstDifference(got, nativeAnswers(path, points), points), null);
 }
 
-function toolOutput(args, input) {
-  return execFileSync(tool, ['convert', '-g', demoGrid, '-q', ...args, input]).toString();
+for (const path of grids)
+  test(`in Chromium, same bits as the native library on ${basename(path)}`, { skip }, () => sameBitsInPage(path));
+
+function toolOutput(args, input, grid = demoGrid) {
+  return execFileSync(tool, ['convert', '-g', grid, '-q', ...args, input]).toString();
 }
 
 async function convertOnPage(direction) {
@@ -175,16 +169,21 @@ test('the field has degree axes at round steps over what it shows', { skip }, as
   assert.deepEqual(ticks.wide, [-180, -90, 0, 90, 180]);
 });
 
+// importGrid in the page of the source at url: the grid's bytes.
+async function importInPage(url) {
+  const base64 = await page.evaluate(async (url) => {
+    const { importGrid } = await import('/src/dravin.js');
+    const out = await importGrid(new Uint8Array(await (await fetch(url)).arrayBuffer()));
+    let text = '';
+    for (let i = 0; i < out.length; i += 32768) text += String.fromCharCode(...out.subarray(i, i + 32768));
+    return btoa(text);
+  }, url);
+  return Buffer.from(base64, 'base64');
+}
+
 test('an NTv2 grid imported in the page is the tool\'s import, and opens from the file picker', { skip }, async () => {
   for (const name of ['BETA2007', 'ntf_r93']) {
-    const base64 = await page.evaluate(async (name) => {
-      const { importGrid } = await import('/src/dravin.js');
-      const out = await importGrid(new Uint8Array(await (await fetch(`/proj/${name}.gsb`)).arrayBuffer()));
-      let text = '';
-      for (let i = 0; i < out.length; i += 32768) text += String.fromCharCode(...out.subarray(i, i + 32768));
-      return btoa(text);
-    }, name);
-    assert.ok(Buffer.from(base64, 'base64').equals(readFileSync(join(importedDir, `${name}.grid`))), name);
+    assert.ok((await importInPage(`/proj/${name}.gsb`)).equals(readFileSync(join(importedDir, `${name}.grid`))), name);
   }
   await page.setInputFiles('#grid-file', '/usr/share/proj/BETA2007.gsb');
   await page.waitForFunction(() => document.getElementById('status').textContent === 'BETA2007.gsb open');
@@ -223,6 +222,29 @@ test('a file dropped on the page is read for what it holds, whatever its name', 
   assert.equal(await page.inputValue('#points'), '11 51\n');
 });
 
+test('a GeoTIFF dropped on the page is imported with the page\'s reader, to the tool\'s bytes',
+  { skip: skip || (!geotiffDir && 'DRAVIN_GEOTIFF_SOURCES not set') }, async () => {
+  await page.evaluate(async () => {
+    const data = new DataTransfer();
+    data.items.add(new File([await (await fetch('/geotiff/BETA2007.tif')).arrayBuffer()], 'beta.tif'));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => /^beta\.tif(:| open)/.test(document.getElementById('status').textContent));
+  assert.equal(await page.textContent('#status'), 'beta.tif open');
+  assert.match(await page.textContent('#grid-info'), /converted in the defined area: x 5\.5 to 15\.6666+, y 47 to 55\.3 \(the source/);
+  // The reader the page loaded, on nested subgrids too.
+  for (const name of ['BETA2007', 'nested']) {
+    const bytes = await importInPage(`/geotiff/${name}.tif`);
+    const dir = mkdtempSync(join(tmpdir(), 'dravin-geotiff-'));
+    try {
+      execFileSync(tool, ['import', join(geotiffDir, `${name}.tif`), join(dir, 'out.grid')], { stdio: 'ignore' });
+      assert.ok(bytes.equals(readFileSync(join(dir, 'out.grid'))), name);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }
+});
+
 test('the exact toggle is offered for Mas to GPS only', { skip }, async () => {
   await page.check('input[name=direction][value=toMas]');
   assert.equal(await page.isVisible('#exact'), false);
@@ -230,3 +252,21 @@ test('the exact toggle is offered for Mas to GPS only', { skip }, async () => {
   assert.equal(await page.isVisible('#exact'), true);
   assert.equal(await page.isEnabled('#exact'), true);
 });
+
+test('a grid set opens in the page, as a file or as a nested NTv2 source imported there, and converts', { skip },
+  async () => {
+    const gsb = join(fixtures, 'nested.gsb'), set = join(fixtures, 'nested.set');
+    writeFileSync(gsb, nestedSource());
+    execFileSync(tool, ['import', gsb, set], { stdio: 'ignore' });
+    // Its finest member has 32 nodes a degree.
+    await sameBitsInPage(set, 32);
+
+    await page.setInputFiles('#grid-file', gsb);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'nested.gsb open');
+    assert.match(await page.textContent('#grid-info'), /^nested\.gsb\na grid set, 406 records in its members\n/);
+    await page.setInputFiles('#grid-file', set);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'nested.set open');
+    assert.match(await page.textContent('#grid-info'), /converted in the defined area: x 10 to 14, y 50 to 53 \(the source/);
+    await page.fill('#points', readFileSync(samplePoints, 'utf8'));
+    assert.equal(await convertOnPage('toMas'), toolOutput(['-d', '9'], samplePoints, set));
+  });
