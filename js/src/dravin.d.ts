@@ -105,6 +105,11 @@ export interface ImportOptions {
   maxErrorMetres?: number;
   /** dravin-import.wasm; default: dist/dravin-import.wasm. */
   importWasm?: WasmSource;
+  /**
+   * The GeoTIFF reader for GeoTIFF sources: the module of the npm package
+   * geotiff; default: the page's global GeoTIFF, else the installed package.
+   */
+  geotiff?: { fromArrayBuffer(data: ArrayBuffer): Promise<unknown> };
 }
 
 /** Loads the WebAssembly module (once); openGrid calls it itself. */
@@ -116,5 +121,5 @@ export function openGrid(bytes: Bytes, options?: OpenOptions): Promise<Grid>;
 /** The library's name for the source format the bytes' first bytes show, or null. */
 export function sourceFormat(bytes: Bytes, options?: InitOptions): Promise<string | null>;
 
-/** An NTv2 source's bytes as the bytes of a Dravin grid file. */
+/** An NTv2 or GeoTIFF source's bytes as the bytes of a Dravin grid file. */
 export function importGrid(bytes: Bytes, options?: ImportOptions): Promise<Uint8Array>;

@@ -110,7 +110,6 @@ ReadLimits readLimitsFor(const ImportOptions &options)
     return limits;
 }
 
-// What every source passes once read, and the index of its subgrids.
 Outcome finishSource(SourceGrid *g, const char *format, std::size_t size)
 {
     if (g->subgrids.empty())
@@ -227,7 +226,7 @@ Outcome readNadconFiles(const std::string &path, std::vector<unsigned char> byte
         why.text = "NADCON: " + why.text;
         return why;
     }
-    Outcome o = finishSource(&g, "NADCON", static_cast<std::size_t>(*sourceBytes));
+    Outcome o = finishSource(&g, sourceFormatName(SourceFormat::nadcon), static_cast<std::size_t>(*sourceBytes));
     if (o.ok())
         *out = std::move(g);
     return o;

@@ -16,6 +16,10 @@ namespace dravin::import {
 // Each reader gives the subgrids, longitudes positive east, parents before
 // children.  Every size allocated is checked first against size and limits.
 
+// What every source passes once read (its format's name, the size read),
+// and the index of its subgrids: damaged with the first fault.
+Outcome finishSource(SourceGrid *g, const char *format, std::size_t size);
+
 // An NTv2 grid shift file: little- or big-endian, one or many subgrids.
 Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
 
