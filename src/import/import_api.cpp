@@ -317,7 +317,7 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_memory(const void *source
                 *grid = sink.take(grid_size);
         };
         if (out.ok() && summary.isSet) {
-            imp::SetRecords records(summary.source, summary.setPlan);
+            imp::SetRecords records(summary.source, o, summary.setPlan);
             remake(records);
         } else if (out.ok()) {
             imp::GridRecords records(summary.source, o, summary.plan);
