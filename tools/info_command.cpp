@@ -46,8 +46,9 @@ constexpr CommandHelp kHelp = {
     "would refuse the file.  A grid that loads but looks damaged gets a\n"
     "'warning:' line for each finding (offsets beyond --max-shift, samples off\n"
     "the lattice by more than float32 rounding) and ends with 'loads, with\n"
-    "warnings'.  For a grid set it lists the members (name, parent, extent,\n"
-    "spacing, records) and ends with 'ok' or the reason it is refused.\n"
+    "warnings'.  For a grid set it gives the systems where the set names them,\n"
+    "lists the members (name, parent, extent, spacing, records) and ends with\n"
+    "'ok' or the reason it is refused.\n"
     "Writes no file.\n",
     kOptions,
     "exit status: 0 the grid loads; 1 it would be refused; 2 bad arguments,\n"
