@@ -190,11 +190,7 @@ TEST_F(GridSetApi, exports_back_as_ntv2_subgrids)
 // writes there, still opens and names none.
 TEST_F(GridSetApi, a_set_names_the_systems_its_first_member_carries)
 {
-    dravin::GridTag systems{};
-    dravin::setTagName(systems.sourceName, "DHDN90");
-    dravin::setTagName(systems.targetName, "ETRS89");
-    systems.sourceEpsg = 4314;
-    systems.targetEpsg = 4258;
+    dravin::GridTag systems = set_fixture::germanSystems();
     const std::vector<set_fixture::Member> members = set_fixture::nestedMembers();
     const std::size_t first = static_cast<std::size_t>(dravin::setMembersStart(5));
     const std::size_t second = first + fixture::encode(members[0].grid).size();
@@ -253,12 +249,8 @@ TEST_F(GridSetApi, a_set_names_the_systems_its_first_member_carries)
 // The NTv2 export names the set's systems in its header, as a grid's does.
 TEST_F(GridSetApi, a_named_set_exports_its_systems_names)
 {
-    dravin::GridTag systems{};
-    dravin::setTagName(systems.sourceName, "DHDN90");
-    dravin::setTagName(systems.targetName, "ETRS89");
-    std::string bytes = bytes_;
-    dravin::encodeSetSystems(systems, set_fixture::nestedMembers()[0].entry,
-                             reinterpret_cast<unsigned char *>(&bytes[dravin::setMembersStart(5)]));
+    const std::string bytes =
+        set_fixture::nameSystems(bytes_, set_fixture::nestedMembers()[0].entry, set_fixture::germanSystems());
     int failure = -1;
     DravinGrid *g = dravin_grid_open_memory(bytes.data(), bytes.size(), &failure);
     ASSERT_NE(g, nullptr) << dravin_failure_text(failure);
