@@ -77,31 +77,43 @@ LANE_FN Lanes floorOf(Lanes v)
 #endif
 }
 
-// The integer quotient of a by K, for whole numbers a in [0, 2^52): what
-// floor(a / K) gives (fact (a) in lookup_kernel.h), found without a
-// division.  kBelowInverse lies two doubles under 1 / K, at least 2^-52 of
-// it below, so a * kBelowInverse, even rounded up, is below a / K, and it is
-// above a / K - 1 (the rounding errs by less than 2^-50 of a / K < 2^33).
-// Its floor q is the quotient or one under; r = a - q * K is exact (whole
-// numbers below 2^53) and says which.
-LANE_FN Lanes quotientByK(Lanes a, Lanes belowInverse)
+// The integer quotient of a by K, for whole numbers a with a / K < 2^31:
+// what floor(a / K) gives (fact (a) in lookup_kernel.h), from one rounded
+// product.  aboveInverse is the double just above 1 / K (which is not a
+// double): 1 / K times 1 + e, 0 < e < 2^-52.  With n the quotient, the
+// exact product a * aboveInverse is at least a / K >= n, and so is its
+// rounding, n being a double.  It is at most (n + 1 - 1/K) * (1 + e), below
+// n + 1 - 1/K + 2^-21 (n + 1 <= 2^31), so at least 5.2e-7 below n + 1,
+// more than half the spacing of the doubles there (at most 2^-23): it
+// rounds below n + 1, and its floor is n.
+// Whether 1.0 / kK lies below 1 / K, so that the next double up is the
+// first above it: 1.0 / kK is M * 2^-72 with M a whole number below 2^53,
+// and it is below 1 / K where M * K < 2^72, that is M * 15625 < 2^66
+// (K = 2^6 * 15625), worked in 64-bit halves.
+constexpr bool inverseRoundsDown()
 {
-    const Lanes k = splat(kK);
-    const Lanes q = floorOf(a * belowInverse);
-    const Lanes r = a - q * k;
-    return q + reinterpret_cast<Lanes>(reinterpret_cast<Mask>(splat(1.0)) & (r >= k));
+    static_assert(kK == 1000000.0);
+    const std::uint64_t m = static_cast<std::uint64_t>(1.0 / kK * 0x1p72);
+    const std::uint64_t high = (m >> 32) * 15625 + (((m & 0xffffffffu) * 15625) >> 32);
+    return high < (std::uint64_t{1} << 34);
+}
+
+LANE_FN Lanes quotientByK(Lanes a, Lanes aboveInverse)
+{
+    return floorOf(a * aboveInverse);
 }
 
 // The lookup's place() on one axis, v in grid units inside the range and
 // low the lower bound in grid units.  f = floor(v) - low is a whole number
 // in [0, 2^52), the degrees are f / K, and the line, degrees * S plus the
 // subdivision trunc(S * (f mod K) / K), is (S * f) / K, S * degrees being
-// whole (in integers; S * f is below 2^31 * K < 2^51).  Every product and
-// sum is a whole number below 2^53, exact.  The subdivision is line mod S,
-// whose width the line's place holds.
-LANE_FN Lanes lineOf(Lanes v, Lanes low, Lanes s, Lanes belowInverse)
+// whole (in integers; S * f is below 2^31 * K < 2^51, the line below 2^31
+// as the loader refuses larger grids).  Every product and sum is a whole
+// number below 2^53, exact.  The subdivision is line mod S, whose width the
+// line's place holds.
+LANE_FN Lanes lineOf(Lanes v, Lanes low, Lanes s, Lanes aboveInverse)
 {
-    return quotientByK(s * (floorOf(v) - low), belowInverse);
+    return quotientByK(s * (floorOf(v) - low), aboveInverse);
 }
 
 // The places of lines line[l]: their positions and their cells' widths,
@@ -189,7 +201,8 @@ LANE_FN void locate(const OffsetGrid &g, bool prefetch, const PointArrays &a, st
     const Lanes s = splat(g.subdivisions);
     const Lanes stride = splat(g.rowStride);
     const Lanes count = splat(static_cast<double>(g.recordCount));
-    const Lanes belowInverse = splat(std::nextafter(std::nextafter(1.0 / kK, 0.0), 0.0));
+    static_assert(inverseRoundsDown());
+    const Lanes aboveInverse = splat(std::nextafter(1.0 / kK, 1.0));
     for (int b = 0; b < blocks; ++b) {
         const std::ptrdiff_t at = i + b * LANES;
         const Lanes x = contiguous ? loadNext(a.x + at * 8) : loadAt(a.x, a.xStride, at);
@@ -206,8 +219,8 @@ LANE_FN void locate(const OffsetGrid &g, bool prefetch, const PointArrays &a, st
                  (y + one <= splat(g.rangeHigh[1]));
         const Lanes ux = select(in, x, splat(g.rangeLow[0])) * k;
         const Lanes uy = select(in, y, splat(g.rangeLow[1])) * k;
-        const Lanes lineX = lineOf(ux, splat(g.lowUnits[0]), s, belowInverse);
-        const Lanes lineY = lineOf(uy, splat(g.lowUnits[1]), s, belowInverse);
+        const Lanes lineX = lineOf(ux, splat(g.lowUnits[0]), s, aboveInverse);
+        const Lanes lineY = lineOf(uy, splat(g.lowUnits[1]), s, aboveInverse);
         // Whole numbers below 2^31, the loader refusing grids whose indices
         // would not fit, and so exact.
         const Lanes i00 = lineY * stride + lineX;
