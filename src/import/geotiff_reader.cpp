@@ -1,10 +1,8 @@
-// PROJ's GeoTIFF grids of horizontal offsets, read with libtiff: float32
-// samples; which images are subgrids and which of their samples hold the
-// offsets, in what unit and sign, as geotiff_metadata.h says; nested by
-// name and extent as nest_by_extent.h says.
-// The georeferencing is ModelTiepoint plus ModelPixelScale; with
-// GTRasterTypeGeoKey PixelIsArea the nodes lie half a pixel in from the
-// tie point, as PROJ reads it.
+// PROJ's GeoTIFF grids of horizontal offsets, read with libtiff: which
+// images are subgrids and which of their samples hold the offsets, in what
+// unit and sign, as geotiff_metadata.h says; the offsets from the samples
+// as geotiff_samples.h says; where the nodes lie as geotiff_georef.h says;
+// nested by name and extent as nest_by_extent.h says.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 
 #include <tiffio.h>
 
+#include "geotiff_georef.h"
 #include "geotiff_metadata.h"
 #include "geotiff_pixels.h"
 #include "grid_tag.h"
@@ -28,7 +27,9 @@ constexpr ttag_t kPixelScaleTag = 33550;
 constexpr ttag_t kTiepointTag = 33922;
 constexpr ttag_t kGeoKeyDirectoryTag = 34735;
 constexpr ttag_t kGeoAsciiParamsTag = 34737;
+constexpr ttag_t kTransformationTag = 34264;
 constexpr ttag_t kGdalMetadataTag = 42112;
+constexpr ttag_t kGdalNodataTag = 42113;
 constexpr unsigned kModelTypeKey = 1024;
 constexpr unsigned kRasterTypeKey = 1025;
 constexpr unsigned kProjectedCrsKey = 3072;
@@ -76,16 +77,6 @@ bool tagValues(TIFF *tif, ttag_t tag, TIFFDataType type, std::uint32_t *count, v
     return p != nullptr;
 }
 
-bool doublesTag(TIFF *tif, ttag_t tag, std::uint32_t least, const double **values)
-{
-    std::uint32_t count = 0;
-    void *data = nullptr;
-    if (!tagValues(tif, tag, TIFF_DOUBLE, &count, &data) || count < least)
-        return false;
-    *values = static_cast<const double *>(data);
-    return true;
-}
-
 // A GeoKey's value stored in the directory itself; false when absent.
 bool geoKey(TIFF *tif, unsigned key, unsigned *value)
 {
@@ -131,12 +122,50 @@ bool geoKeyText(TIFF *tif, unsigned key, std::string *text)
     return false;
 }
 
-// One IFD as a subgrid.
-Outcome readImage(TIFF *tif, tiff::TiffMemory *m, const OffsetSamples &smp, const ReadLimits &limits,
-                  std::int64_t nodesLeft, std::uint64_t decodedSoFar, Subgrid *s)
+// The image's GeoKey directory, where it has one, is well formed.
+Outcome geoKeysWellFormed(TIFF *tif)
+{
+    std::uint32_t count = 0;
+    void *data = nullptr;
+    if (!tagValues(tif, kGeoKeyDirectoryTag, TIFF_SHORT, &count, &data))
+        return Outcome();
+    return geoKeyDirectory(static_cast<const std::uint16_t *>(data), count);
+}
+
+// The georeferencing tags of the image.
+GeoTags geoTags(TIFF *tif)
+{
+    GeoTags g;
+    void *data = nullptr;
+    if (tagValues(tif, kTransformationTag, TIFF_DOUBLE, &g.matrixCount, &data))
+        g.matrix = static_cast<const double *>(data);
+    if (tagValues(tif, kPixelScaleTag, TIFF_DOUBLE, &g.pixelScaleCount, &data))
+        g.pixelScale = static_cast<const double *>(data);
+    if (tagValues(tif, kTiepointTag, TIFF_DOUBLE, &g.tiepointCount, &data))
+        g.tiepoint = static_cast<const double *>(data);
+    unsigned rasterType = 0;
+    g.pixelIsArea = geoKey(tif, kRasterTypeKey, &rasterType) && rasterType == kPixelIsArea;
+    return g;
+}
+
+std::string asciiTag(TIFF *tif, ttag_t tag)
+{
+    std::uint32_t count = 0;
+    void *data = nullptr;
+    if (!tagValues(tif, tag, TIFF_ASCII, &count, &data))
+        return "";
+    const char *text = static_cast<const char *>(data);
+    return std::string(text, strnlen(text, count));
+}
+
+// One IFD as a subgrid; *decoded, the samples' bytes of the images before
+// it, grows by its own.
+Outcome readImage(TIFF *tif, tiff::TiffMemory *m, const std::vector<MetadataItem> &items, const OffsetSamples &smp,
+                  const ReadLimits &limits, std::int64_t nodesLeft, std::uint64_t *decodedSoFar, Subgrid *s)
 {
     std::uint32_t width = 0, length = 0;
-    std::uint16_t bits = 0, format = 0, samplesPerPixel = 0, planar = 0;
+    std::uint16_t bits = 0, format = 0, samplesPerPixel = 0, planar = 0, photometric = PHOTOMETRIC_MINISBLACK,
+                  compression = COMPRESSION_NONE;
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length) != 1)
         return Outcome(Status::damaged, "image size missing");
     if (width < 2 || length < 2)
@@ -147,51 +176,64 @@ Outcome readImage(TIFF *tif, tiff::TiffMemory *m, const OffsetSamples &smp, cons
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    if (bits != 32 || format != SAMPLEFORMAT_IEEEFP)
-        return Outcome(Status::damaged, "samples are not float32 (BitsPerSample " + std::to_string(bits) +
-                                            ", SampleFormat " + std::to_string(format) + ")");
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    SampleType type = SampleType::float32;
+    if (Outcome why = sampleType(format, bits, &type); !why.ok())
+        return why;
+    if (photometric != PHOTOMETRIC_MINISBLACK)
+        return Outcome(Status::damaged,
+                       "Photometric " + std::to_string(photometric) + " (" + std::to_string(PHOTOMETRIC_MINISBLACK) +
+                           ", MinIsBlack, expected)");
+    if (compression == COMPRESSION_OJPEG)
+        return Outcome(Status::damaged, "old-style JPEG compression");
+    if (compression != COMPRESSION_NONE && !TIFFIsCODECConfigured(compression))
+        return Outcome(Status::damaged, "compression " + std::to_string(compression) + " that libtiff can't decode");
     if (samplesPerPixel < 2)
         return Outcome(Status::damaged, "fewer than two samples per pixel");
     if (samplesPerPixel > kMostSamplesPerPixel)
         return Outcome(Status::damaged, "more than " + std::to_string(kMostSamplesPerPixel) + " samples per pixel");
     // What the samples take decoded, against what the file can hold, and
     // then against what a file of its size may cost.
-    const std::uint64_t decoded = std::uint64_t{width} * length * samplesPerPixel * 4;
+    const std::uint64_t decoded = std::uint64_t{width} * length * samplesPerPixel * sampleBytes(type);
     const std::string pixels = std::to_string(width) + " x " + std::to_string(length) + " pixels of " +
                                std::to_string(samplesPerPixel) + " samples (" + std::to_string(decoded) + " bytes";
     if (decoded > kMostExpansion * m->size())
         return Outcome(Status::damaged, pixels + ") can't come from a file of " + std::to_string(m->size()) + " bytes");
-    if (decodedSoFar + decoded > mostDecodedBytes(m->size(), limits))
+    if (*decodedSoFar + decoded > mostDecodedBytes(m->size(), limits))
         return Outcome(Status::tooLarge,
-                       pixels + (decodedSoFar > 0 ? ", " + std::to_string(decodedSoFar) + " before it" : "") +
+                       pixels + (*decodedSoFar > 0 ? ", " + std::to_string(*decodedSoFar) + " before it" : "") +
                            ") from a file of " + std::to_string(m->size()) + " bytes: more than " +
                            std::to_string(kMostDecodedPerSourceByte) +
                            " times its size and 1 MiB, past what published grids compress to; --max-records N "
                            "lets the samples take 24 N bytes");
+    const std::uint64_t block = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+    if (block == 0 || block > kMostBlockBytes)
+        return Outcome(Status::damaged, std::string(TIFFIsTiled(tif) ? "tiles" : "strips") + " of " +
+                                            std::to_string(block) + " bytes (1 to " +
+                                            std::to_string(kMostBlockBytes) + " expected)");
 
-    const double *scale = nullptr, *tie = nullptr;
-    if (!doublesTag(tif, kPixelScaleTag, 2, &scale) || !doublesTag(tif, kTiepointTag, 6, &tie))
-        return Outcome(Status::damaged, "ModelPixelScale or ModelTiepoint missing");
-    const double sx = scale[0], sy = scale[1];
-    if (!(std::isfinite(sx) && std::isfinite(sy) && sx > 0 && sy > 0 && std::isfinite(tie[0]) &&
-          std::isfinite(tie[1]) && std::isfinite(tie[3]) && std::isfinite(tie[4])))
-        return Outcome(Status::damaged, "pixel scale or tie point unusable");
-    unsigned rasterType = 0;
-    const bool area = geoKey(tif, kRasterTypeKey, &rasterType) && rasterType == kPixelIsArea;
-    const double west = tie[3] - tie[0] * sx + (area ? 0.5 * sx : 0.0);
-    const double north = tie[4] + tie[1] * sy - (area ? 0.5 * sy : 0.0);
-    s->west = west;
-    s->south = north - (length - 1.0) * sy;
-    s->lonStep = sx;
-    s->latStep = sy;
+    if (Outcome why = geoKeysWellFormed(tif); !why.ok())
+        return why;
+    NodeLattice lattice;
+    if (Outcome why = nodeLattice(geoTags(tif), width, length, &lattice); !why.ok())
+        return why;
+    SampleRule rule;
+    if (Outcome why = sampleRule(items, asciiTag(tif, kGdalNodataTag), smp.lat, smp.lon, type, &rule); !why.ok())
+        return why;
+    s->west = lattice.west;
+    s->south = lattice.south;
+    s->lonStep = lattice.lonStep;
+    s->latStep = lattice.latStep;
     s->columns = static_cast<std::int32_t>(width);
     s->rows = static_cast<std::int32_t>(length);
     s->unitDegrees = smp.unitDegrees;
     s->parent = -1;
-    if (!(width < INT32_MAX && length < INT32_MAX && std::isfinite(s->south) && std::isfinite(s->east())))
+    if (!(width < INT32_MAX && length < INT32_MAX))
         return Outcome(Status::damaged, "extent unusable");
     const bool contig = planar != PLANARCONFIG_SEPARATE;
-    if (Outcome why = readPixels(tif, m, width, length, samplesPerPixel, contig, smp, s); !why.ok())
+    if (Outcome why = readPixels(tif, m, width, length, samplesPerPixel, contig, lattice.bottomUp, smp, rule, s);
+        !why.ok())
         return why;
     for (std::size_t i = 0; i < s->latShift.size(); ++i) {
         if (!std::isfinite(s->latShift[i]) || !std::isfinite(s->lonShift[i]))
@@ -199,6 +241,7 @@ Outcome readImage(TIFF *tif, tiff::TiffMemory *m, const OffsetSamples &smp, cons
         if (smp.lonWest)
             s->lonShift[i] = -s->lonShift[i];
     }
+    *decodedSoFar += decoded;
     return Outcome();
 }
 
@@ -230,16 +273,6 @@ Outcome geographic(TIFF *tif)
                                            "and pixel scale are not degrees");
 }
 
-std::string gdalMetadata(TIFF *tif)
-{
-    std::uint32_t count = 0;
-    void *data = nullptr;
-    if (!tagValues(tif, kGdalMetadataTag, TIFF_ASCII, &count, &data))
-        return "";
-    const char *text = static_cast<const char *>(data);
-    return std::string(text, strnlen(text, count));
-}
-
 }  // namespace
 
 Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
@@ -268,7 +301,7 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
         }
         std::uint32_t subfile = 0;
         TIFFGetFieldDefaulted(tif, TIFFTAG_SUBFILETYPE, &subfile);
-        const std::vector<MetadataItem> items = metadataItems(gdalMetadata(tif));
+        const std::vector<MetadataItem> items = metadataItems(asciiTag(tif, kGdalMetadataTag));
         bool skip = false;
         why = offsetSamples(items, subfile, samplesPerPixel(tif), directory == 1, &samples, &skip);
         if (!why.ok()) {
@@ -289,7 +322,7 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
             why.text = "image " + std::to_string(directory) + ": " + why.text;
             break;
         }
-        why = readImage(tif, &m, samples, limits, limits.maxNodes - nodes, decoded, &s);
+        why = readImage(tif, &m, items, samples, limits, limits.maxNodes - nodes, &decoded, &s);
         if (!why.ok()) {
             why.text = "image " + std::to_string(directory) + ": " + why.text;
             break;
@@ -315,8 +348,6 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
             }
         }
         nodes += std::int64_t{s.rows} * s.columns;
-        decoded += std::uint64_t{static_cast<std::uint32_t>(s.rows)} * static_cast<std::uint32_t>(s.columns) *
-                   samplesPerPixel(tif) * 4;
         grid.subgrids.push_back(std::move(s));
         m.complaint.clear();
     } while (TIFFReadDirectory(tif) == 1);
