@@ -105,6 +105,11 @@ export interface ImportOptions {
   maxErrorMetres?: number;
   /** dravin-import.wasm; default: dist/dravin-import.wasm. */
   importWasm?: WasmSource;
+  /**
+   * The GeoTIFF reader for GeoTIFF sources: the module of the npm package
+   * geotiff; default: the page's global GeoTIFF, else the installed package.
+   */
+  geotiff?: { fromArrayBuffer(data: ArrayBuffer): Promise<unknown> };
 }
 
 /** Loads the WebAssembly module (once); openGrid calls it itself. */
@@ -113,5 +118,5 @@ export function init(options?: InitOptions): Promise<unknown>;
 /** Opens a grid from the bytes of a grid file. */
 export function openGrid(bytes: Bytes, options?: OpenOptions): Promise<Grid>;
 
-/** An NTv2 source's bytes as the bytes of a Dravin grid file. */
+/** An NTv2 or GeoTIFF source's bytes as the bytes of a Dravin grid file. */
 export function importGrid(bytes: Bytes, options?: ImportOptions): Promise<Uint8Array>;

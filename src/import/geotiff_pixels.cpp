@@ -61,11 +61,6 @@ Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, std::uint32_t width, std::uin
         const std::size_t fromSouth = bottomUp ? row : length - 1 - row;
         return offsetValue(rule, which, p, &(*into[which])[fromSouth * width + col]);
     };
-    auto noData = [&](std::uint32_t row, std::uint32_t col) {
-        return Outcome(Status::damaged, "row " + std::to_string(row) + ", column " + std::to_string(col) +
-                                            " holds no data (NaN or the GDAL_NODATA value): PROJ gives no usable "
-                                            "shift there");
-    };
 
     if (TIFFIsTiled(tif)) {
         std::uint32_t tw = 0, tl = 0;
@@ -98,7 +93,7 @@ Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, std::uint32_t width, std::uin
                             const std::size_t at = (static_cast<std::size_t>(r) * tw + c) * stepPerPixel +
                                                    (contig ? static_cast<std::size_t>(wanted[which]) : 0);
                             if (!put(which, y + r, x + c, tile.data() + at * bytesPerSample))
-                                return noData(y + r, x + c);
+                                return noDataAt(y + r, x + c);
                         }
                 }
         return Outcome();
@@ -124,7 +119,7 @@ Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, std::uint32_t width, std::uin
                     if (!put(which, r, c,
                              line.data() + (static_cast<std::size_t>(c) * samplesPerPixel + wanted[which]) *
                                                bytesPerSample))
-                        return noData(r, c);
+                        return noDataAt(r, c);
         }
         return Outcome();
     }
@@ -139,7 +134,7 @@ Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, std::uint32_t width, std::uin
                 return unreadable("row", r, m);
             for (std::uint32_t c = 0; c < width; ++c)
                 if (!put(which, r, c, line.data() + static_cast<std::size_t>(c) * bytesPerSample))
-                    return noData(r, c);
+                    return noDataAt(r, c);
         }
     }
     return Outcome();

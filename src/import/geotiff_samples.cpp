@@ -2,28 +2,34 @@
 
 #include <cctype>
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <locale>
-#include <sstream>
+#include <string>
 
 namespace dravin::import {
 namespace {
 
 constexpr unsigned kUnsigned = 1, kSigned = 2, kFloat = 3;
 
-// The whole of text as a finite number, whatever the process's locale.
+// The whole of text as a finite number, [+-]digits[.digits][e[+-]digits],
+// whatever the process's locale: strtod reads the locale's decimal point,
+// so the text's point is made that first.
 bool finiteNumber(const std::string &text, double *value)
 {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    double v = 0;
-    in >> v;
-    if (in.fail() || !std::isfinite(v))
+    if (text.empty() || text.size() > 64 || text.find_first_not_of("0123456789+-.eE") != std::string::npos ||
+        text.find_first_of("0123456789") == std::string::npos)
         return false;
-    in >> std::ws;
-    if (!in.eof())
+    std::string local = text;
+    const char point = *std::localeconv()->decimal_point;
+    for (char &c : local)
+        if (c == '.')
+            c = point;
+    char *end = nullptr;
+    const double v = std::strtod(local.c_str(), &end);
+    if (end != local.c_str() + local.size() || !std::isfinite(v))
         return false;
     *value = v;
     return true;
@@ -126,13 +132,24 @@ Outcome sampleRule(const std::vector<MetadataItem> &items, const std::string &no
 
 bool offsetValue(const SampleRule &rule, int which, const unsigned char *p, float *out)
 {
-    const double v = raw(rule.type, p);
+    return offsetOf(rule, which, raw(rule.type, p), out);
+}
+
+bool offsetOf(const SampleRule &rule, int which, double v, float *out)
+{
     if (std::isnan(v) || (rule.hasNodata && std::fabs(v) <= FLT_MAX && static_cast<float>(v) == rule.nodata))
         return false;
     // Past float's range it is infinite, which no reader takes.
     const double d = v * rule.scale[which] + rule.offset[which];
     *out = std::fabs(d) <= FLT_MAX ? static_cast<float>(d) : std::copysign(INFINITY, d);
     return true;
+}
+
+Outcome noDataAt(std::uint32_t row, std::uint32_t column)
+{
+    return Outcome(Status::damaged, "row " + std::to_string(row) + ", column " + std::to_string(column) +
+                                        " holds no data (NaN or the GDAL_NODATA value): PROJ gives no usable shift "
+                                        "there");
 }
 
 }  // namespace dravin::import

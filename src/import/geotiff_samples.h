@@ -46,6 +46,12 @@ Outcome sampleRule(const std::vector<MetadataItem> &items, const std::string &no
 // (NaN, or equal as float to the nodata value), where PROJ shifts by the
 // sample itself, unscaled, or gives no number.
 bool offsetValue(const SampleRule &rule, int which, const unsigned char *p, float *out);
+// The same of a sample given in double (every type's values are doubles).
+bool offsetOf(const SampleRule &rule, int which, double sample, float *out);
+
+// Why an image with no data at its row (from the first) and column is
+// refused.
+Outcome noDataAt(std::uint32_t row, std::uint32_t column);
 
 }  // namespace dravin::import
 
