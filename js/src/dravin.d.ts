@@ -46,7 +46,7 @@ export interface GridInfo {
     /** True where the frame reaches past +-180 degrees. */
     readonly wrapsLongitude: boolean;
   };
-  /** The systems of an imported grid; null for other grids and for grid sets. */
+  /** The systems of an imported grid or grid set; null for other grids and for sets that name none. */
   readonly names: { readonly gps: string; readonly mas: string; readonly gpsIsSourceTarget: boolean } | null;
   /** The systems' EPSG codes where the grid records them, else 0. */
   readonly epsg: { readonly gps: number; readonly mas: number };

@@ -32,6 +32,10 @@ struct GridSet {
     std::int32_t columns, rows;
     std::uint32_t *starts;   // columns * rows + 1 entries
     std::uint32_t *entries;
+    // The two systems, as the first member's header names them
+    // (grid_set_format.h); named false where it names none.
+    bool named;
+    GridTag systems;
 };
 
 // The set whose first 128 bytes (prefix, already read from source, which

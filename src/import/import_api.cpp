@@ -340,7 +340,7 @@ int importToMemory(const SourceRead &read, std::size_t sourceSize, const DravinI
                 *grid = sink.take(grid_size);
         };
         if (out.ok() && summary.isSet) {
-            imp::SetRecords records(summary.source, summary.setPlan);
+            imp::SetRecords records(summary.source, o, summary.setPlan);
             remake(records);
         } else if (out.ok()) {
             imp::GridRecords records(summary.source, o, summary.plan);
