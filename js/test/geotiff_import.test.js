@@ -36,10 +36,12 @@ function toolImport(path, args = []) {
 const tiffs = (dir) => (dir && existsSync(dir) ? readdirSync(dir).filter((f) => f.endsWith('.tif')).sort() : []);
 
 // PROJ's grids as GeoTIFFs, strips and tiles, longitudes east and west,
-// nested subgrids (one lattice, and grid sets), and the variants: no TYPE, radians, degrees, bands
-// without descriptions, an image of accuracies, overviews, a named top-level
-// image inside another, scaled integers, float64, rows from the south; and
-// the two with a node without data, which both refuse.
+// nested subgrids (one lattice, and grid sets), and the variants: no TYPE,
+// radians, degrees, bands without descriptions, an image of accuracies,
+// overviews, a named top-level image inside another, scaled integers,
+// float64, rows from the south; BigTIFF, big-endian, LZW,
+// pixel-interleaved small tiles; and the two with a node without data,
+// which both refuse.
 const kRefusedSources = new Set(['ntf_r93-int16-nodata-node.tif', 'ntf_r93-nan-node.tif']);
 for (const name of tiffs(sourcesDir)) {
   test(`importGrid of ${name} gives the tool's bytes or its refusal`, { skip }, async () => {
