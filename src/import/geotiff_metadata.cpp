@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 namespace dravin::import {
 namespace {
@@ -110,18 +109,20 @@ Outcome offsetSamples(const std::vector<MetadataItem> &items, std::uint32_t subf
     // The items, not the samples, are walked: a forged count of samples
     // costs nothing.  A sample's last description counts, and the last
     // sample of each description.
-    std::map<int, std::string> descriptions;
-    for (const MetadataItem &i : items)
-        if (i.name == "DESCRIPTION" && i.sample >= 0 && i.sample < samplesPerPixel)
-            descriptions[i.sample] = i.value;
+    // Walked from the end, a sample's first description seen is its last.
+    std::vector<char> seen(samplesPerPixel > 0 ? static_cast<std::size_t>(samplesPerPixel) : 0, 0);
     bool described = false;
     int lat = -1, lon = -1;
-    for (const auto &[sample, value] : descriptions) {
-        described = described || !value.empty();
-        if (value == "latitude_offset")
-            lat = sample;
-        else if (value == "longitude_offset")
-            lon = sample;
+    for (auto i = items.rbegin(); i != items.rend(); ++i) {
+        if (i->name != "DESCRIPTION" || i->sample < 0 || i->sample >= samplesPerPixel ||
+            seen[static_cast<std::size_t>(i->sample)])
+            continue;
+        seen[static_cast<std::size_t>(i->sample)] = 1;
+        described = described || !i->value.empty();
+        if (i->value == "latitude_offset" && i->sample > lat)
+            lat = i->sample;
+        else if (i->value == "longitude_offset" && i->sample > lon)
+            lon = i->sample;
     }
     if (described && lat < 0 && lon < 0)
         return notASubgrid("describes its samples but names neither latitude_offset nor longitude_offset");
