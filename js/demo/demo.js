@@ -17,7 +17,9 @@ function describe(name, info) {
   const b = info.bounds, r = info.range;
   const lines = [
     name,
-    `S = ${info.subdivisions} subdivisions a degree, ${info.recordCount} records`,
+    // A set (S 0) has its members' lattices.
+    info.subdivisions > 0 ? `S = ${info.subdivisions} subdivisions a degree, ${info.recordCount} records`
+      : `a grid set, ${info.recordCount} records in its members`,
     `frame: x ${b.xMin} to ${b.xMax}, y ${b.yMin} to ${b.yMax} degrees`,
     `lookup range: x ${r.xFirst} to ${r.xLast}, y ${r.yFirst} to ${r.yLast}`,
   ];

@@ -26,7 +26,7 @@ export class DravinError extends Error {
 }
 
 export interface GridInfo {
-  /** S: samples per degree on each axis. */
+  /** S: samples per degree on each axis; 0 for a grid set. */
   readonly subdivisions: number;
   readonly recordCount: number;
   /** Whole-degree bounds of the header. */
@@ -46,7 +46,7 @@ export interface GridInfo {
     /** True where the frame reaches past +-180 degrees. */
     readonly wrapsLongitude: boolean;
   };
-  /** The systems of an imported grid; null for other grids. */
+  /** The systems of an imported grid; null for other grids and for grid sets. */
   readonly names: { readonly gps: string; readonly mas: string; readonly gpsIsSourceTarget: boolean } | null;
   /** The systems' EPSG codes where the grid records them, else 0. */
   readonly epsg: { readonly gps: number; readonly mas: number };

@@ -280,8 +280,9 @@ function readInfo(lib, handle) {
         west: v('west'), south: v('south'), east: v('east'), north: v('north'), tolerance: v('tolerance'),
         fromSource, wrapsLongitude: v('wrapsLongitude') === 1,
       }),
-      // The systems of an imported grid; null for others.
-      names: fromSource
+      // The systems of an imported grid; null for others, and for a set
+      // (S 0), which keeps none.
+      names: fromSource && v('subdivisions') > 0
         ? Object.freeze({ gps: text(names), mas: text(names + kInfo.nameBytes), gpsIsSourceTarget: v('gpsIsSourceTarget') === 1 })
         : null,
       // Their EPSG codes where the grid records them, else 0.

@@ -3,16 +3,14 @@
 // builds the native side and names it in the environment).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { openGrid } from '../src/dravin.js';
-import { answers, firstDifference, pointBytes, probePoints } from './points.js';
+import { native, nativeAnswers } from './native_answers.js';
+import { answers, firstDifference, probePoints } from './points.js';
 
-const native = process.env.DRAVIN_NATIVE_POINTS;
 const importedDir = process.env.DRAVIN_IMPORTED_GRIDS;
 const demo = fileURLToPath(new URL('../../data/demo.grid', import.meta.url));
 const grids = [demo, ...(importedDir ? readdirSync(importedDir).filter((f) => f.endsWith('.grid')).sort()
@@ -24,19 +22,14 @@ const kPoints = 120001;
 for (const path of grids) {
   test(`same bits as the native library on ${path}`, { skip: !native && 'DRAVIN_NATIVE_POINTS not set' }, async () => {
     const grid = await openGrid(readFileSync(path));
-    const points = probePoints(grid.info, kPoints);
-    const dir = mkdtempSync(join(tmpdir(), 'dravin-bits-'));
     try {
-      writeFileSync(join(dir, 'points'), pointBytes(points));
-      execFileSync(native, [path, join(dir, 'points'), join(dir, 'expected')]);
-      const expected = new Uint8Array(readFileSync(join(dir, 'expected')));
-      assert.equal(firstDifference(answers(grid, points), expected, points), null);
+      const points = probePoints(grid.info, kPoints);
+      assert.equal(firstDifference(answers(grid, points), nativeAnswers(path, points), points), null);
       // The probe reaches every case: inside and outside, NaN.
       const inside = grid.contains(points.x, points.y).reduce((a, b) => a + b, 0);
       assert.ok(inside > kPoints / 8 && inside < kPoints - kPoints / 16, `${inside} points inside`);
       assert.ok(points.x.some(Number.isNaN) && points.y.some(Number.isNaN));
     } finally {
-      rmSync(dir, { recursive: true, force: true });
       grid.close();
     }
   });

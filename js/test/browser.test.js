@@ -10,11 +10,12 @@ import { basename, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { openGrid } from '../src/dravin.js';
+import { nestedSource } from './ntv2_source.js';
+import { native, nativeAnswers } from './native_answers.js';
 import { firstDifference, pointBytes, probePoints } from './points.js';
 import { serve } from './static_server.js';
 
 const here = (path) => fileURLToPath(new URL(path, import.meta.url));
-const native = process.env.DRAVIN_NATIVE_POINTS;
 const tool = process.env.DRAVIN_TOOL;
 const importedDir = process.env.DRAVIN_IMPORTED_GRIDS;
 const chromiumPath = process.env.DRAVIN_CHROMIUM ?? '/usr/bin/chromium';
@@ -61,46 +62,37 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-function nativeAnswers(path, points) {
-  const dir = mkdtempSync(join(tmpdir(), 'dravin-bits-'));
-  try {
-    writeFileSync(join(dir, 'points'), pointBytes(points));
-    execFileSync(native, [path, join(dir, 'points'), join(dir, 'expected')]);
-    return new Uint8Array(readFileSync(join(dir, 'expected')));
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
 const grids = [demoGrid, ...(importedDir ? readdirSync(importedDir).filter((f) => f.endsWith('.grid')).sort()
   .map((f) => join(importedDir, f)) : [])];
 
-for (const path of grids) {
-  test(`in Chromium, same bits as the native library on ${basename(path)}`, { skip }, async () => {
-    // The page converts the very bytes native_points reads.
-    const grid = await openGrid(readFileSync(path));
-    const points = probePoints(grid.info, kPoints);
+// The page converts the very bytes native_points reads, of a grid or set
+// (whose finest lattice is s a degree) in the fixtures.
+async function sameBitsInPage(path, s) {
+  const grid = await openGrid(readFileSync(path));
+  const points = probePoints(grid.info, kPoints, 22, s ?? grid.info.subdivisions);
+  grid.close();
+  const pointsName = `${basename(path)}.points`;
+  writeFileSync(join(fixtures, pointsName), pointBytes(points));
+  const base64 = await page.evaluate(async ({ name, pointsName }) => {
+    const { openGrid } = await import('/src/dravin.js');
+    const { answers, pointsOf } = await import('/test/points.js');
+    const get = async (file) => new Uint8Array(await (await fetch(`/fixtures/${file}`)).arrayBuffer());
+    const grid = await openGrid(await get(name));
+    const out = answers(grid, pointsOf(await get(pointsName)));
     grid.close();
-    const pointsName = `${basename(path)}.points`;
-    writeFileSync(join(fixtures, pointsName), pointBytes(points));
-    const base64 = await page.evaluate(async ({ name, pointsName }) => {
-      const { openGrid } = await import('/src/dravin.js');
-      const { answers, pointsOf } = await import('/test/points.js');
-      const get = async (file) => new Uint8Array(await (await fetch(`/fixtures/${file}`)).arrayBuffer());
-      const grid = await openGrid(await get(name));
-      const out = answers(grid, pointsOf(await get(pointsName)));
-      grid.close();
-      let text = '';
-      for (let i = 0; i < out.length; i += 32768) text += String.fromCharCode(...out.subarray(i, i + 32768));
-      return btoa(text);
-    }, { name: basename(path), pointsName });
-    const got = new Uint8Array(Buffer.from(base64, 'base64'));
-    assert.equal(firstDifference(got, nativeAnswers(path, points), points), null);
-  });
+    let text = '';
+    for (let i = 0; i < out.length; i += 32768) text += String.fromCharCode(...out.subarray(i, i + 32768));
+    return btoa(text);
+  }, { name: basename(path), pointsName });
+  const got = new Uint8Array(Buffer.from(base64, 'base64'));
+  assert.equal(firstDifference(got, nativeAnswers(path, points), points), null);
 }
 
-function toolOutput(args, input) {
-  return execFileSync(tool, ['convert', '-g', demoGrid, '-q', ...args, input]).toString();
+for (const path of grids)
+  test(`in Chromium, same bits as the native library on ${basename(path)}`, { skip }, () => sameBitsInPage(path));
+
+function toolOutput(args, input, grid = demoGrid) {
+  return execFileSync(tool, ['convert', '-g', grid, '-q', ...args, input]).toString();
 }
 
 async function convertOnPage(direction) {
@@ -230,3 +222,21 @@ test('the exact toggle is offered for Mas to GPS only', { skip }, async () => {
   assert.equal(await page.isVisible('#exact'), true);
   assert.equal(await page.isEnabled('#exact'), true);
 });
+
+test('a grid set opens in the page, as a file or as a nested NTv2 source imported there, and converts', { skip },
+  async () => {
+    const gsb = join(fixtures, 'nested.gsb'), set = join(fixtures, 'nested.set');
+    writeFileSync(gsb, nestedSource());
+    execFileSync(tool, ['import', gsb, set], { stdio: 'ignore' });
+    // Its finest member has 32 nodes a degree.
+    await sameBitsInPage(set, 32);
+
+    await page.setInputFiles('#grid-file', gsb);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'nested.gsb open');
+    assert.match(await page.textContent('#grid-info'), /^nested\.gsb\na grid set, 406 records in its members\n/);
+    await page.setInputFiles('#grid-file', set);
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'nested.set open');
+    assert.match(await page.textContent('#grid-info'), /converted in the defined area: x 10 to 14, y 50 to 53 \(the source/);
+    await page.fill('#points', readFileSync(samplePoints, 'utf8'));
+    assert.equal(await convertOnPage('toMas'), toolOutput(['-d', '9'], samplePoints, set));
+  });

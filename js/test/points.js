@@ -29,15 +29,15 @@ function nextDown(v) {
 
 /**
  * count points over the grid's frame and a degree around it: random ones,
- * ones on the lattice lines (x or y a whole number of 1/S degree, and both),
- * on the range's ends and a double either side, and the odd ones (NaN,
+ * ones on the lattice lines (x or y a whole number of 1/s degree, and both;
+ * s is S, and for a set, which has none, that of its finest lattice), on
+ * the range's ends and a double either side, and the odd ones (NaN,
  * infinities, negative zero, huge values).
  */
-export function probePoints(info, count, seed = 22) {
+export function probePoints(info, count, seed = 22, s = info.subdivisions) {
   const random = generator(seed);
   const { xMin, xMax, yMin, yMax } = info.bounds;
   const { xFirst, xLast, yFirst, yLast } = info.range;
-  const s = info.subdivisions;
   const x = new Float64Array(count), y = new Float64Array(count);
   const uniform = (lo, hi) => lo + (hi - lo) * random();
   const lattice = (lo, hi) => lo + Math.floor(random() * ((hi - lo) * s + 1)) / s;

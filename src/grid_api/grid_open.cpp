@@ -123,26 +123,14 @@ namespace dravin::facade {
 DravinGrid *openGrid(const char *path, LoadFailure *why)
 {
     return openWith([path](dravin::OffsetGrid *g, unsigned char *header, dravin::GridSet *set, bool *isSet) {
-#if defined(DRAVIN_GRID_SETS)
         return dravin::loadGridOrSetFromFile(path, g, header, set, isSet);
-#else
-        (void)set;
-        *isSet = false;
-        return dravin::loadGridFromFile(path, g, header);
-#endif
     }, why);
 }
 
 DravinGrid *openGridMemory(const void *bytes, std::size_t size, LoadFailure *why)
 {
     return openWith([bytes, size](dravin::OffsetGrid *g, unsigned char *header, dravin::GridSet *set, bool *isSet) {
-#if defined(DRAVIN_GRID_SETS)
         return dravin::loadGridOrSetFromMemory(bytes, size, g, header, set, isSet);
-#else
-        (void)set;
-        *isSet = false;
-        return dravin::loadGridFromMemory(bytes, size, g, header);
-#endif
     }, why);
 }
 

@@ -100,6 +100,7 @@ LANE_FN Lanes floorAvx(Lanes v)
 }
 // Asking for the corner rows of a large grid early saves a few percent here.
 constexpr bool kPrefetchLargeGrids = true;
+constexpr bool kLanesEveryCall = true;
 
 #define LANE_FLOOR floorAvx
 

@@ -137,6 +137,7 @@ LANE_FN Lanes floorAvx512(Lanes v)
 }
 // Asking for the corner rows of a large grid early made this kernel slower.
 constexpr bool kPrefetchLargeGrids = false;
+constexpr bool kLanesEveryCall = true;
 
 #define LANE_FLOOR floorAvx512
 

@@ -11,7 +11,10 @@
 // a namespace of their own, so that each instruction set gets its own copy.
 // Defined before: LANES and LANE_FN (the attributes of every function here),
 // kPrefetchLargeGrids (whether locate asks for the corner rows of grids
-// larger than the caches: it pays with some kernels and not with others);
+// larger than the caches: it pays with some kernels and not with others),
+// kLanesEveryCall (false: only the defined area's calls on arrays of
+// consecutive doubles run in the lanes, the rest in the scalar lookup,
+// whose bits are the same, for a smaller kernel);
 // optionally LANE_FLOOR (an exact floor instruction); <cmath>, <cstdint>,
 // <cstring>, batch.h and interpolation.h included; the types Lanes and Mask
 // and these moves into, between and out of lanes:
@@ -393,6 +396,8 @@ LANE_FN std::size_t convertRunInArea(const OffsetGrid &g, const PointArrays &a, 
     const std::size_t blocked = end - count % LANES;
     constexpr std::ptrdiff_t d = sizeof(double);
     const bool contiguous = a.xStride == d && a.yStride == d && a.outXStride == d && a.outYStride == d;
+    if (!kLanesEveryCall && !contiguous)
+        return convertScalarInArea(g, subtract ? Direction::toGps : Direction::toMas, a, first, count, area, status);
     std::size_t toRule = 0;
     if (contiguous && g.cornersPresent)
         convertTiles<subtract, true, true, true>(g, a, first, blocked, &area, status, &toRule);
@@ -417,7 +422,9 @@ LANE_FN std::size_t convertLanes(const OffsetGrid &grid, Direction direction, co
     if (area != nullptr)
         return toMas ? convertRunInArea<false>(grid, arrays, first, count, *area, status)
                      : convertRunInArea<true>(grid, arrays, first, count, *area, status);
-    if (toMas)
+    if (!kLanesEveryCall)
+        convertScalar(grid, direction, arrays, first, count);
+    else if (toMas)
         convertRun<false>(grid, arrays, first, count);
     else
         convertRun<true>(grid, arrays, first, count);

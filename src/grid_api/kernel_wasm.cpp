@@ -86,6 +86,9 @@ LANE_FN Lanes floorLanes(Lanes v)
 #define LANE_FLOOR floorLanes
 // WebAssembly has no prefetch.
 constexpr bool kPrefetchLargeGrids = false;
+// The package's calls (the defined area, consecutive doubles) in the
+// lanes, the others in the scalar lookup: a third of the module's size.
+constexpr bool kLanesEveryCall = false;
 
 #include "kernel_lanes.h"
 #include "kernel_offsets.h"
