@@ -35,10 +35,14 @@ LANE_FN void offsetTiles(const OffsetGrid &g, const double *u, const double *v, 
     }
 }
 
+// Where only the defined area's calls run in the lanes (kLanesEveryCall),
+// the scalar lookup, with the same bits.
 LANE_FN void offsetLanes(const OffsetGrid &g, const double *u, const double *v, std::size_t n, double *dx,
                          double *dy)
 {
-    if (g.cornersPresent)
+    if constexpr (!kLanesEveryCall)
+        offsetsScalar(g, u, v, n, dx, dy);
+    else if (g.cornersPresent)
         offsetTiles<true>(g, u, v, n, dx, dy);
     else
         offsetTiles<false>(g, u, v, n, dx, dy);
