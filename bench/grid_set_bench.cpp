@@ -1,8 +1,8 @@
 // A national grid of nested subgrids as a grid set: its import (read,
 // plan, records through the set's checks, fidelity) and a conversion on
 // it against one lattice, the set's top-level subgrid imported alone, on
-// the same points (random over that subgrid, so that about a fifth fall in
-// its children).  The NTv2 file is the tests' national fixture:
+// the same points (random over that subgrid, 1.6% of them in its
+// children).  The NTv2 file is the tests' national fixture:
 //
 //   dravin_write_ntv2_fixture national.gsb national
 //   dravin_set_bench --national=national.gsb --benchmark_repetitions=5

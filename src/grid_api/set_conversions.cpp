@@ -33,6 +33,17 @@ signed char statusOf(PointOutcome o)
     return DRAVIN_POINT_NOT_CONVERGED;
 }
 
+// Point i's answer into the outputs, NaN outside where asked.
+void put(const SetCall &c, std::size_t i, AreaPoint r)
+{
+    if (r.outcome == PointOutcome::outside && c.nanOutside)
+        r.point = GeoPoint{NAN, NAN};
+    write(c.outX, c.outXStride, i, r.point.x);
+    write(c.outY, c.outYStride, i, r.point.y);
+    if (c.status != nullptr)
+        c.status[static_cast<std::ptrdiff_t>(i) * c.statusStride] = statusOf(r.outcome);
+}
+
 }  // namespace
 
 namespace {
@@ -191,20 +202,13 @@ void lookupBlock(const SetCall &c, std::size_t b, std::size_t m, Block *k, Group
                       k->u + s, k->v + s);
     }
     for (std::size_t j = 0; j < m; ++j) {
-        const std::size_t i = b + j;
         const std::int32_t member = k->member[j];
-        AreaPoint r;
         if (k->slot[j] != kNoSlot)
-            r = memberAnswer(set.members[member], k->shift[j], k->y[j], k->x[j], sign,
-                             GeoPoint{k->u[k->slot[j]], k->v[k->slot[j]]});
+            put(c, b + j,
+                memberAnswer(set.members[member], k->shift[j], k->y[j], k->x[j], sign,
+                             GeoPoint{k->u[k->slot[j]], k->v[k->slot[j]]}));
         else
-            r = setLookupIn(set, member, k->shift[j], k->y[j], k->x[j], sign);
-        if (r.outcome == PointOutcome::outside && c.nanOutside)
-            r.point = GeoPoint{NAN, NAN};
-        write(c.outX, c.outXStride, i, r.point.x);
-        write(c.outY, c.outYStride, i, r.point.y);
-        if (c.status != nullptr)
-            c.status[static_cast<std::ptrdiff_t>(i) * c.statusStride] = statusOf(r.outcome);
+            put(c, b + j, setLookupIn(set, member, k->shift[j], k->y[j], k->x[j], sign));
     }
 }
 
@@ -214,16 +218,8 @@ void exactBlock(const SetCall &c, std::size_t b, std::size_t m, Block *k)
         k->x[j] = read(c.x, c.xStride, b + j);
         k->y[j] = read(c.y, c.yStride, b + j);
     }
-    for (std::size_t j = 0; j < m; ++j) {
-        const std::size_t i = b + j;
-        AreaPoint r = setToGpsExact(*c.set, k->y[j], k->x[j]);
-        if (r.outcome == PointOutcome::outside && c.nanOutside)
-            r.point = GeoPoint{NAN, NAN};
-        write(c.outX, c.outXStride, i, r.point.x);
-        write(c.outY, c.outYStride, i, r.point.y);
-        if (c.status != nullptr)
-            c.status[static_cast<std::ptrdiff_t>(i) * c.statusStride] = statusOf(r.outcome);
-    }
+    for (std::size_t j = 0; j < m; ++j)
+        put(c, b + j, setToGpsExact(*c.set, k->y[j], k->x[j]));
 }
 
 }  // namespace
