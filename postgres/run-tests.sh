@@ -30,6 +30,11 @@ grids=$SERVER_DIR/grids
 mkdir -p "$grids"
 build/tools/dravin/tools/dravin import /usr/share/proj/ntf_r93.gsb "$grids/ntf.grid" >/dev/null
 build/tools/grid_codes "$grids/ntf.grid" "$grids/ntf.grid" 4275 4171
+# A grid set: the nested NTv2 fixture, a child off its parent at its edges,
+# imported with its systems' codes, DHDN's and ETRS89's.
+build/tools/write_ntv2_fixture "$grids/disagreeing.gsb" disagreeing
+build/tools/dravin/tools/dravin import "$grids/disagreeing.gsb" "$grids/nested.set" \
+  --gps-crs EPSG:4314 --mas-crs EPSG:4258 >/dev/null
 
 echo "== pg_regress"
 if ! DRAVIN_TEST_GRIDS=$grids make -s installcheck; then
@@ -99,6 +104,42 @@ check_plan "forced into a worker" "SET force_parallel_mode = on; SET parallel_se
 check_plan "4 parallel workers" "SET parallel_setup_cost = 0; SET parallel_tuple_cost = 0;
   SET min_parallel_table_scan_size = 0; SET max_parallel_workers_per_gather = 4;" "Workers Launched: 4"
 psql_run -At -c "SELECT 'points the exact inverse did not converge for (left out above): ' || count(*) FROM reference WHERE exact_status = 2"
+
+echo "== a grid set's bits"
+# Through every function on a set, against the grid API: each with the
+# direction's input SRID, the result with the other side's, and
+# dravin_transform by SRID and by name the same bits.
+build/tools/grid_reference "$grids/nested.set" 20000 2 >"$SERVER_DIR/reference-set.csv"
+set_counts=$(psql_run -At <<SQL
+SET dravin.grid_directory = '$grids';
+SET dravin.grid = 'nested.set';
+CREATE TEMP TABLE reference_set (x float8, y float8, mas_x float8, mas_y float8, gps_x float8, gps_y float8,
+                                 exact_x float8, exact_y float8, exact_status int, inside boolean);
+\copy reference_set FROM '$SERVER_DIR/reference-set.csv' WITH (FORMAT csv)
+SELECT count(*) FILTER (WHERE float8send(ST_X(mas)) <> float8send(mas_x) OR float8send(ST_Y(mas)) <> float8send(mas_y)
+                           OR ST_SRID(mas) <> 4258) || ' ' ||
+       count(*) FILTER (WHERE float8send(ST_X(gps)) <> float8send(gps_x) OR float8send(ST_Y(gps)) <> float8send(gps_y)
+                           OR ST_SRID(gps) <> 4314) || ' ' ||
+       count(*) FILTER (WHERE exact_status <> 2 AND (float8send(ST_X(exact)) <> float8send(exact_x)
+                           OR float8send(ST_Y(exact)) <> float8send(exact_y) OR ST_SRID(exact) <> 4314)) || ' ' ||
+       count(*) FILTER (WHERE float8send(m[1]) <> float8send(mas_x) OR float8send(m[2]) <> float8send(mas_y)) || ' ' ||
+       count(*) FILTER (WHERE inside IS DISTINCT FROM contained) || ' ' ||
+       count(*) FILTER (WHERE ST_AsEWKB(to_mas_by_srid) <> ST_AsEWKB(mas) OR ST_AsEWKB(to_mas_by_name) <> ST_AsEWKB(mas)
+                           OR (exact_status <> 2 AND ST_AsEWKB(to_gps_by_srid) <> ST_AsEWKB(exact))) || ' ' ||
+       count(*) FILTER (WHERE mas_x <> x OR mas_y <> y) || ' ' || count(*)
+FROM (SELECT *, dravin_to_mas(ST_SetSRID(ST_Point(x, y), 4314)) AS mas,
+             dravin_to_gps(ST_SetSRID(ST_Point(x, y), 4258), exact => false) AS gps,
+             CASE WHEN exact_status <> 2 THEN dravin_to_gps(ST_SetSRID(ST_Point(x, y), 4258)) END AS exact,
+             dravin_to_mas(x, y) AS m, dravin_contains(ST_Point(x, y)) AS contained,
+             dravin_transform(ST_SetSRID(ST_Point(x, y), 4314), 'nested.set', 4258) AS to_mas_by_srid,
+             dravin_transform(ST_Point(x, y), 'nested.set', 'to') AS to_mas_by_name,
+             CASE WHEN exact_status <> 2
+                  THEN dravin_transform(ST_SetSRID(ST_Point(x, y), 4258), 'nested.set', 4314) END AS to_gps_by_srid
+      FROM reference_set) t;
+SQL
+)
+echo "mismatches (to Mas, to GPS, exact, float8 to Mas, contains, transform), points moved, of all: $set_counts"
+[[ $set_counts =~ ^0\ 0\ 0\ 0\ 0\ 0\ [0-9]+\ 20000$ ]] && [ "$(cut -d' ' -f7 <<<"$set_counts")" -gt 10000 ] || failed=1
 
 echo "== a long conversion cancelled"
 # A line of 10^7 vertices, whose exact inverse takes seconds: a statement

@@ -46,8 +46,9 @@ constexpr CommandHelp kHelp = {
     "would refuse the file.  A grid that loads but looks damaged gets a\n"
     "'warning:' line for each finding (offsets beyond --max-shift, samples off\n"
     "the lattice by more than float32 rounding) and ends with 'loads, with\n"
-    "warnings'.  For a grid set it lists the members (name, parent, extent,\n"
-    "spacing, records) and ends with 'ok' or the reason it is refused.\n"
+    "warnings'.  For a grid set it gives the systems where the set names them,\n"
+    "lists the members (name, parent, extent, spacing, records) and ends with\n"
+    "'ok' or the reason it is refused.\n"
     "Writes no file.\n",
     kOptions,
     "exit status: 0 the grid loads; 1 it would be refused; 2 bad arguments,\n"
@@ -84,14 +85,33 @@ void printStarts(const GridFileFacts &f)
     std::printf("\n");
 }
 
+// Which system is which, and the way each goes: through getMas and
+// getGPS for a grid, through convert for a set, which LoadFile refuses.
+void printSystems(const dravin::facade::SystemFacts &f, bool set)
+{
+    const std::string gps = systemLabel(f.gpsSystem.c_str(), f.gpsEpsg);
+    const std::string mas = systemLabel(f.masSystem.c_str(), f.masEpsg);
+    std::printf("systems: GPS is %s, Mas is %s (the source grid's %s system is GPS)\n",
+                !gps.empty() ? gps.c_str() : "unnamed", !mas.empty() ? mas.c_str() : "unnamed",
+                f.gpsIsSourceTarget ? "target" : "source");
+    std::printf("%s %s coordinates and gives %s ones (the source grid's shift%s); %s; outside the %s the tool "
+                "passes points through\n",
+                set ? "convert takes" : "getMas takes", !gps.empty() ? gps.c_str() : "GPS",
+                !mas.empty() ? mas.c_str() : "Mas", f.gpsIsSourceTarget ? " backwards" : "",
+                set ? "convert -I goes back" : "getGPS and convert -I go back",
+                set ? "members" : "defined area");
+}
+
 // A grid set: its members, each with its parent, extent, spacing and
-// records, then whether it loads.
+// records, its systems, then whether it loads.
 int reportSet(std::size_t size, const dravin::facade::GridSetFacts &set)
 {
     std::printf("file size: %zu bytes\n", size);
     std::printf("grid set: %zu members (a point takes the finest member that holds it; the grid API opens it, "
                 "LoadFile does not)\n",
                 set.members.size());
+    if (set.named)
+        printSystems(set.systems, true);
     for (std::size_t k = 0; k < set.members.size(); ++k) {
         const dravin::facade::SetMemberFacts &m = set.members[k];
         const std::string parent = m.parent >= 0 && static_cast<std::size_t>(m.parent) < set.members.size()
@@ -149,15 +169,7 @@ int report(const char *path, double maxShift)
         if (f.edgeTolerance > 0)
             std::printf("edges: a point within %.9g degrees beyond one is on it, as the source's reader takes it\n",
                         f.edgeTolerance);
-        const std::string gps = systemLabel(f.gpsSystem.c_str(), f.gpsEpsg);
-        const std::string mas = systemLabel(f.masSystem.c_str(), f.masEpsg);
-        std::printf("systems: GPS is %s, Mas is %s (the source grid's %s system is GPS)\n",
-                    !gps.empty() ? gps.c_str() : "unnamed", !mas.empty() ? mas.c_str() : "unnamed",
-                    f.gpsIsSourceTarget ? "target" : "source");
-        std::printf("getMas takes %s coordinates and gives %s ones (the source grid's shift%s); getGPS and "
-                    "convert -I go back; outside the defined area the tool passes points through\n",
-                    !gps.empty() ? gps.c_str() : "GPS", !mas.empty() ? mas.c_str() : "Mas",
-                    f.gpsIsSourceTarget ? " backwards" : "");
+        printSystems(f.systems, false);
     }
 
     if (f.shaped) {

@@ -55,6 +55,20 @@ function isPoints(bytes) {
   }
 }
 
+// The GeoTIFF reader, the npm package geotiff's browser build from the
+// node_modules beside the package, loaded at the first GeoTIFF; where it
+// is not there, importGrid says what to install.
+let geotiffReader = null;
+function loadGeoTiffReader() {
+  geotiffReader ??= new Promise((resolve) => {
+    const script = document.createElement('script');
+    script.src = new URL('../node_modules/geotiff/dist-browser/geotiff.js', import.meta.url).href;
+    script.onload = script.onerror = () => resolve();
+    document.head.append(script);
+  });
+  return geotiffReader;
+}
+
 // A file opened or dropped: a grid, a source or points, by what it holds.
 async function openFile(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
@@ -67,6 +81,7 @@ async function openGridBytes(name, source) {
   try {
     const format = sourceFormat(source);
     if (format) say(`importing ${name} (${format}) ...`);
+    if (format === 'GeoTIFF') await loadGeoTiffReader();
     const bytes = format ? await importGrid(source) : source;
     const grid = await openGrid(bytes);
     state.grid?.close();

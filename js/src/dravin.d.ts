@@ -46,7 +46,7 @@ export interface GridInfo {
     /** True where the frame reaches past +-180 degrees. */
     readonly wrapsLongitude: boolean;
   };
-  /** The systems of an imported grid; null for other grids and for grid sets. */
+  /** The systems of an imported grid or grid set; null for other grids and for sets that name none. */
   readonly names: { readonly gps: string; readonly mas: string; readonly gpsIsSourceTarget: boolean } | null;
   /** The systems' EPSG codes where the grid records them, else 0. */
   readonly epsg: { readonly gps: number; readonly mas: number };
@@ -105,6 +105,11 @@ export interface ImportOptions {
   maxErrorMetres?: number;
   /** dravin-import.wasm; default: dist/dravin-import.wasm. */
   importWasm?: WasmSource;
+  /**
+   * The GeoTIFF reader for GeoTIFF sources: the module of the npm package
+   * geotiff; default: the page's global GeoTIFF, else the installed package.
+   */
+  geotiff?: { fromArrayBuffer(data: ArrayBuffer): Promise<unknown> };
 }
 
 /** Loads the WebAssembly module (once); openGrid calls it itself. */
@@ -113,5 +118,5 @@ export function init(options?: InitOptions): Promise<unknown>;
 /** Opens a grid from the bytes of a grid file. */
 export function openGrid(bytes: Bytes, options?: OpenOptions): Promise<Grid>;
 
-/** An NTv2 source's bytes as the bytes of a Dravin grid file. */
+/** An NTv2 or GeoTIFF source's bytes as the bytes of a Dravin grid file. */
 export function importGrid(bytes: Bytes, options?: ImportOptions): Promise<Uint8Array>;

@@ -4,6 +4,7 @@
 
 // Every number the modules' memory and calls take, from the headers.
 import { kFill, kGiven, kGps, kGrid, kImport, kImportResult, kInfo } from '../dist/abi.js';
+import { importGeoTiff } from './geotiff_source.js';
 import { sourceFormat } from './source_format.js';
 
 // Points per call into the module: its scratch arrays stay small whatever
@@ -280,9 +281,9 @@ function readInfo(lib, handle) {
         west: v('west'), south: v('south'), east: v('east'), north: v('north'), tolerance: v('tolerance'),
         fromSource, wrapsLongitude: v('wrapsLongitude') === 1,
       }),
-      // The systems of an imported grid; null for others, and for a set
-      // (S 0), which keeps none.
-      names: fromSource && v('subdivisions') > 0
+      // The systems of an imported grid or of a set that names them; null
+      // for others (a set written before sets named theirs names none).
+      names: fromSource && (v('subdivisions') > 0 || text(names) !== '' || text(names + kInfo.nameBytes) !== '')
         ? Object.freeze({ gps: text(names), mas: text(names + kInfo.nameBytes), gpsIsSourceTarget: v('gpsIsSourceTarget') === 1 })
         : null,
       // Their EPSG codes where the grid records them, else 0.
@@ -337,16 +338,18 @@ function importModule(options) {
 
 
 /**
- * An NTv2 source (the bytes of a .gsb file) as the bytes of a Dravin grid
- * file, as `dravin import` writes it; open them with openGrid.  Options as
+ * A source's bytes (an NTv2 .gsb file, a GeoTIFF offset grid) as the bytes
+ * of a Dravin grid file, as `dravin import` writes it; open them with
+ * openGrid.  Options as
  * the tool's, each left out for its default: subdivisions (S; the default
  * keeps every source node), marginCells, fill ('taper', 'edge' or 'zero'),
  * gps ('source' or 'target'), maxRecords, maxErrorMetres (the fidelity the
  * grid must reach, metres).  `importWasm`: the module's bytes or URL
  * (default dist/dravin-import.wasm).  Throws a DravinError with the
  * status its DRAVIN_IMPORT_* code stands for (dravin_import_status()) and
- * the importer's message.  GeoTIFF sources are not
- * read in this build (no libtiff for WebAssembly).
+ * the importer's message.  A GeoTIFF is decoded by the npm package
+ * geotiff (`geotiff`: its module; default: the page's global GeoTIFF, else
+ * the installed package), which the package does not bring along.
  */
 export async function importGrid(bytes, options = {}) {
   const data = asBytes(bytes);
@@ -359,16 +362,28 @@ export async function importGrid(bytes, options = {}) {
   for (const [name, bit] of Object.entries(kGiven)) if (options[name] !== undefined) given |= bit;
   const lib = await importModule(options);
   const e = lib.e;
+  const values = [options.subdivisions ?? 0, options.marginCells ?? 0, fill, gps, options.maxRecords ?? 0,
+    options.maxErrorMetres ?? 0];
+  const fail = (code, text) => new DravinError(e.dravin_import_status(code), text, 'cannot import grid', 'import');
   let source = 0, out = 0, trapped = false;
   try {
-    source = lib.alloc(data.length);
     out = lib.alloc(kImportResult.bytes);
+    source = lib.alloc(data.length);
     lib.heapU8().set(data, source);
-    const status = e.dravin_js_import(source, data.length, given, options.subdivisions ?? 0, options.marginCells ?? 0,
-      fill, gps, options.maxRecords ?? 0, options.maxErrorMetres ?? 0, out);
+    let status;
+    if (e.dravin_js_is_tiff(source, data.length)) {
+      // A GeoTIFF: its images decoded here by a JavaScript reader, made a
+      // grid by the module.
+      e.free(source);
+      source = 0;
+      status = await importGeoTiff(lib, data, options.geotiff, (session) =>
+        e.dravin_js_import_tiff(session, given, ...values, out), fail);
+    } else {
+      status = e.dravin_js_import(source, data.length, given, ...values, out);
+    }
     const message = readText(lib, out + kImportResult.message, kImportResult.messageBytes);
     if (status !== kImport.ok)
-      throw new DravinError(e.dravin_import_status(status), message, 'cannot import grid', 'import');
+      throw fail(status, message);
     const words = new DataView(lib.e.memory.buffer);
     const grid = words.getUint32(out + kImportResult.grid, true);
     const size = words.getUint32(out + kImportResult.gridSize, true);

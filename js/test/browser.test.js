@@ -18,6 +18,7 @@ import { serve } from './static_server.js';
 const here = (path) => fileURLToPath(new URL(path, import.meta.url));
 const tool = process.env.DRAVIN_TOOL;
 const importedDir = process.env.DRAVIN_IMPORTED_GRIDS;
+const geotiffDir = process.env.DRAVIN_GEOTIFF_SOURCES;
 const chromiumPath = process.env.DRAVIN_CHROMIUM ?? '/usr/bin/chromium';
 const screenshotPath = process.env.DRAVIN_SCREENSHOT;
 const demoGrid = here('../../data/demo.grid');
@@ -38,7 +39,8 @@ before(async () => {
   copyFileSync(demoGrid, join(fixtures, 'demo.grid'));
   for (const f of importedDir ? readdirSync(importedDir).filter((f) => f.endsWith('.grid')) : [])
     copyFileSync(join(importedDir, f), join(fixtures, f));
-  server = await serve({ '/': here('..'), '/fixtures/': fixtures, '/proj/': '/usr/share/proj' });
+  server = await serve({ '/': here('..'), '/fixtures/': fixtures, '/proj/': '/usr/share/proj',
+    ...(geotiffDir ? { '/geotiff/': geotiffDir } : {}) });
   context = await chromium.launchPersistentContext(join(work, 'profile'), {
     executablePath: chromiumPath,
     headless: true,
@@ -167,16 +169,21 @@ test('the field has degree axes at round steps over what it shows', { skip }, as
   assert.deepEqual(ticks.wide, [-180, -90, 0, 90, 180]);
 });
 
+// importGrid in the page of the source at url: the grid's bytes.
+async function importInPage(url) {
+  const base64 = await page.evaluate(async (url) => {
+    const { importGrid } = await import('/src/dravin.js');
+    const out = await importGrid(new Uint8Array(await (await fetch(url)).arrayBuffer()));
+    let text = '';
+    for (let i = 0; i < out.length; i += 32768) text += String.fromCharCode(...out.subarray(i, i + 32768));
+    return btoa(text);
+  }, url);
+  return Buffer.from(base64, 'base64');
+}
+
 test('an NTv2 grid imported in the page is the tool\'s import, and opens from the file picker', { skip }, async () => {
   for (const name of ['BETA2007', 'ntf_r93']) {
-    const base64 = await page.evaluate(async (name) => {
-      const { importGrid } = await import('/src/dravin.js');
-      const out = await importGrid(new Uint8Array(await (await fetch(`/proj/${name}.gsb`)).arrayBuffer()));
-      let text = '';
-      for (let i = 0; i < out.length; i += 32768) text += String.fromCharCode(...out.subarray(i, i + 32768));
-      return btoa(text);
-    }, name);
-    assert.ok(Buffer.from(base64, 'base64').equals(readFileSync(join(importedDir, `${name}.grid`))), name);
+    assert.ok((await importInPage(`/proj/${name}.gsb`)).equals(readFileSync(join(importedDir, `${name}.grid`))), name);
   }
   await page.setInputFiles('#grid-file', '/usr/share/proj/BETA2007.gsb');
   await page.waitForFunction(() => document.getElementById('status').textContent === 'BETA2007.gsb open');
@@ -213,6 +220,29 @@ test('a file dropped on the page is read for what it holds, whatever its name', 
   await page.waitForFunction(() => document.getElementById('status').className === 'failed');
   assert.match(await status(), /^field\.csv: cannot import grid: GeoTIFF/);
   assert.equal(await page.inputValue('#points'), '11 51\n');
+});
+
+test('a GeoTIFF dropped on the page is imported with the page\'s reader, to the tool\'s bytes',
+  { skip: skip || (!geotiffDir && 'DRAVIN_GEOTIFF_SOURCES not set') }, async () => {
+  await page.evaluate(async () => {
+    const data = new DataTransfer();
+    data.items.add(new File([await (await fetch('/geotiff/BETA2007.tif')).arrayBuffer()], 'beta.tif'));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => /^beta\.tif(:| open)/.test(document.getElementById('status').textContent));
+  assert.equal(await page.textContent('#status'), 'beta.tif open');
+  assert.match(await page.textContent('#grid-info'), /converted in the defined area: x 5\.5 to 15\.6666+, y 47 to 55\.3 \(the source/);
+  // The reader the page loaded, on nested subgrids too.
+  for (const name of ['BETA2007', 'nested']) {
+    const bytes = await importInPage(`/geotiff/${name}.tif`);
+    const dir = mkdtempSync(join(tmpdir(), 'dravin-geotiff-'));
+    try {
+      execFileSync(tool, ['import', join(geotiffDir, `${name}.tif`), join(dir, 'out.grid')], { stdio: 'ignore' });
+      assert.ok(bytes.equals(readFileSync(join(dir, 'out.grid'))), name);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }
 });
 
 test('the exact toggle is offered for Mas to GPS only', { skip }, async () => {

@@ -64,7 +64,8 @@ test('importGrid refuses what is no grid it can read, with the importer\'s code 
   const tiff = Uint8Array.from([0x49, 0x49, 42, 0, 8, 0, 0, 0, ...new Array(200).fill(0)]);
   for (const [bytes, code, text, options] of [
     [new Uint8Array(100), -5, /neither NTv2/], // DRAVIN_UNKNOWN_FORMAT
-    [tiff, -5, /GeoTIFF: this build has no libtiff/],
+    // A TIFF whose one directory is empty (DRAVIN_SOURCE_DAMAGED).
+    [tiff, -6, /^GeoTIFF: image 1: the first image has fewer than two samples per pixel$/],
     // Options that are no whole number of their C type: refused, not wrapped
     // round to 3 or cut to 2 (DRAVIN_BAD_ARGUMENT).
     [new Uint8Array(100), -1, /marginCells is out of range/, { marginCells: 2 ** 32 + 3 }],

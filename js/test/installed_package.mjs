@@ -15,5 +15,8 @@ const installed = await openGrid(bytes), local = await tree.openGrid(bytes);
 const x = [11.3, 12.9, 20], y = [51.2, 52.1, 45];
 assert.deepEqual(installed.toMas(x, y), local.toMas(x, y));
 assert.notDeepEqual(installed.toMas(x, y), [Float64Array.from(x), Float64Array.from(y)]);
-assert.equal(typeof importGrid, 'function');
+// GeoTIFF's reader is no dependency of the package: without it, importGrid
+// says what to install.
+await assert.rejects(importGrid(Uint8Array.from([0x49, 0x49, 42, 0, 8, 0, 0, 0])),
+  /cannot import grid: GeoTIFF: .*npm install geotiff/);
 console.log('the installed package converts as the source tree does');

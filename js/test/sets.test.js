@@ -52,15 +52,19 @@ for (const [name, { source, members, nodes }] of Object.entries(cases)) {
         for (const bytes of [made, readFileSync(path)]) {
           const grid = await openGrid(bytes);
           try {
-            // A set has no S and keeps no system names.
+            // A set has no S, and names the source's systems.
             assert.equal(grid.info.subdivisions, 0);
             assert.equal(grid.info.recordCount, records.reduce((a, b) => a + b));
-            assert.equal(grid.info.names, null);
-            assert.throws(() => grid.convert([1], [2], { to: 'TO' }), /names no systems/);
+            assert.deepEqual(grid.info.names, { gps: 'FROM', mas: 'TO', gpsIsSourceTarget: false });
 
             // Its finest member has 32 nodes a degree.
             const points = probePoints(grid.info, kPoints, 22, 32);
             assert.equal(firstDifference(answers(grid, points), nativeAnswers(path, points), points), null);
+            // By name, the directions' own bits.
+            const some = { x: points.x.slice(0, 5000), y: points.y.slice(0, 5000) };
+            assert.deepEqual(grid.convert(some.x, some.y, { to: 'to' }), grid.toMas(some.x, some.y));
+            assert.deepEqual(grid.convert(some.x, some.y, { from: 'TO' }), grid.toGps(some.x, some.y));
+            assert.throws(() => grid.convert([1], [2], { to: 'WGS84' }), /neither.*FROM.*TO/);
             const inside = grid.contains(points.x, points.y).reduce((a, b) => a + b, 0);
             assert.ok(inside > kPoints / 8 && inside < kPoints - kPoints / 16, `${inside} points inside`);
           } finally {
@@ -106,6 +110,22 @@ function shiftsAt(gsb) {
   }
   return out;
 }
+
+// A set an older tool wrote, of the nested source: no systems named, the
+// same answers as the set that names them.
+test('a set written before sets named their systems opens, names none and converts as before', async () => {
+  const old = await openGrid(readFileSync(new URL('../../tests/import/grids/disagreeing-unnamed.set', import.meta.url)));
+  const named = await openGrid(await importGrid(nestedSource()));
+  try {
+    assert.equal(old.info.names, null);
+    assert.throws(() => old.convert([11.3], [51.3], { to: 'TO' }), /names no systems/);
+    const points = probePoints(named.info, 20001, 23, 32);
+    assert.deepEqual(answers(old, points), answers(named, points));
+  } finally {
+    old.close();
+    named.close();
+  }
+});
 
 test('a damaged set throws the loader\'s code for it', async () => {
   const set = await importGrid(nestedSource());

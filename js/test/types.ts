@@ -1,8 +1,10 @@
 // The declarations against the package's use: compiled, not run, by
 // js/run-tests.sh (tsc --noEmit --strict).
+import * as GeoTIFF from 'geotiff';
+
 import { DravinError, Grid, GridInfo, importGrid, openGrid } from '../src/dravin.js';
 
-export async function use(bytes: Uint8Array, gsb: ArrayBuffer): Promise<number> {
+export async function use(bytes: Uint8Array, gsb: ArrayBuffer, tif: Uint8Array): Promise<number> {
   const grid: Grid = await openGrid(bytes);
   const info: GridInfo = grid.info;
   const status = new Int8Array(2);
@@ -15,6 +17,7 @@ export async function use(bytes: Uint8Array, gsb: ArrayBuffer): Promise<number> 
   grid.close();
   try {
     await openGrid(await importGrid(gsb, { fill: 'zero', gps: 'target', maxErrorMetres: 0.01 }));
+    await openGrid(await importGrid(tif, { geotiff: GeoTIFF }));
   } catch (e) {
     if (e instanceof DravinError) return e.code + (e.api === 'import' ? 1 : 0);
   }

@@ -42,6 +42,17 @@ int main()
     });
     object("kImport", "dravin_import.h", {
         {"ok", DRAVIN_IMPORT_OK},
+        {"unknownFormat", DRAVIN_IMPORT_UNKNOWN_FORMAT},
+        {"damaged", DRAVIN_IMPORT_DAMAGED},
+        {"outOfMemory", DRAVIN_IMPORT_OUT_OF_MEMORY},
+        {"pixelsWanted", js::kPixelsWanted},
+    });
+    object("kTag", "how the script gives a TIFF tag's values to dravin_js_tiff_tag()", {
+        {"number", js::kTagNumber},
+        {"doubles", js::kTagDoubles},
+        {"shorts", js::kTagShorts},
+        {"text", js::kTagText},
+        {"other", js::kTagOther},
     });
     object("kFill", "the fill option's values", {
         {"taper", DRAVIN_IMPORT_FILL_TAPER},

@@ -61,6 +61,18 @@ enum GivenOption {
     kGivenMaxErrorMetres = 32,
 };
 
+// A GeoTIFF's images as the script's JavaScript reader decodes them
+// (geotiff_call.cpp): how each tag's values come, and what
+// dravin_js_import_tiff() returns while it wants pixels.
+enum TagKind {
+    kTagNumber = 0,   // one number
+    kTagDoubles = 1,  // Float64Array: TIFF's DOUBLE
+    kTagShorts = 2,   // Uint16Array: TIFF's SHORT
+    kTagText = 3,     // a string: TIFF's ASCII, as UTF-8 bytes
+    kTagOther = 4,    // any other array, as doubles
+};
+constexpr int kPixelsWanted = 100;
+
 }  // namespace js
 
 #endif

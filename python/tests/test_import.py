@@ -172,3 +172,24 @@ def test_nested_subgrids_import_as_a_grid_set_that_converts_as_pyproj(tmp_path):
     # Where PROJ refuses, the point passes through, and is not contained.
     assert np.array_equal(mx[~answered], x[~answered]) and np.array_equal(my[~answered], y[~answered])
     assert np.array_equal(grid.contains(x, y), answered)
+
+
+def test_a_grid_set_names_its_systems_and_converts_by_them(tmp_path):
+    """A set knows the source's systems and the codes given at import, so
+    that convert's from_ and to pick its directions as on a single grid."""
+    source = tmp_path / "nested.gsb"
+    _nested_ntv2(source)
+    report = dravin.import_grid(source.read_bytes(), gps_epsg=4314, mas_epsg=4258)
+    assert report.set_members == 2
+    grid = dravin.Grid.from_bytes(report.grid)
+    assert (grid.gps_system, grid.mas_system, grid.gps_epsg, grid.mas_epsg) == ("FROM", "TO", 4314, 4258)
+    rng = np.random.default_rng(9)
+    x, y = rng.uniform(10.5, 13.5, 3000), rng.uniform(50.5, 52.5, 3000)
+    mas, gps = grid.to_mas(x, y), grid.to_gps(x, y)
+    for want, kwargs in [(mas, dict(from_="from")), (mas, dict(to="EPSG:4258")), (mas, dict(from_=4314)),
+                         (gps, dict(from_="TO")), (gps, dict(to="EPSG:4314"))]:
+        got = grid.convert(x, y, **kwargs)
+        assert np.array_equal(got[0], want[0]) and np.array_equal(got[1], want[1]), kwargs
+    assert not np.array_equal(mas[0], gps[0])
+    with pytest.raises(ValueError, match=r"neither of the grid's systems, FROM \(EPSG:4314\).*TO \(EPSG:4258\)"):
+        grid.convert(11.0, 51.0, to="WGS84")

@@ -19,6 +19,7 @@
 #include "dravin_grid.h"
 #include "geometry_blob.h"
 #include "grid_fixture.h"
+#include "set_fixture.h"
 
 using namespace dravin::sqlite;
 using blobs::Bytes;
@@ -34,10 +35,11 @@ void otherField(double x, double y, double *dx, double *dy)
 }
 
 struct Grids {
-    std::string a, b, bad;
+    std::string a, b, bad, set;
     Grids()
     {
         a = fixture::writeTempFile("sqlite_a.grid", fixture::encode(fixture::makeGrid(4, 10, 14, 50, 53, true)));
+        set = fixture::writeTempFile("sqlite_nested.set", set_fixture::encodeSet(set_fixture::nestedMembers()));
         b = fixture::writeTempFile("sqlite_b.grid",
                                    fixture::encode(fixture::makeGrid(3, 10, 14, 50, 53, true, otherField)));
         bad = fixture::writeTempFile("sqlite_bad.grid", std::string(40, '\0'));
@@ -206,6 +208,48 @@ TEST_F(Connection, NumbersHaveTheGridApisBits)
     const std::vector<unsigned char> half = w.line({{11, 51, 0, 0}, {15, 52, 0, 0}}).data;
     EXPECT_EQ(one("SELECT dravin_contains(?1, ?2)", &inside, {grids().a}).integer, 1);
     EXPECT_EQ(one("SELECT dravin_contains(?1, ?2)", &half, {grids().a}).integer, 0);
+}
+
+// A grid set: each member's answer where it is the finest holding the
+// point, outside them all the point itself.
+TEST_F(Connection, GridSetHasTheGridApisBitsAcrossItsMembers)
+{
+    // A parent, a child and its grandchild on their edges, the overlap of
+    // two siblings, both sides of the antimeridian, and outside.
+    const std::vector<Vertex> v = {{0.5, 0.5, 0, 0},   {1, 1, 0, 0},       {2, 1.5, 0, 0},   {1.25, 1.5, 0, 0},
+                                   {1.7, 1.3, 0, 0},   {1.5, 1.9, 0, 0},   {179.5, 0.2, 0, 0}, {-179.5, -0.2, 0, 0},
+                                   {4.001, 2, 0, 0}, {5, 5, 0, 0}};
+    const Wkb w;
+    const Bytes line = blobs::geopackage(w.line(v), 0, true);
+    const Direction directions[] = {{"dravin_to_mas(?1, ?2)", DRAVIN_TO_MAS},
+                                    {"dravin_to_gps(?1, ?2)", DRAVIN_TO_GPS_EXACT},
+                                    {"dravin_to_gps(?1, ?2, 0)", DRAVIN_TO_GPS}};
+    for (const Direction &d : directions) {
+        SCOPED_TRACE(d.call);
+        const Answer a = one(std::string("SELECT ") + d.call, &line.data, {grids().set});
+        ASSERT_EQ(a.type, SQLITE_BLOB) << a.error;
+        std::vector<double> x, y, gx(v.size()), gy(v.size());
+        for (const Vertex &p : v) {
+            x.push_back(p.x);
+            y.push_back(p.y);
+        }
+        const std::vector<double> inX = x, inY = y;
+        reference(grids().set, d.direction, x, y);
+        read_vertices(a.blob.data(), a.blob.size(), read_layout(a.blob.data(), a.blob.size()), gx.data(), gy.data());
+        std::size_t moved = 0;
+        for (std::size_t i = 0; i < v.size(); i++) {
+            EXPECT_EQ(gx[i], x[i]) << "vertex " << i;
+            EXPECT_EQ(gy[i], y[i]) << "vertex " << i;
+            moved += x[i] != inX[i] || y[i] != inY[i];
+        }
+        EXPECT_EQ(moved, v.size() - 2);  // the last two lie outside every member
+    }
+    std::vector<double> x{1.3}, y{1.3};
+    reference(grids().set, DRAVIN_TO_MAS, x, y);
+    EXPECT_EQ(one("SELECT dravin_to_mas_x(1.3, 1.3, ?2)", nullptr, {grids().set}).real, x[0]);
+    EXPECT_EQ(one("SELECT dravin_to_mas_y(1.3, 1.3, ?2)", nullptr, {grids().set}).real, y[0]);
+    EXPECT_EQ(one("SELECT dravin_contains(-179.5, 0, ?2)", nullptr, {grids().set}).integer, 1);
+    EXPECT_EQ(one("SELECT dravin_contains(5, 5, ?2)", nullptr, {grids().set}).integer, 0);
 }
 
 TEST_F(Connection, NullGivesNullAndEmptyGivesEmpty)

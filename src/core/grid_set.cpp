@@ -351,7 +351,10 @@ LoadResult loadGridSet(const GridSource &source, const unsigned char *prefix, Gr
         SetMember &m = members[k];
         Window w = {&whole, m.entry.length};
         const GridSource one = {readWindow, &w, m.entry.length};
-        LoadResult r = loadGrid(one, &m.grid);
+        unsigned char header[kHeaderSize];
+        LoadResult r = loadGrid(one, &m.grid, header);
+        if (k == 0 && succeeded(r))
+            set->named = decodeSetSystems(header, &set->systems);
         // A member's length is its header and records, exactly, and its
         // frame holds every node of its lattice.
         if (succeeded(r) && (w.left != 0 || !takeLattice(&m)))

@@ -32,6 +32,10 @@ struct GridSet {
     std::int32_t columns, rows;
     std::uint32_t *starts;   // columns * rows + 1 entries
     std::uint32_t *entries;
+    // The two systems, as the first member's header names them
+    // (grid_set_format.h); named false where it names none.
+    bool named;
+    GridTag systems;
     // Finer cells over the same box, each holding the member that answers
     // every point of it (-1: none) where that is one member and no point
     // is moved by 360 degrees, else kAskBuckets; none (null, no columns)

@@ -81,4 +81,20 @@ bool setEntryValid(const SetEntry &e, std::int32_t index, std::int64_t expectedO
     return e.lonStep > 0 && e.latStep > 0 && std::isfinite(e.lonStep) && std::isfinite(e.latStep);
 }
 
+void encodeSetSystems(const GridTag &systems, const SetEntry &first, unsigned char *header)
+{
+    GridTag tag = systems;
+    tag.west = first.west;
+    tag.south = first.south;
+    tag.east = first.east;
+    tag.north = first.north;
+    tag.edgeTolerance = std::fmax(first.lonHold, first.latHold);
+    encodeGridTag(tag, header);
+}
+
+bool decodeSetSystems(const unsigned char *header, GridTag *systems)
+{
+    return decodeGridTag(header, systems);
+}
+
 }  // namespace dravin

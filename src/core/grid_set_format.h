@@ -20,6 +20,13 @@
 //   then N directory entries of kSetEntrySize bytes, then the members, one
 //   after the other in directory order, with nothing between them.
 //
+// The set's two systems, their EPSG codes and which of them is the GPS
+// side are the first member's: its header's bytes 28 to 127 hold them as a
+// grid tag (grid_tag.h), with that member's extent and hold.  The other
+// members' bytes 28 to 127 are zero.  A first member without a tag (every
+// set written before sets named their systems) names none; the lookup
+// reads no tag.
+//
 // A point is answered by the finest member that holds it: the first
 // top-level member whose held area (its extent widened by its tolerances)
 // holds the point, then the first of its children that holds it, and so
@@ -31,6 +38,7 @@
 #include <cstdint>
 
 #include "grid_format.h"
+#include "grid_tag.h"
 #include "load_failure.h"
 
 namespace dravin {
@@ -84,6 +92,13 @@ SetEntry decodeSetEntry(const unsigned char *bytes);
 // loaded: S = 1 and a frame that holds the extent's nodes.)
 bool setEntryValid(const SetEntry &entry, std::int32_t index, std::int64_t expectedOffset,
                    std::int64_t fileSize);
+
+// Writes the set's systems (names, codes, GPS side; the rest of the tag
+// is filled from first) into the first member's 128-byte header.
+void encodeSetSystems(const GridTag &systems, const SetEntry &first, unsigned char *header);
+// The set's systems from the first member's header: false when it names
+// none.
+bool decodeSetSystems(const unsigned char *header, GridTag *systems);
 
 // The byte where the members start.
 inline std::int64_t setMembersStart(std::int32_t count)

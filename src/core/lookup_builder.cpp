@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "grid_format.h"
 
@@ -22,6 +23,31 @@ std::int64_t firstHugeOffset(const OffsetGrid &g)
         if (!(std::fabs(g.offsets[i].x) <= kLargestOffset && std::fabs(g.offsets[i].y) <= kLargestOffset))
             return i;
     return -1;
+}
+
+// Each line's place, and whether every record below the declared rows lies
+// on its column's x and its row's y.  The width of line c is that of its
+// subdivision c % S, as the lookup finds it.
+void fillLinePlaces(OffsetGrid *g)
+{
+    const std::int64_t s = g->subdivisions;
+    const std::int64_t stride = g->rowStride;
+    const std::int64_t rows = (std::int64_t{g->yMax} - g->yMin) * s;
+    const StoredPosition *p = g->positions;
+    for (std::int64_t c = 0; c < stride; ++c)
+        g->columnPlaces[c] = LinePlace{c < g->recordCount ? static_cast<double>(p[c].x) : 0.0, g->cellWidths[c % s]};
+    for (std::int64_t r = 0; r < rows; ++r)
+        g->rowPlaces[r] =
+            LinePlace{r * stride < g->recordCount ? static_cast<double>(p[r * stride].y) : 0.0, g->cellWidths[r % s]};
+    // Bit for bit: a zero's sign can reach the lookup's result.
+    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    bool lattice = g->recordCount >= rows * stride;
+    for (std::int64_t r = 0; lattice && r < rows; ++r) {
+        const StoredPosition *row = p + r * stride;
+        for (std::int64_t c = 0; lattice && c < stride; ++c)
+            lattice = same(row[c].y, row[0].y) && same(row[c].x, p[c].x);
+    }
+    g->lattice = lattice;
 }
 
 }  // namespace
@@ -75,6 +101,7 @@ LoadResult buildLookup(OffsetGrid *g)
 
     const GridShape shape = gridShape(s, g->xMin, g->xMax, g->yMin, g->yMax);
     g->cornersPresent = g->recordCount >= samplesWithCorners(shape);
+    fillLinePlaces(g);
     return kLoaded;
 }
 

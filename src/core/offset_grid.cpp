@@ -30,10 +30,18 @@ void preferLargePages(void *array, std::size_t bytes)
 }
 
 // The table of subdivision starts: the S float starts, then the S double
-// widths at the next multiple of 8 bytes, in one allocation.
+// widths at the next multiple of 8 bytes, then the columns' and the rows'
+// places, in one allocation.
 std::size_t widthsOffset(std::int32_t s)
 {
     return (static_cast<std::size_t>(s) * sizeof(float) + 7) / 8 * 8;
+}
+
+// Rows the bounds declare; within int32 for a header the load accepts.
+std::size_t declaredRows(const OffsetGrid &g)
+{
+    const std::int64_t rows = (std::int64_t{g.yMax} - g.yMin) * g.subdivisions;
+    return rows > 0 ? static_cast<std::size_t>(rows) : 0;
 }
 
 }  // namespace
@@ -46,10 +54,14 @@ bool allocateGridArrays(OffsetGrid *grid)
     const std::size_t positionBytes = static_cast<std::size_t>(count) * sizeof(StoredPosition);
     const std::size_t offsetBytes = static_cast<std::size_t>(count) * sizeof(GeoPoint);
     const std::size_t widthsAt = widthsOffset(grid->subdivisions);
-    const std::size_t tableBytes = widthsAt + static_cast<std::size_t>(grid->subdivisions) * sizeof(double);
+    const std::size_t columnsAt = widthsAt + static_cast<std::size_t>(grid->subdivisions) * sizeof(double);
+    const std::size_t rowsAt = columnsAt + static_cast<std::size_t>(grid->rowStride) * sizeof(LinePlace);
+    const std::size_t tableBytes = rowsAt + declaredRows(*grid) * sizeof(LinePlace);
     unsigned char *table = static_cast<unsigned char *>(allocateGridArray(tableBytes));
     grid->subdivisionStarts = reinterpret_cast<float *>(table);
     grid->cellWidths = table != nullptr ? reinterpret_cast<double *>(table + widthsAt) : nullptr;
+    grid->columnPlaces = table != nullptr ? reinterpret_cast<LinePlace *>(table + columnsAt) : nullptr;
+    grid->rowPlaces = table != nullptr ? reinterpret_cast<LinePlace *>(table + rowsAt) : nullptr;
     grid->positions = static_cast<StoredPosition *>(allocateGridArray(positionBytes));
     grid->offsets = static_cast<GeoPoint *>(allocateGridArray(offsetBytes));
     preferLargePages(grid->positions, positionBytes);

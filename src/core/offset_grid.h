@@ -22,6 +22,14 @@ struct StoredPosition {
     float x, y;
 };
 
+// One line of the lattice, a column or a row, for the grid API's kernels:
+// its samples' stored position on that axis (grid units, widened exactly
+// from the float) and the width of its cells.
+struct LinePlace {
+    double position;
+    double width;
+};
+
 // A plain record so that a zero-initialised instance is the empty grid and
 // needs no constructor: every number zero, no arrays.
 struct OffsetGrid {
@@ -45,11 +53,19 @@ struct OffsetGrid {
     bool xLowNonNegative;           // xMin >= 0
     bool yLowNonNegative;           // yMin >= 0
     bool cornersPresent;            // every corner a lookup reads is a record
+    // Each column's and each row's place, in the same allocation: the
+    // width of cell line c is cellWidths[c % S], and where lattice holds
+    // every record's position is its column's x and its row's y, so that
+    // a lookup reads neither from the records.
+    LinePlace *columnPlaces;        // rowStride columns
+    LinePlace *rowPlaces;           // (yMax - yMin) * S rows
+    bool lattice;
 };
 
 // Allocates the three arrays at their final sizes for the grid's
-// subdivisions and recordCount: the table of subdivision starts with room
-// for the widths (cellWidths points there), the positions and the offsets.
+// subdivisions, bounds, rowStride and recordCount: the table of subdivision
+// starts with room for the widths and the lines' places (cellWidths,
+// columnPlaces and rowPlaces point there), the positions and the offsets.
 // False when any is refused; the caller releases the grid either way.
 bool allocateGridArrays(OffsetGrid *grid);
 

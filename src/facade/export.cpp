@@ -13,11 +13,14 @@ namespace dravin::facade {
 
 Outcome exportBytes(const DravinGrid &grid, int format, const std::string &name, std::vector<unsigned char> *bytes)
 {
-    // A set goes out member by member: NTv2 subgrids with their parents,
-    // GeoTIFF images with grid_name and parent_grid_name.
-    if (grid.isSet)
-        return format == DRAVIN_EXPORT_NTV2 ? ntv2SetBytes(grid.set, "", "", bytes)
-                                            : geotiffSetBytes(grid.set, "", "", bytes);
+    // A set goes out member by member, with its systems' names where it
+    // has them: NTv2 subgrids with their parents, GeoTIFF images with
+    // grid_name and parent_grid_name.
+    if (grid.isSet) {
+        const GridTag *systems = grid.hasArea ? &grid.area : nullptr;
+        return format == DRAVIN_EXPORT_NTV2 ? ntv2SetBytes(grid.set, systems, bytes)
+                                            : geotiffSetBytes(grid.set, systems, bytes);
+    }
     // An imported grid goes out with its systems' names and over the
     // source's extent only, not its margins.
     const ExportWindow window = exportWindow(grid.grid, grid.hasArea ? &grid.area : nullptr);

@@ -107,6 +107,13 @@ struct SubdivisionStart {
     long long units;  // grid units
 };
 
+// The two systems a grid's tag or a set's first member names.
+struct SystemFacts {
+    std::string gpsSystem, masSystem;  // "" when not named
+    int gpsEpsg = 0, masEpsg = 0;      // their EPSG codes, 0 where unknown
+    bool gpsIsSourceTarget = false;
+};
+
 // What a grid file holds, read with the loader's own decoders, and
 // whether and how it loads.
 struct GridFileFacts {
@@ -120,9 +127,7 @@ struct GridFileFacts {
     // The defined-area tag in those bytes.
     bool tagged = false;
     double west = 0, south = 0, east = 0, north = 0, edgeTolerance = 0;
-    std::string gpsSystem, masSystem;  // "" when not named
-    int gpsEpsg = 0, masEpsg = 0;      // their EPSG codes, 0 where unknown
-    bool gpsIsSourceTarget = false;
+    SystemFacts systems;
     // The lattice, where the header's shape fits 32-bit indices.
     bool shaped = false;
     long long rowStride = 0, rows = 0, recordsDeclared = 0, recordsWithCorners = 0;
@@ -162,6 +167,8 @@ struct SetMemberFacts {
 struct GridSetFacts {
     bool isSet = false;  // the bytes open with a set's mark
     std::vector<SetMemberFacts> members;  // those the directory holds, in its order
+    bool named = false;   // the first member names the systems
+    SystemFacts systems;
     LoadFailure failure;  // code DRAVIN_LOAD_OK: it loads
 };
 

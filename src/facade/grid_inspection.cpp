@@ -12,6 +12,7 @@
 #include "grid_tag.h"
 #include "offset_grid.h"
 #include "sphere_distance.h"
+#include "system_facts.h"
 
 namespace dravin::facade {
 namespace {
@@ -130,6 +131,17 @@ FileRead readGridFile(const char *path, std::vector<unsigned char> *bytes, LoadF
     return FileRead::read;
 }
 
+SystemFacts systemFacts(const GridTag &tag)
+{
+    SystemFacts s;
+    s.gpsSystem = gpsSystem(tag);
+    s.masSystem = masSystem(tag);
+    s.gpsEpsg = gpsEpsg(tag);
+    s.masEpsg = masEpsg(tag);
+    s.gpsIsSourceTarget = tag.gpsIsSourceTarget;
+    return s;
+}
+
 GridFileFacts inspectGridFile(const std::vector<unsigned char> &bytes)
 {
     GridFileFacts f;
@@ -157,11 +169,7 @@ GridFileFacts inspectGridFile(const std::vector<unsigned char> &bytes)
         f.east = tag.east;
         f.north = tag.north;
         f.edgeTolerance = tag.edgeTolerance;
-        f.gpsSystem = gpsSystem(tag);
-        f.masSystem = masSystem(tag);
-        f.gpsEpsg = gpsEpsg(tag);
-        f.masEpsg = masEpsg(tag);
-        f.gpsIsSourceTarget = tag.gpsIsSourceTarget;
+        f.systems = systemFacts(tag);
     }
 
     // Derived sizes only where the header makes them meaningful and they

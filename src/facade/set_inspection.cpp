@@ -1,10 +1,12 @@
 // A grid set's figures for dravin info: its members as the directory
-// lists them, and the load's verdict through the set's own checks.
+// lists them, the systems its first member names, and the load's verdict
+// through the set's own checks.
 #include <cstring>
 
 #include "grid_facade.h"
 #include "grid_set.h"
 #include "grid_set_format.h"
+#include "system_facts.h"
 
 namespace dravin::facade {
 
@@ -33,8 +35,13 @@ GridSetFacts inspectGridSet(const std::vector<unsigned char> &bytes)
             m.latStep = e.latStep;
             // The member's record count, from its own header where it lies
             // in the file.
-            if (e.offset >= 0 && e.offset <= static_cast<std::int64_t>(bytes.size()) - kHeaderSize)
+            if (e.offset >= 0 && e.offset <= static_cast<std::int64_t>(bytes.size()) - kHeaderSize) {
                 m.records = decodeHeader(bytes.data() + e.offset).recordCount;
+                if (GridTag tag; k == 0 && decodeSetSystems(bytes.data() + e.offset, &tag)) {
+                    f.named = true;
+                    f.systems = systemFacts(tag);
+                }
+            }
             f.members.push_back(m);
         }
     }

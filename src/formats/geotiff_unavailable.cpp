@@ -8,7 +8,7 @@ Outcome geotiffBytes(const OffsetGrid &, const ExportWindow &, const std::string
     return Outcome(Status::unavailable, "this build writes no GeoTIFF files (built without libtiff)");
 }
 
-Outcome geotiffSetBytes(const GridSet &, const std::string &, const std::string &, std::vector<unsigned char> *)
+Outcome geotiffSetBytes(const GridSet &, const GridTag *, std::vector<unsigned char> *)
 {
     return Outcome(Status::unavailable, "this build writes no GeoTIFF files (built without libtiff)");
 }

@@ -386,8 +386,7 @@ Outcome geotiffBytes(const OffsetGrid &g, const ExportWindow &window, const std:
     return writeImages(std::vector<Image>{image}, out);
 }
 
-Outcome geotiffSetBytes(const GridSet &set, const std::string &gps, const std::string &mas,
-                        std::vector<unsigned char> *out)
+Outcome geotiffSetBytes(const GridSet &set, const GridTag *systems, std::vector<unsigned char> *out)
 {
     if (set.count == 0)
         return Outcome(Status::badArgument, "no grid set to write");
@@ -406,8 +405,12 @@ Outcome geotiffSetBytes(const GridSet &set, const std::string &gps, const std::s
         image.parentName = e.parent >= 0 ? set.members[e.parent].entry.name : "";
         image.areaOfUse = "longitude " + degreesText(e.west) + " to " + degreesText(e.east) + ", latitude " +
                           degreesText(e.south) + " to " + degreesText(e.north) + " degrees";
-        image.gps = gps;
-        image.mas = mas;
+        if (systems != nullptr) {
+            image.gps = gpsSystem(*systems);
+            image.mas = masSystem(*systems);
+            image.gpsEpsg = gpsEpsg(*systems);
+            image.masEpsg = masEpsg(*systems);
+        }
         const long long rows = image.rows;
         image.value = [&m, rows](int band, long long column, long long rowFromNorth) {
             const GeoPoint o = memberNodeOffset(m, column, rows - 1 - rowFromNorth);

@@ -24,10 +24,10 @@ Outcome geotiffBytes(const OffsetGrid &grid, const ExportWindow &window, const s
                      std::vector<unsigned char> *out);
 
 // A grid set's members, one image each in the set's order, each on its own
-// lattice, grid_name its name and a child's parent_grid_name its parent's.
-// Fails as geotiffBytes does, and for an empty set (badArgument).
-Outcome geotiffSetBytes(const GridSet &set, const std::string &gps, const std::string &mas,
-                        std::vector<unsigned char> *out);
+// lattice, grid_name its name and a child's parent_grid_name its parent's,
+// each with the set's systems (null: none named) as geotiffBytes writes a
+// grid's.  Fails as geotiffBytes does, and for an empty set (badArgument).
+Outcome geotiffSetBytes(const GridSet &set, const GridTag *systems, std::vector<unsigned char> *out);
 
 }  // namespace dravin
 

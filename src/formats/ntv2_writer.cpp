@@ -72,9 +72,11 @@ constexpr double kSecondsPerDegree = 3600.0;
 constexpr double kMajorAxis = 6378137.0;
 constexpr double kMinorAxis = 6356752.314245;
 
-// The file's overview records, for count subgrids.
-void overview(Writer &w, int count, const std::string &from, const std::string &to)
+// The file's overview records, for count subgrids; the systems GPS and
+// MAS where they are not named.
+void overview(Writer &w, int count, const std::string &gps, const std::string &mas)
 {
+    const std::string from = gps.empty() ? "GPS" : gps, to = mas.empty() ? "MAS" : mas;
     w.recordInt("NUM_OREC", 11);
     w.recordInt("NUM_SREC", 11);
     w.recordInt("NUM_FILE", count);
@@ -126,14 +128,14 @@ void end(Writer &w)
 
 }  // namespace
 
-Outcome ntv2SetBytes(const GridSet &set, const std::string &gps, const std::string &mas,
-                     std::vector<unsigned char> *bytes)
+Outcome ntv2SetBytes(const GridSet &set, const GridTag *systems, std::vector<unsigned char> *bytes)
 {
     if (set.count == 0)
         return Outcome(Status::badArgument, "no grid set to write");
     std::vector<unsigned char> out;
     Writer w(&out);
-    overview(w, set.count, gps.empty() ? "GPS" : gps, mas.empty() ? "MAS" : mas);
+    overview(w, set.count, systems != nullptr ? gpsSystem(*systems) : "",
+             systems != nullptr ? masSystem(*systems) : "");
     for (std::int32_t k = 0; k < set.count; ++k) {
         const SetMember &m = set.members[k];
         const SetEntry &e = m.entry;
@@ -155,11 +157,9 @@ Outcome ntv2Bytes(const OffsetGrid &g, const ExportWindow &window, std::vector<u
         return fits;
     std::vector<unsigned char> out;
     const long long row0 = e.firstRow, column0 = e.firstColumn;
-    const std::string from = window.gps.empty() ? "GPS" : window.gps;
-    const std::string to = window.mas.empty() ? "MAS" : window.mas;
     out.reserve(static_cast<std::size_t>(11 + 11 + 1) * 16 + static_cast<std::size_t>(e.rows * e.columns) * 16);
     Writer w(&out);
-    overview(w, 1, from, to);
+    overview(w, 1, window.gps, window.mas);
     // Each node's shift is exportedOffset's (export_window.h).
     const double step = kSecondsPerDegree / g.subdivisions;
     subgrid(w, "DRAVIN", "NONE", g.yMin * kSecondsPerDegree + static_cast<double>(row0) * step,

@@ -23,9 +23,10 @@ Outcome ntv2Bytes(const OffsetGrid &grid, const ExportWindow &window, std::vecto
 
 // A grid set's members as the file's subgrids, in the set's order, each
 // with its parent's name ("NONE" at the top), its own extent and spacing,
-// and its nodes' shifts.  Fails for an empty set (badArgument).
-Outcome ntv2SetBytes(const GridSet &set, const std::string &gps, const std::string &mas,
-                     std::vector<unsigned char> *bytes);
+// and its nodes' shifts; the systems' names as ntv2Bytes writes them, from
+// the set's systems (null: none named).  Fails for an empty set
+// (badArgument).
+Outcome ntv2SetBytes(const GridSet &set, const GridTag *systems, std::vector<unsigned char> *bytes);
 
 // Writes ntv2Bytes(grid, window) to path (for tests and benchmarks: not
 // atomic).  Fails as ntv2Bytes does, or for a file that can't be written

@@ -42,6 +42,10 @@ struct AreaLanes {
     // The extent's edges widened by the tolerance, as the rule forms them;
     // infinities for a grid without the tag.
     double west, south, east, north;
+    // The same box within the grid's accepted range (GridRange): a point
+    // is in both where x >= inWest and x <= inEast, and likewise for y,
+    // which is the range test and the box in four comparisons.
+    double inWest, inSouth, inEast, inNorth;
     // A point outside whose x + 360 or x - 360 lies in wrapLow ..
     // wrapHigh (wrapShifts' test) is left to the rule itself.
     double wrapLow, wrapHigh;

@@ -15,8 +15,11 @@ struct DravinGrid {
     dravin::OffsetGrid grid;
     DravinGridInfo info;
     dravin::grid_api::Kernel kernel;
-    bool hasArea;           // the header carries a defined area
-    dravin::GridTag area;   // the source's extent of an imported grid
+    // The header carries a defined area: the source's extent of an
+    // imported grid and its systems.  For a set, only the systems count
+    // (the set's area is its members'), hasArea where the set names them.
+    bool hasArea;
+    dravin::GridTag area;
     dravin::DefinedArea definedArea;  // the rule's view of the two above
     // A grid set (grid_set.h): every conversion answers through its member
     // lookup, and grid above is empty.

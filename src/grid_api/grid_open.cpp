@@ -98,6 +98,8 @@ DravinGrid *openWith(const Load &load, dravin::facade::LoadFailure *failure)
         handle->info = setInfo(handle->set);
         handle->definedArea = setArea(handle->set, handle->info);
         handle->definedArea.grid = &handle->grid;
+        handle->hasArea = handle->set.named;
+        handle->area = handle->set.systems;
         return handle;
     }
     const dravin::OffsetGrid &g = handle->grid;

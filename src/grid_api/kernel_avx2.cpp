@@ -31,6 +31,17 @@ LANE_FN Lanes lanesOf(const double v[4])
     return _mm256_set_pd(v[3], v[2], v[1], v[0]);
 }
 
+LANE_FN unsigned maskBits(Mask m)
+{
+    return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
+}
+
+// A mask's lanes are all ones or all zeros, so its sign bits choose.
+LANE_FN Lanes blend(Mask m, Lanes a, Lanes b)
+{
+    return _mm256_blendv_pd(b, a, reinterpret_cast<__m256d>(m));
+}
+
 LANE_FN void toIndices(Lanes v, std::int32_t out[4])
 {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_cvttpd_epi32(v));
@@ -81,18 +92,6 @@ LANE_FN void twoPairsAt(const GeoPoint *base, const std::int32_t i[4], std::ptrd
     out[3] = _mm256_permute2f128_pd(ys01, ys23, 0x31);
 }
 
-LANE_FN const double *widthsOf(const OffsetGrid &g)
-{
-    return g.cellWidths;
-}
-
-LANE_FN Lanes widthsAt(const double *widths, Lanes j)
-{
-    std::int32_t i[4];
-    toIndices(j, i);
-    return _mm256_set_pd(widths[i[3]], widths[i[2]], widths[i[1]], widths[i[0]]);
-}
-
 // Exact, as floorBySum is; one instruction.
 LANE_FN Lanes floorAvx(Lanes v)
 {
@@ -103,9 +102,11 @@ constexpr bool kPrefetchLargeGrids = true;
 constexpr bool kLanesEveryCall = true;
 
 #define LANE_FLOOR floorAvx
+#define LANE_SELECT blend
 
 #include "kernel_lanes.h"
 #include "kernel_offsets.h"
+#undef LANE_SELECT
 #undef LANE_FLOOR
 #undef LANE_FN
 #undef LANES

@@ -38,6 +38,11 @@ LANE_FN Lanes lanesOf(const double v[8])
     return _mm512_loadu_pd(v);
 }
 
+LANE_FN unsigned maskBits(Mask m)
+{
+    return _mm512_movepi64_mask(reinterpret_cast<__m512i>(m));
+}
+
 LANE_FN void toIndices(Lanes v, std::int32_t out[8])
 {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm512_cvttpd_epi32(v));
@@ -101,35 +106,6 @@ LANE_FN void twoPairsAt(const GeoPoint *base, const std::int32_t i[8], std::ptrd
     out[3] = _mm512_permutex2var_pd(ys01, second, ys23);
 }
 
-// Up to 16 widths sit in two registers and are picked by one permute;
-// more are gathered.
-struct Widths {
-    const double *table;
-    __m512d low, high;
-    bool inRegisters;
-};
-
-LANE_FN Widths widthsOf(const OffsetGrid &g)
-{
-    Widths w{g.cellWidths, _mm512_setzero_pd(), _mm512_setzero_pd(), g.subdivisions <= 16};
-    if (w.inRegisters) {
-        double copy[16] = {};
-        std::memcpy(copy, g.cellWidths, sizeof(double) * static_cast<std::size_t>(g.subdivisions));
-        w.low = _mm512_loadu_pd(copy);
-        w.high = _mm512_loadu_pd(copy + 8);
-    }
-    return w;
-}
-
-LANE_FN Lanes widthsAt(const Widths &w, Lanes j)
-{
-    const __m512i i = _mm512_cvttpd_epi64(j);
-    if (w.inRegisters)
-        return _mm512_permutex2var_pd(w.low, i, w.high);
-    return _mm512_i64gather_pd(i, w.table, sizeof(double));
-}
-#define LANE_WIDTHS Widths
-
 // Exact, as floorBySum is; one instruction.
 LANE_FN Lanes floorAvx512(Lanes v)
 {
@@ -144,7 +120,6 @@ constexpr bool kLanesEveryCall = true;
 #include "kernel_lanes.h"
 #include "kernel_offsets.h"
 #undef LANE_FLOOR
-#undef LANE_WIDTHS
 #undef LANE_FN
 #undef LANES
 

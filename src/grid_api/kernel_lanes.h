@@ -15,18 +15,18 @@
 // kLanesEveryCall (false: only the defined area's calls on arrays of
 // consecutive doubles run in the lanes, the rest in the scalar lookup,
 // whose bits are the same, for a smaller kernel);
-// optionally LANE_FLOOR (an exact floor instruction); <cmath>, <cstdint>,
+// optionally LANE_FLOOR (an exact floor instruction) and LANE_SELECT (a
+// blend by mask, select's bits in one instruction); <cmath>, <cstdint>,
 // <cstring>, batch.h and interpolation.h included; the types Lanes and Mask
 // and these moves into, between and out of lanes:
 //   Lanes splat(double c);                              // c in every lane
 //   Lanes lanesOf(const double v[LANES]);
+//   unsigned maskBits(Mask m);                          // bit l: lane l set
 //   void toIndices(Lanes v, std::int32_t out[LANES]);  // whole numbers
 //   void pairsAt(const GeoPoint *base, const std::int32_t i[LANES],
 //                Lanes *x, Lanes *y);                   // base[i[l]]
 //   void positionsAt(const StoredPosition *base, const std::int32_t i[LANES],
 //                    Lanes *x, Lanes *y);               // base[i[l]], widened
-//   W widthsOf(const OffsetGrid &g);                    // the cell widths,
-//   Lanes widthsAt(const W &widths, Lanes j);           // and widths[j[l]]
 //   void twoPairsAt(const GeoPoint *base, const std::int32_t i[LANES],
 //                   std::ptrdiff_t step, Lanes out[4]);
 //       // base[i[l] + step] and the one after it: x, y, next x, next y
@@ -36,7 +36,23 @@ constexpr double kTwoTo52 = 4503599627370496.0;
 
 LANE_FN Lanes select(Mask m, Lanes a, Lanes b)
 {
+#if defined(LANE_SELECT)
+    return LANE_SELECT(m, a, b);
+#else
     return reinterpret_cast<Lanes>((reinterpret_cast<Mask>(a) & m) | (reinterpret_cast<Mask>(b) & ~m));
+#endif
+}
+
+// Bit l of bits as byte l of the result, 1 or 0.  Up to four bits, the
+// product's copies of bits, 7 apart, do not overlap and put bit l at 8l.
+LANE_FN std::uint64_t bytesOfBits(unsigned bits)
+{
+    if constexpr (LANES <= 4)
+        return (bits * std::uint64_t{0x00204081}) & 0x01010101;
+    std::uint64_t r = 0;
+    for (int l = 0; l < LANES; ++l)
+        r |= std::uint64_t{(bits >> l) & 1u} << (8 * l);
+    return r;
 }
 
 // floor(v) for |v| < 2^52: adding and taking away 2^52 rounds |v| to a
@@ -80,15 +96,22 @@ LANE_FN Lanes quotientByK(Lanes a, Lanes belowInverse)
 // low the lower bound in grid units.  f = floor(v) - low is a whole number
 // in [0, 2^52), the degrees are f / K, and the line, degrees * S plus the
 // subdivision trunc(S * (f mod K) / K), is (S * f) / K, S * degrees being
-// whole (in integers; S * f is below 2^31 * K < 2^51).  The two quotients
-// do not wait for each other.  Every product and sum is a whole number
-// below 2^53, exact.
-LANE_FN void place(Lanes v, Lanes low, Lanes s, Lanes belowInverse, Lanes *line, Lanes *subdivision)
+// whole (in integers; S * f is below 2^31 * K < 2^51).  Every product and
+// sum is a whole number below 2^53, exact.  The subdivision is line mod S,
+// whose width the line's place holds.
+LANE_FN Lanes lineOf(Lanes v, Lanes low, Lanes s, Lanes belowInverse)
 {
-    const Lanes f = floorOf(v) - low;
-    const Lanes degrees = quotientByK(f, belowInverse);
-    *line = quotientByK(s * f, belowInverse);
-    *subdivision = *line - degrees * s;
+    return quotientByK(s * (floorOf(v) - low), belowInverse);
+}
+
+// The places of lines line[l]: their positions and their cells' widths,
+// read as pairsAt reads a pair of doubles.
+LANE_FN void placesAt(const LinePlace *places, Lanes line, Lanes *position, Lanes *width)
+{
+    static_assert(sizeof(LinePlace) == sizeof(GeoPoint) && offsetof(LinePlace, width) == offsetof(GeoPoint, y));
+    std::int32_t i[LANES];
+    toIndices(line, i);
+    pairsAt(reinterpret_cast<const GeoPoint *>(places), i, position, width);
 }
 
 // LANES doubles from base + i * stride on, one at a time.
@@ -137,6 +160,8 @@ struct Tile {
     Lanes x[kTileBlocks], y[kTileBlocks];    // the inputs, degrees
     Lanes ux[kTileBlocks], uy[kTileBlocks];  // the point worked on, grid units
     Lanes wx[kTileBlocks], wy[kTileBlocks];  // the widths of its cell
+    Lanes px[kTileBlocks], py[kTileBlocks];  // its lower corner's position,
+                                             // on a lattice
     Mask in[kTileBlocks];                    // the range test's answer
     Lanes u[kTileBlocks], v[kTileBlocks];    // the fractions, K one width
     Lanes sumX[kTileBlocks], sumY[kTileBlocks];  // the weighted corners
@@ -155,9 +180,9 @@ struct Tile {
 // With box, the lanes outside the defined area's box (area.h's rule at
 // the point's own longitude) are turned away with those the range test
 // turns away.
-template <bool contiguous, bool corners, bool box, class W>
-LANE_FN void locate(const OffsetGrid &g, const W &widths, bool prefetch, const PointArrays &a, std::ptrdiff_t i,
-                    int blocks, const AreaLanes *area, Tile *t)
+template <bool contiguous, bool corners, bool box>
+LANE_FN void locate(const OffsetGrid &g, bool prefetch, const PointArrays &a, std::ptrdiff_t i, int blocks,
+                    const AreaLanes *area, Tile *t)
 {
     const Lanes one = splat(1.0);
     const Lanes k = splat(kK);
@@ -171,17 +196,18 @@ LANE_FN void locate(const OffsetGrid &g, const W &widths, bool prefetch, const P
         const Lanes y = contiguous ? loadNext(a.y + at * 8) : loadAt(a.y, a.yStride, at);
         // The lookup's range test, lane by lane; a lane it turns away is
         // worked on the grid's lower corner, always inside, and its result
-        // dropped.
-        Mask in = (x >= splat(g.rangeLow[0])) & (x + one <= splat(g.rangeHigh[0])) &
-                  (y >= splat(g.rangeLow[1])) & (y + one <= splat(g.rangeHigh[1]));
+        // dropped.  With the box, the range and the box in one.
+        Mask in;
         if constexpr (box)
-            in = in & (x >= splat(area->west)) & (x <= splat(area->east)) & (y >= splat(area->south)) &
-                 (y <= splat(area->north));
+            in = (x >= splat(area->inWest)) & (x <= splat(area->inEast)) & (y >= splat(area->inSouth)) &
+                 (y <= splat(area->inNorth));
+        else
+            in = (x >= splat(g.rangeLow[0])) & (x + one <= splat(g.rangeHigh[0])) & (y >= splat(g.rangeLow[1])) &
+                 (y + one <= splat(g.rangeHigh[1]));
         const Lanes ux = select(in, x, splat(g.rangeLow[0])) * k;
         const Lanes uy = select(in, y, splat(g.rangeLow[1])) * k;
-        Lanes lineX, lineY, jx, jy;
-        place(ux, splat(g.lowUnits[0]), s, belowInverse, &lineX, &jx);
-        place(uy, splat(g.lowUnits[1]), s, belowInverse, &lineY, &jy);
+        const Lanes lineX = lineOf(ux, splat(g.lowUnits[0]), s, belowInverse);
+        const Lanes lineY = lineOf(uy, splat(g.lowUnits[1]), s, belowInverse);
         // Whole numbers below 2^31, the loader refusing grids whose indices
         // would not fit, and so exact.
         const Lanes i00 = lineY * stride + lineX;
@@ -195,8 +221,8 @@ LANE_FN void locate(const OffsetGrid &g, const W &widths, bool prefetch, const P
             toIndices(select(i10 < count, i10, i00), t->i10 + b * LANES);
             toIndices(select(i11 < count, i11, i00), t->i11 + b * LANES);
         }
-        t->wx[b] = widthsAt(widths, jx);
-        t->wy[b] = widthsAt(widths, jy);
+        placesAt(g.columnPlaces, lineX, &t->px[b], &t->wx[b]);
+        placesAt(g.rowPlaces, lineY, &t->py[b], &t->wy[b]);
         t->x[b] = x;
         t->y[b] = y;
         t->ux[b] = ux;
@@ -208,20 +234,22 @@ LANE_FN void locate(const OffsetGrid &g, const W &widths, bool prefetch, const P
             const std::int32_t at = t->i00[p];
             __builtin_prefetch(g.offsets + at);
             __builtin_prefetch(g.offsets + at + g.rowStride);
-            __builtin_prefetch(g.positions + at);
+            if (!g.lattice)
+                __builtin_prefetch(g.positions + at);
         }
 }
 
 // Pass two: the fractions u and v of each point in its cell, scaled so
-// that K stands for one width.
+// that K stands for one width.  Off a lattice the lower corner's position
+// is its record's.
 LANE_FN void fractions(const OffsetGrid &g, int blocks, Tile *t)
 {
     const Lanes k = splat(kK);
     for (int b = 0; b < blocks; ++b) {
-        Lanes px, py;
-        positionsAt(g.positions, t->i00 + b * LANES, &px, &py);
-        t->u[b] = (t->ux[b] - px) * k / t->wx[b];
-        t->v[b] = (t->uy[b] - py) * k / t->wy[b];
+        if (!g.lattice)
+            positionsAt(g.positions, t->i00 + b * LANES, &t->px[b], &t->py[b]);
+        t->u[b] = (t->ux[b] - t->px[b]) * k / t->wx[b];
+        t->v[b] = (t->uy[b] - t->py[b]) * k / t->wy[b];
     }
 }
 
@@ -263,7 +291,7 @@ LANE_FN void weigh(const OffsetGrid &g, int blocks, Tile *t)
 // to status[point - first], and the number of those left to the rule is
 // added to *toRule.
 template <bool subtract, bool contiguous, bool inArea>
-LANE_FN void finish(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i, int blocks, const Tile &t,
+LANE_FN void finish(const PointArrays &a, std::ptrdiff_t i, int blocks, const Tile &t,
                     const AreaLanes *area, signed char *status, std::size_t first, std::size_t *toRule)
 {
     const Lanes k = splat(kK);
@@ -276,16 +304,13 @@ LANE_FN void finish(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i,
         Lanes outX, outY;
         const std::ptrdiff_t at = i + b * LANES;
         if constexpr (inArea) {
-            const Lanes one = splat(1.0);
             const Lanes vx = subtract ? x - dx : x + dx;
             const Lanes vy = subtract ? y - dy : y + dy;
             Mask ok = in;
             // Mas to GPS: the GPS point found must lie in the area.
             if constexpr (subtract)
-                ok = ok & (vx >= splat(g.rangeLow[0])) & (vx + one <= splat(g.rangeHigh[0])) &
-                     (vy >= splat(g.rangeLow[1])) & (vy + one <= splat(g.rangeHigh[1])) &
-                     (vx >= splat(area->west)) & (vx <= splat(area->east)) & (vy >= splat(area->south)) &
-                     (vy <= splat(area->north));
+                ok = ok & (vx >= splat(area->inWest)) & (vx <= splat(area->inEast)) & (vy >= splat(area->inSouth)) &
+                     (vy <= splat(area->inNorth));
             // wrapShifts' test, lane by lane.
             const Lanes east = x + splat(360.0), west = x - splat(360.0);
             const Lanes low = splat(area->wrapLow), high = splat(area->wrapHigh);
@@ -294,20 +319,16 @@ LANE_FN void finish(const OffsetGrid &g, const PointArrays &a, std::ptrdiff_t i,
             const Lanes passY = area->nanOutside ? select(rule, y, splat(NAN)) : y;
             outX = select(ok, vx, passX);
             outY = select(ok, vy, passY);
-            // The statuses as bytes, from masks of -1 and 0: 1 outside,
-            // 1 - 1 converted, 1 + 2 left to the rule.
+            // The statuses as bytes, one a lane (little-endian): 1 outside,
+            // 1 - 1 converted, 1 + 2 left to the rule (never converted).
             static_assert(DRAVIN_POINT_CONVERTED == 0 && DRAVIN_POINT_OUTSIDE == 1 && kPointToRule == 3);
-            typedef signed char Bytes __attribute__((vector_size(LANES)));
-            const Bytes okBytes = __builtin_convertvector(ok, Bytes);
-            const Bytes ruleBytes = __builtin_convertvector(rule, Bytes);
-            const Bytes statuses = 1 + okBytes - ruleBytes - ruleBytes;
+            static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+            const unsigned ruleBits = maskBits(rule);
+            const std::uint64_t statuses =
+                bytesOfBits((1u << LANES) - 1) - bytesOfBits(maskBits(ok)) + 2 * bytesOfBits(ruleBits);
             std::memcpy(status + (static_cast<std::size_t>(at) - first), &statuses, LANES);
-            std::int64_t any = 0;
-            for (int k = 0; k < LANES; ++k)
-                any |= rule[k];
-            if (any != 0)
-                for (int k = 0; k < LANES; ++k)
-                    *toRule += rule[k] != 0;
+            if (ruleBits != 0)
+                *toRule += static_cast<std::size_t>(__builtin_popcount(ruleBits));
         } else {
             // Outside, the zero offset: x + 0 turns -0 into +0, x - 0 keeps it.
             outX = subtract ? select(in, x - dx, x - zero) : select(in, x + dx, x + zero);
@@ -329,16 +350,15 @@ LANE_FN void convertTiles(const OffsetGrid &g, const PointArrays &a, std::size_t
                           std::size_t *toRule = nullptr)
 {
     Tile tile;
-    const auto widths = widthsOf(g);
     const bool prefetch = kPrefetchLargeGrids && static_cast<std::uint64_t>(g.recordCount) > kPrefetchRecordsAbove;
     for (std::size_t i = first; end - i >= LANES;) {
         const std::size_t left = (end - i) / LANES;
         const int blocks = left < kTileBlocks ? static_cast<int>(left) : kTileBlocks;
-        locate<contiguous, corners, inArea && !subtract>(g, widths, prefetch, a, static_cast<std::ptrdiff_t>(i),
-                                                         blocks, area, &tile);
+        locate<contiguous, corners, inArea && !subtract>(g, prefetch, a, static_cast<std::ptrdiff_t>(i), blocks,
+                                                         area, &tile);
         fractions(g, blocks, &tile);
         weigh<corners>(g, blocks, &tile);
-        finish<subtract, contiguous, inArea>(g, a, static_cast<std::ptrdiff_t>(i), blocks, tile, area, status, first,
+        finish<subtract, contiguous, inArea>(a, static_cast<std::ptrdiff_t>(i), blocks, tile, area, status, first,
                                              toRule);
         i += static_cast<std::size_t>(blocks) * LANES;
     }

@@ -13,7 +13,6 @@ LANE_FN void offsetTiles(const OffsetGrid &g, const double *u, const double *v, 
                          double *dy)
 {
     Tile tile;
-    const auto widths = widthsOf(g);
     const bool prefetch = kPrefetchLargeGrids && static_cast<std::uint64_t>(g.recordCount) > kPrefetchRecordsAbove;
     const PointArrays a = {reinterpret_cast<const char *>(u), 8, reinterpret_cast<const char *>(v), 8,
                            nullptr,                           8, nullptr,                           8};
@@ -22,8 +21,7 @@ LANE_FN void offsetTiles(const OffsetGrid &g, const double *u, const double *v, 
     for (std::size_t i = 0; n - i >= LANES;) {
         const std::size_t left = (n - i) / LANES;
         const int blocks = left < kTileBlocks ? static_cast<int>(left) : kTileBlocks;
-        locate<true, corners, false>(g, widths, prefetch, a, static_cast<std::ptrdiff_t>(i), blocks, nullptr,
-                                     &tile);
+        locate<true, corners, false>(g, prefetch, a, static_cast<std::ptrdiff_t>(i), blocks, nullptr, &tile);
         fractions(g, blocks, &tile);
         weigh<corners>(g, blocks, &tile);
         for (int b = 0; b < blocks; ++b) {

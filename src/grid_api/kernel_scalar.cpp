@@ -36,6 +36,16 @@ AreaLanes areaLanes(const DefinedArea &a, bool nanOutside)
     l.east = a.tagged ? a.east + a.tolerance : INFINITY;
     l.south = a.tagged ? a.south - a.tolerance : -INFINITY;
     l.north = a.tagged ? a.north + a.tolerance : INFINITY;
+    // The nearer of each edge and the range's end; a NaN edge stays, as it
+    // turns every point away.
+    const auto higher = [](double edge, double end) { return !(edge <= end) ? edge : end; };
+    const auto lower = [](double edge, double end) { return !(edge >= end) ? edge : end; };
+    l.inWest = higher(l.west, a.range.xFirst);
+    l.inEast = lower(l.east, a.range.xLast);
+    l.inSouth = higher(l.south, a.range.yFirst);
+    l.inNorth = lower(l.north, a.range.yLast);
+    if (a.grid == nullptr || a.grid->recordCount == 0)
+        l.inWest = l.inEast = NAN;  // the empty grid accepts no point
     l.wrapLow = a.range.xFirst - 1.0;
     l.wrapHigh = a.range.xLast + 1.0;
     l.nanOutside = nanOutside;

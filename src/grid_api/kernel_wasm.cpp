@@ -35,6 +35,17 @@ LANE_FN Lanes lanesOf(const double v[2])
     return lanes(wasm_v128_load(v));
 }
 
+LANE_FN unsigned maskBits(Mask m)
+{
+    return static_cast<unsigned>(wasm_i64x2_bitmask(reinterpret_cast<v128_t>(m)));
+}
+
+LANE_FN Lanes bitSelect(Mask m, Lanes a, Lanes b)
+{
+    return lanes(wasm_v128_bitselect(reinterpret_cast<v128_t>(a), reinterpret_cast<v128_t>(b),
+                                     reinterpret_cast<v128_t>(m)));
+}
+
 LANE_FN void toIndices(Lanes v, std::int32_t out[2])
 {
     wasm_v128_store64_lane(out, wasm_i32x4_trunc_sat_f64x2_zero(reinterpret_cast<v128_t>(v)), 0);
@@ -67,23 +78,12 @@ LANE_FN void twoPairsAt(const GeoPoint *base, const std::int32_t i[2], std::ptrd
     unpack(wasm_v128_load(&p0[1].x), wasm_v128_load(&p1[1].x), &out[2], &out[3]);
 }
 
-LANE_FN const double *widthsOf(const OffsetGrid &g)
-{
-    return g.cellWidths;
-}
-
-LANE_FN Lanes widthsAt(const double *widths, Lanes j)
-{
-    std::int32_t i[2];
-    toIndices(j, i);
-    return lanes(wasm_f64x2_make(widths[i[0]], widths[i[1]]));
-}
-
 LANE_FN Lanes floorLanes(Lanes v)
 {
     return lanes(wasm_f64x2_floor(reinterpret_cast<v128_t>(v)));
 }
 #define LANE_FLOOR floorLanes
+#define LANE_SELECT bitSelect
 // WebAssembly has no prefetch.
 constexpr bool kPrefetchLargeGrids = false;
 // The package's calls (the defined area, consecutive doubles) in the
@@ -92,6 +92,7 @@ constexpr bool kLanesEveryCall = false;
 
 #include "kernel_lanes.h"
 #include "kernel_offsets.h"
+#undef LANE_SELECT
 #undef LANE_FLOOR
 #undef LANE_FN
 #undef LANES

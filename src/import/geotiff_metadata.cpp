@@ -1,5 +1,6 @@
 #include "geotiff_metadata.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace dravin::import {
@@ -56,7 +57,7 @@ std::vector<MetadataItem> metadataItems(const std::string &xml)
         const std::string sample = attribute(tag, "sample");
         int n = -1;
         if (!sample.empty() && sample.size() < 6 && sample.find_first_not_of("0123456789") == std::string::npos)
-            n = std::stoi(sample);
+            n = static_cast<int>(std::strtol(sample.c_str(), nullptr, 10));
         items.push_back(MetadataItem{attribute(tag, "name"), n, unescapeXml(xml.substr(close + 1, end - close - 1))});
         at = end;
     }

@@ -1,42 +1,24 @@
-// PROJ's GeoTIFF grids of horizontal offsets, read with libtiff: float32
-// samples; which images are subgrids and which of their samples hold the
-// offsets, in what unit and sign, as geotiff_metadata.h says; nested by
-// name and extent as nest_by_extent.h says.
-// The georeferencing is ModelTiepoint plus ModelPixelScale; with
-// GTRasterTypeGeoKey PixelIsArea the nodes lie half a pixel in from the
-// tie point, as PROJ reads it.
-#include <cmath>
+// The GeoTIFF reader on libtiff: libtiff decodes the tags and pixels of
+// each image, geotiff_images.h makes the subgrids of them.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include <tiffio.h>
 
-#include "geotiff_metadata.h"
+#include "geotiff_images.h"
 #include "geotiff_pixels.h"
-#include "grid_tag.h"
-#include "nest_by_extent.h"
+#include "geotiff_tags.h"
 #include "source_readers.h"
 #include "tiff_memory.h"
 
 namespace dravin::import {
 namespace {
 
-constexpr ttag_t kPixelScaleTag = 33550;
-constexpr ttag_t kTiepointTag = 33922;
-constexpr ttag_t kGeoKeyDirectoryTag = 34735;
-constexpr ttag_t kGeoAsciiParamsTag = 34737;
-constexpr ttag_t kGdalMetadataTag = 42112;
-constexpr unsigned kModelTypeKey = 1024;
-constexpr unsigned kRasterTypeKey = 1025;
-constexpr unsigned kProjectedCrsKey = 3072;
-constexpr unsigned kModelGeographic = 2;
-constexpr unsigned kGeodeticCrsKey = 2048;
-constexpr unsigned kGeodeticCitationKey = 2049;
-constexpr unsigned kUserDefined = 32767;
-constexpr unsigned kPixelIsArea = 1;
+constexpr ttag_t kPixelScaleTag = tiff_tags::kPixelScale;
+constexpr ttag_t kTiepointTag = tiff_tags::kTiepoint;
+constexpr ttag_t kGeoKeyDirectoryTag = tiff_tags::kGeoKeyDirectory;
+constexpr ttag_t kGeoAsciiParamsTag = tiff_tags::kGeoAsciiParams;
+constexpr ttag_t kGdalMetadataTag = tiff_tags::kGdalMetadata;
 
 // A tag's values, however the tag is registered: libtiff makes an
 // anonymous field (a 32-bit count and the values) for a tag it doesn't
@@ -76,169 +58,77 @@ bool tagValues(TIFF *tif, ttag_t tag, TIFFDataType type, std::uint32_t *count, v
     return p != nullptr;
 }
 
-bool doublesTag(TIFF *tif, ttag_t tag, std::uint32_t least, const double **values)
+bool doublesTag(TIFF *tif, ttag_t tag, std::uint32_t *count, const double **values)
 {
-    std::uint32_t count = 0;
     void *data = nullptr;
-    if (!tagValues(tif, tag, TIFF_DOUBLE, &count, &data) || count < least)
+    if (!tagValues(tif, tag, TIFF_DOUBLE, count, &data))
         return false;
     *values = static_cast<const double *>(data);
     return true;
 }
 
-// A GeoKey's value stored in the directory itself; false when absent.
-bool geoKey(TIFF *tif, unsigned key, unsigned *value)
+// An image's tags, as geotiff_images.h takes them.
+TiffTags imageTags(TIFF *tif)
 {
-    std::uint32_t count = 0;
-    void *data = nullptr;
-    if (!tagValues(tif, kGeoKeyDirectoryTag, TIFF_SHORT, &count, &data) || count < 4)
-        return false;
-    const std::uint16_t *k = static_cast<const std::uint16_t *>(data);
-    const std::uint32_t keys = k[3];
-    for (std::uint32_t i = 0; i < keys && 4 + 4 * i + 3 < count; ++i) {
-        const std::uint16_t *e = k + 4 + 4 * i;
-        if (e[0] == key && e[1] == 0) {
-            *value = e[3];
-            return true;
-        }
-    }
-    return false;
-}
-
-// A GeoKey's text, held in GeoAsciiParams (each text ends in '|');
-// false when absent or out of the tag's bounds.
-bool geoKeyText(TIFF *tif, unsigned key, std::string *text)
-{
-    std::uint32_t count = 0, asciiCount = 0;
-    void *data = nullptr, *ascii = nullptr;
-    if (!tagValues(tif, kGeoKeyDirectoryTag, TIFF_SHORT, &count, &data) || count < 4 ||
-        !tagValues(tif, kGeoAsciiParamsTag, TIFF_ASCII, &asciiCount, &ascii))
-        return false;
-    const std::uint16_t *k = static_cast<const std::uint16_t *>(data);
-    const char *chars = static_cast<const char *>(ascii);
-    for (std::uint32_t i = 0; i < k[3] && 4 + 4 * i + 3 < count; ++i) {
-        const std::uint16_t *e = k + 4 + 4 * i;
-        if (e[0] != key || e[1] != kGeoAsciiParamsTag)
-            continue;
-        if (std::uint32_t{e[3]} + e[2] > asciiCount)
-            return false;
-        std::string t(chars + e[3], e[2]);
-        while (!t.empty() && (t.back() == '|' || t.back() == '\0'))
-            t.pop_back();
-        *text = t;
-        return !t.empty();
-    }
-    return false;
-}
-
-// One IFD as a subgrid.
-Outcome readImage(TIFF *tif, tiff::TiffMemory *m, const OffsetSamples &smp, const ReadLimits &limits,
-                  std::int64_t nodesLeft, std::uint64_t decodedSoFar, Subgrid *s)
-{
-    std::uint32_t width = 0, length = 0;
-    std::uint16_t bits = 0, format = 0, samplesPerPixel = 0, planar = 0;
-    if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length) != 1)
-        return Outcome(Status::damaged, "image size missing");
-    if (width < 2 || length < 2)
-        return Outcome(Status::damaged, "fewer than two nodes along an axis");
-    if (std::int64_t{width} * length > nodesLeft)
-        return Outcome(Status::tooLarge, "more nodes than the limit");
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    TiffTags t;
+    t.hasSize = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &t.width) == 1 &&
+                TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &t.length) == 1;
+    std::uint16_t planar = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &t.bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &t.sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &t.samplesPerPixel);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    if (bits != 32 || format != SAMPLEFORMAT_IEEEFP)
-        return Outcome(Status::damaged, "samples are not float32 (BitsPerSample " + std::to_string(bits) +
-                                            ", SampleFormat " + std::to_string(format) + ")");
-    if (samplesPerPixel < 2)
-        return Outcome(Status::damaged, "fewer than two samples per pixel");
-    if (samplesPerPixel > kMostSamplesPerPixel)
-        return Outcome(Status::damaged, "more than " + std::to_string(kMostSamplesPerPixel) + " samples per pixel");
-    // What the samples take decoded, against what the file can hold, and
-    // then against what a file of its size may cost.
-    const std::uint64_t decoded = std::uint64_t{width} * length * samplesPerPixel * 4;
-    const std::string pixels = std::to_string(width) + " x " + std::to_string(length) + " pixels of " +
-                               std::to_string(samplesPerPixel) + " samples (" + std::to_string(decoded) + " bytes";
-    if (decoded > kMostExpansion * m->size())
-        return Outcome(Status::damaged, pixels + ") can't come from a file of " + std::to_string(m->size()) + " bytes");
-    if (decodedSoFar + decoded > mostDecodedBytes(m->size(), limits))
-        return Outcome(Status::tooLarge,
-                       pixels + (decodedSoFar > 0 ? ", " + std::to_string(decodedSoFar) + " before it" : "") +
-                           ") from a file of " + std::to_string(m->size()) + " bytes: more than " +
-                           std::to_string(kMostDecodedPerSourceByte) +
-                           " times its size and 1 MiB, past what published grids compress to; --max-records N "
-                           "lets the samples take 24 N bytes");
-
-    const double *scale = nullptr, *tie = nullptr;
-    if (!doublesTag(tif, kPixelScaleTag, 2, &scale) || !doublesTag(tif, kTiepointTag, 6, &tie))
-        return Outcome(Status::damaged, "ModelPixelScale or ModelTiepoint missing");
-    const double sx = scale[0], sy = scale[1];
-    if (!(std::isfinite(sx) && std::isfinite(sy) && sx > 0 && sy > 0 && std::isfinite(tie[0]) &&
-          std::isfinite(tie[1]) && std::isfinite(tie[3]) && std::isfinite(tie[4])))
-        return Outcome(Status::damaged, "pixel scale or tie point unusable");
-    unsigned rasterType = 0;
-    const bool area = geoKey(tif, kRasterTypeKey, &rasterType) && rasterType == kPixelIsArea;
-    const double west = tie[3] - tie[0] * sx + (area ? 0.5 * sx : 0.0);
-    const double north = tie[4] + tie[1] * sy - (area ? 0.5 * sy : 0.0);
-    s->west = west;
-    s->south = north - (length - 1.0) * sy;
-    s->lonStep = sx;
-    s->latStep = sy;
-    s->columns = static_cast<std::int32_t>(width);
-    s->rows = static_cast<std::int32_t>(length);
-    s->unitDegrees = smp.unitDegrees;
-    s->parent = -1;
-    if (!(width < INT32_MAX && length < INT32_MAX && std::isfinite(s->south) && std::isfinite(s->east())))
-        return Outcome(Status::damaged, "extent unusable");
-    const bool contig = planar != PLANARCONFIG_SEPARATE;
-    if (Outcome why = readPixels(tif, m, width, length, samplesPerPixel, contig, smp, s); !why.ok())
-        return why;
-    for (std::size_t i = 0; i < s->latShift.size(); ++i) {
-        if (!std::isfinite(s->latShift[i]) || !std::isfinite(s->lonShift[i]))
-            return Outcome(Status::damaged, "an offset is not finite");
-        if (smp.lonWest)
-            s->lonShift[i] = -s->lonShift[i];
-    }
-    return Outcome();
-}
-
-std::uint16_t samplesPerPixel(TIFF *tif)
-{
-    std::uint16_t n = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &n);
-    return n;
-}
-
-// Whether the image's CRS is geographic, from its GeoKeys (ok when they
-// don't say); damaged, saying why, when not.  The tie points of a
-// projected CRS are metres or feet, which read as degrees would put the
-// grid anywhere.
-Outcome geographic(TIFF *tif)
-{
-    unsigned model = 0, projected = 0;
-    const bool hasModel = geoKey(tif, kModelTypeKey, &model);
-    const bool hasProjected = geoKey(tif, kProjectedCrsKey, &projected);
-    if ((!hasModel || model == kModelGeographic) && !hasProjected)
-        return Outcome();
-    std::string text = "its CRS is not geographic (";
-    if (hasModel)
-        text += "GTModelTypeGeoKey " + std::to_string(model) +
-                (model == 1 ? ", projected" : model == 3 ? ", geocentric" : "") + (hasProjected ? ", " : "");
-    if (hasProjected)
-        text += "ProjectedCSTypeGeoKey " + std::to_string(projected);
-    return Outcome(Status::damaged, text + "): offsets are read on latitudes and longitudes, and its tie points "
-                                           "and pixel scale are not degrees");
-}
-
-std::string gdalMetadata(TIFF *tif)
-{
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SUBFILETYPE, &t.subfileType);
+    t.separatePlanes = planar == PLANARCONFIG_SEPARATE;
+    const double *values = nullptr;
     std::uint32_t count = 0;
+    if (doublesTag(tif, kPixelScaleTag, &count, &values))
+        t.pixelScale.assign(values, values + count);
+    if (doublesTag(tif, kTiepointTag, &count, &values))
+        t.tiepoint.assign(values, values + count);
     void *data = nullptr;
-    if (!tagValues(tif, kGdalMetadataTag, TIFF_ASCII, &count, &data))
-        return "";
-    const char *text = static_cast<const char *>(data);
-    return std::string(text, strnlen(text, count));
+    if (tagValues(tif, kGeoKeyDirectoryTag, TIFF_SHORT, &count, &data)) {
+        const std::uint16_t *keys = static_cast<const std::uint16_t *>(data);
+        t.geoKeys.assign(keys, keys + count);
+    }
+    if (tagValues(tif, kGeoAsciiParamsTag, TIFF_ASCII, &count, &data)) {
+        t.hasGeoAscii = true;
+        t.geoAscii.assign(static_cast<const char *>(data), count);
+    }
+    if (tagValues(tif, kGdalMetadataTag, TIFF_ASCII, &count, &data)) {
+        const char *text = static_cast<const char *>(data);
+        t.gdalMetadata.assign(text, strnlen(text, count));
+    }
+    return t;
 }
+
+// The file's images through libtiff.
+class LibtiffImages : public TiffImages {
+public:
+    LibtiffImages(TIFF *tif, tiff::TiffMemory *m) : tif_(tif), m_(m) {}
+    bool next(TiffTags *tags, Outcome *why) override
+    {
+        m_->complaint.clear();
+        if (started_ && TIFFReadDirectory(tif_) != 1) {
+            if (m_->complaint.any())
+                *why = Outcome(Status::damaged, m_->complaint.text);
+            return false;
+        }
+        started_ = true;
+        *tags = imageTags(tif_);
+        return true;
+    }
+    Outcome pixels(const TiffTags &t, const OffsetSamples &samples, Subgrid *s) override
+    {
+        return readPixels(tif_, m_, t.width, t.length, t.samplesPerPixel, !t.separatePlanes, samples, s);
+    }
+    std::uint64_t fileSize() const override { return m_->size(); }
+
+private:
+    TIFF *tif_;
+    tiff::TiffMemory *m_;
+    bool started_ = false;
+};
 
 }  // namespace
 
@@ -253,86 +143,8 @@ Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *ou
         return Outcome(m.complaint.any() ? m.complaint.status : Status::damaged,
                        "GeoTIFF: " + (m.complaint.any() ? m.complaint.text : std::string("not a readable TIFF file")));
 
-    SourceGrid grid;
-    Outcome why;
-    std::int64_t nodes = 0;
-    std::uint64_t decoded = 0;  // the samples of the images read so far
-    int directory = 0;
-    OffsetSamples samples;  // carried from image to image
-    std::vector<std::string> gridNames, parentNames;  // per subgrid, "" where absent
-    do {
-        ++directory;
-        if (directory > limits.maxSubgrids) {
-            why = Outcome(Status::tooLarge, "more images than the limit of " + std::to_string(limits.maxSubgrids));
-            break;
-        }
-        std::uint32_t subfile = 0;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_SUBFILETYPE, &subfile);
-        const std::vector<MetadataItem> items = metadataItems(gdalMetadata(tif));
-        bool skip = false;
-        why = offsetSamples(items, subfile, samplesPerPixel(tif), directory == 1, &samples, &skip);
-        if (!why.ok()) {
-            why.text = "image " + std::to_string(directory) + ": " + why.text;
-            break;
-        }
-        if (skip) {
-            m.complaint.clear();
-            continue;  // an overview, a mask, an image of other values
-        }
-        Subgrid s;
-        const MetadataItem *name = findItem(items, "grid_name", -1);
-        const MetadataItem *parentName = findItem(items, "parent_grid_name", -1);
-        gridNames.push_back(name != nullptr ? name->value : "");
-        parentNames.push_back(parentName != nullptr ? parentName->value : "");
-        s.name = name != nullptr ? name->value : "image " + std::to_string(directory);
-        if (why = geographic(tif); !why.ok()) {
-            why.text = "image " + std::to_string(directory) + ": " + why.text;
-            break;
-        }
-        why = readImage(tif, &m, samples, limits, limits.maxNodes - nodes, decoded, &s);
-        if (!why.ok()) {
-            why.text = "image " + std::to_string(directory) + ": " + why.text;
-            break;
-        }
-        if (grid.subgrids.empty()) {
-            // A user-defined system goes by its citation.
-            unsigned crs = 0;
-            std::string citation;
-            // The code (GeoTIFF's codes are EPSG's), and the citation as
-            // the name where there is one.
-            if (geoKey(tif, kGeodeticCrsKey, &crs) && crs != kUserDefined) {
-                grid.sourceName = "EPSG:" + std::to_string(crs);
-                grid.sourceEpsg = crs <= kMostEpsgCode ? static_cast<int>(crs) : 0;
-            }
-            if (geoKeyText(tif, kGeodeticCitationKey, &citation) && !citation.empty())
-                grid.sourceName = citation;
-            if (const MetadataItem *t = findItem(items, "target_crs_epsg_code", -1)) {
-                grid.targetName = "EPSG:" + t->value;
-                char *end = nullptr;
-                const long code = std::strtol(t->value.c_str(), &end, 10);
-                if (end != t->value.c_str() && *end == '\0' && code > 0 && code <= kMostEpsgCode)
-                    grid.targetEpsg = static_cast<int>(code);
-            }
-        }
-        nodes += std::int64_t{s.rows} * s.columns;
-        decoded += std::uint64_t{static_cast<std::uint32_t>(s.rows)} * static_cast<std::uint32_t>(s.columns) *
-                   samplesPerPixel(tif) * 4;
-        grid.subgrids.push_back(std::move(s));
-        m.complaint.clear();
-    } while (TIFFReadDirectory(tif) == 1);
-    // The end of the chain, or a directory that does not read.
-    if (why.ok() && m.complaint.any())
-        why = Outcome(Status::damaged,
-                      "image " + std::to_string(directory + 1) + " unreadable (" + m.complaint.text + ")");
-    if (!why.ok()) {
-        why.text = "GeoTIFF: " + why.text;
-        return why;
-    }
-    if (grid.subgrids.empty())
-        return Outcome(Status::damaged, "GeoTIFF: no image");
-    nestSubgrids(&grid, gridNames, parentNames);
-    *out = std::move(grid);
-    return Outcome();
+    LibtiffImages images(tif, &m);
+    return readGeoTiffImages(&images, limits, out);
 }
 
 }  // namespace dravin::import

@@ -94,6 +94,15 @@ void gpsExtent(const SourceGrid &g, GpsSide gps, GridTag *tag)
 
 }  // namespace
 
+void nameSystems(const SourceGrid &g, GpsSide gps, GridTag *tag)
+{
+    tag->gpsIsSourceTarget = gps == GpsSide::target;
+    setTagName(tag->sourceName, g.sourceName.c_str());
+    setTagName(tag->targetName, g.targetName.c_str());
+    tag->sourceEpsg = g.sourceEpsg;
+    tag->targetEpsg = g.targetEpsg;
+}
+
 GridRecords::GridRecords(const SourceGrid &g, const ImportOptions &o, const ImportPlan &p)
     : grid_(g), options_(o), plan_(p), size_(kHeaderSize + p.recordCount * kRecordSize)
 {
@@ -107,11 +116,7 @@ GridRecords::GridRecords(const SourceGrid &g, const ImportOptions &o, const Impo
     for (const Subgrid &sub : g.subgrids)
         if (sub.parent < 0)
             tag.edgeTolerance = std::fmax(tag.edgeTolerance, (sub.lonStep + sub.latStep) * 1e-5);
-    tag.gpsIsSourceTarget = o.gps == GpsSide::target;
-    setTagName(tag.sourceName, g.sourceName.c_str());
-    setTagName(tag.targetName, g.targetName.c_str());
-    tag.sourceEpsg = g.sourceEpsg;
-    tag.targetEpsg = g.targetEpsg;
+    nameSystems(g, o.gps, &tag);
     encodeGridTag(tag, pending_.data());
 
     const double s = p.subdivisions;

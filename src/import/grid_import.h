@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "grid_set_format.h"
 #include "outcome.h"
 
 namespace dravin {
@@ -172,6 +173,10 @@ std::int32_t naturalSubdivisions(const SourceGrid &grid, std::string *why);
 // the largest S that would fit offered as a resampling.
 Outcome planSource(const SourceGrid &grid, const ImportOptions &options, ImportPlan *plan);
 
+// The tag's systems (grid_tag.h) as the import writes them, for a grid
+// and a set alike: the source's names and codes, and which is GPS.
+void nameSystems(const SourceGrid &grid, GpsSide gps, dravin::GridTag *tag);
+
 // The grid file's bytes for a plan, made as they are read: the header
 // with the defined-area tag, every record of the frame row by row, the
 // extra row and the record after it.  Holds one row and the lattice's
@@ -259,10 +264,10 @@ bool wantsSet(const SourceGrid &grid, const ImportOptions &options, const Outcom
 Outcome planSet(const SourceGrid &grid, const ImportOptions &options, SetPlan *plan);
 
 // The set file's bytes, made as they are read: header, directory, then
-// each member's header and records.
+// each member's header (the first naming the systems) and records.
 class SetRecords {
 public:
-    SetRecords(const SourceGrid &grid, const SetPlan &plan);
+    SetRecords(const SourceGrid &grid, const ImportOptions &options, const SetPlan &plan);
     std::int64_t size() const { return plan_.bytes; }
     std::size_t read(unsigned char *out, std::size_t n);
 
@@ -270,7 +275,9 @@ private:
     void makeNext();
 
     const SourceGrid &grid_;
+    const ImportOptions &options_;
     const SetPlan &plan_;
+    SetEntry first_{};                    // the first member's entry, for its tag
     std::vector<unsigned char> pending_;  // the directory, then a member's header or row
     std::size_t pendingAt_ = 0;
     std::size_t member_ = 0;

@@ -12,6 +12,7 @@
 #include "grid_import.h"
 #include "grid_tag.h"
 #include "import_guard.h"
+#include "import_memory.h"
 #include "proj_db_codes.h"
 #include "output_file.h"
 #include "status_table.h"
@@ -283,6 +284,28 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_memory(const void *source
                                                               size_t *grid_size, DravinImportReport *report,
                                                               char *message, size_t message_size)
 {
+    struct Bytes {
+        const void *source;
+        size_t size;
+    } bytes{source, source_size};
+    const imp::SourceRead read{source != nullptr || source_size == 0
+                                   ? +[](void *c, const imp::ReadLimits &limits, imp::SourceGrid *out) {
+                                         const Bytes &b = *static_cast<const Bytes *>(c);
+                                         return imp::readSource(static_cast<const unsigned char *>(b.source),
+                                                                b.size, out, limits);
+                                     }
+                                   : nullptr,
+                               &bytes};
+    return imp::importToMemory(read, source_size, options, grid, grid_size, report, message, message_size);
+}
+
+}  // extern "C"
+
+namespace dravin::import {
+
+int importToMemory(const SourceRead &read, std::size_t sourceSize, const DravinImportOptions *options, void **grid,
+                   std::size_t *grid_size, DravinImportReport *report, char *message, std::size_t message_size)
+{
     if (report != nullptr)
         *report = DravinImportReport{};
     put(message, message_size, "");
@@ -290,8 +313,7 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_memory(const void *source
         *grid = nullptr;
     if (grid_size != nullptr)
         *grid_size = 0;
-    if ((source == nullptr && source_size > 0) || grid == nullptr || grid_size == nullptr ||
-        (message == nullptr && message_size > 0)) {
+    if (read.read == nullptr || grid == nullptr || grid_size == nullptr || (message == nullptr && message_size > 0)) {
         put(message, message_size, "a null pointer");
         return DRAVIN_IMPORT_BAD_ARGUMENT;
     }
@@ -301,8 +323,9 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_memory(const void *source
         // never the loaded grid and its bytes at once.
         CountingSink check;
         imp::ImportSummary summary;
-        imp::Outcome out = imp::importSource(static_cast<const unsigned char *>(source), source_size, o, &check,
-                                             &summary);
+        imp::Outcome out = read.read(read.context, imp::readLimitsFor(o), &summary.source);
+        if (out.ok())
+            out = imp::importRead(o, &check, &summary);
         auto remake = [&](auto &records) {
             MemorySink sink;
             if (!sink.open(records.size())) {
@@ -317,17 +340,21 @@ DRAVIN_IMPORT_API int DRAVIN_IMPORT_CALL dravin_import_memory(const void *source
                 *grid = sink.take(grid_size);
         };
         if (out.ok() && summary.isSet) {
-            imp::SetRecords records(summary.source, summary.setPlan);
+            imp::SetRecords records(summary.source, o, summary.setPlan);
             remake(records);
         } else if (out.ok()) {
             imp::GridRecords records(summary.source, o, summary.plan);
             remake(records);
         }
-        fillReport(summary, static_cast<long long>(source_size), report);
+        fillReport(summary, static_cast<long long>(sourceSize), report);
         put(message, message_size, out.ok() ? successText(summary) : out.text);
         return static_cast<int>(out.status);
     });
 }
+
+}  // namespace dravin::import
+
+extern "C" {
 
 DRAVIN_IMPORT_API void DRAVIN_IMPORT_CALL dravin_import_free(void *grid)
 {

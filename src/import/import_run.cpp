@@ -74,7 +74,7 @@ Outcome importSet(const ImportOptions &options, GridSink *sink, ImportSummary *s
         return o;
     sum.isSet = true;
     sum.planned = true;
-    SetRecords records(sum.source, sum.setPlan);
+    SetRecords records(sum.source, options, sum.setPlan);
     if (!sink->open(records.size()))
         return Outcome(Status::cannotWrite, sink->error());
     Tee<SetRecords> tee{&records, sink, false};

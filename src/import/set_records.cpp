@@ -14,7 +14,8 @@
 
 namespace dravin::import {
 
-SetRecords::SetRecords(const SourceGrid &g, const SetPlan &p) : grid_(g), plan_(p)
+SetRecords::SetRecords(const SourceGrid &g, const ImportOptions &o, const SetPlan &p)
+    : grid_(g), options_(o), plan_(p)
 {
     const std::int32_t n = static_cast<std::int32_t>(p.members.size());
     pending_.resize(static_cast<std::size_t>(setMembersStart(n)));
@@ -35,6 +36,8 @@ SetRecords::SetRecords(const SourceGrid &g, const SetPlan &p) : grid_(g), plan_(
         e.latStep = s.latStep;
         std::snprintf(e.name, sizeof e.name, "%s", s.name.c_str());
         encodeSetEntry(e, pending_.data() + kSetHeaderSize + static_cast<std::size_t>(k) * kSetEntrySize);
+        if (k == 0)
+            first_ = e;
         at += e.length;
     }
 }
@@ -48,6 +51,11 @@ void SetRecords::makeNext()
         pending_.resize(kHeaderSize);
         encodeGridHeader(GridHeader{1, m.recordCount, m.xMin, m.xMin + m.columns, m.yMin, m.yMin + m.rows},
                          pending_.data());
+        if (member_ == 0) {
+            GridTag systems{};
+            nameSystems(grid_, options_.gps, &systems);
+            encodeSetSystems(systems, first_, pending_.data());
+        }
         row_ = 0;
         return;
     }

@@ -108,7 +108,6 @@ ReadLimits readLimitsFor(const ImportOptions &options)
     return limits;
 }
 
-// What every source passes once read, and the index of its subgrids.
 Outcome finishSource(SourceGrid *g, const char *format, std::size_t size)
 {
     if (g->subgrids.empty())

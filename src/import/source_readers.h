@@ -25,6 +25,10 @@ struct SourceReader {
 extern const SourceReader kSourceReaders[];
 extern const std::size_t kSourceReaderCount;
 
+// What every source passes once read (its format's name, the size read),
+// and the index of its subgrids: damaged with the first fault.
+Outcome finishSource(SourceGrid *g, const char *format, std::size_t size);
+
 // An NTv2 grid shift file: little- or big-endian, one or many subgrids.
 bool isNtv2(const unsigned char *bytes, std::size_t size);
 Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);

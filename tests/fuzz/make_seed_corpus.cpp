@@ -6,7 +6,8 @@
 //           record, and each refused file of the refused-file tests;
 //   lookup  a few points of each input mode on both fixed grids;
 //   grid_set  the nested set of the set tests, with points after its last
-//           member, and a parent with one child.
+//           member, the same naming its systems, and a parent with one
+//           child.
 // The committed corpus under tests/fuzz/corpus was made by this program.
 #include <cctype>
 #include <cstdint>
@@ -109,6 +110,9 @@ int main(int argc, char **argv)
     outDir = std::string(argv[1]) + "/grid_set";
     put("nested.set", set_fixture::encodeSet(set_fixture::nestedMembers()) +
                           tailPoints({{1.3, 1.3}, {-179.5, 0.5}, {2.0, 1.5}, {9.0, 9.0}}));
+    put("named.set", set_fixture::nameSystems(set_fixture::encodeSet(set_fixture::nestedMembers()),
+                                              set_fixture::nestedMembers()[0].entry, set_fixture::germanSystems()) +
+                         tailPoints({{1.3, 1.3}, {179.5, -0.5}}));
     put("parent-child.set",
         set_fixture::encodeSet({set_fixture::member("P", -1, 0, 0, 5, 5, 0.25, 0.0, 0.0),
                                 set_fixture::member("C", 0, 2, 2, 3, 3, 0.25, 0.5, 0.0)}));

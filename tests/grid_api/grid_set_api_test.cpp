@@ -4,6 +4,7 @@
 // members are, and it exports back as NTv2 (the export's contents are held
 // to the source in the importer's tests).
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -16,6 +17,7 @@
 #include "dravin_grid.h"
 #include "grid_fixture.h"
 #include "grid_set.h"
+#include "grid_tag.h"
 #include "set_fixture.h"
 
 namespace {
@@ -181,6 +183,91 @@ TEST_F(GridSetApi, exports_back_as_ntv2_subgrids)
     EXPECT_EQ(std::memcmp(head + 32, "NUM_FILE", 8), 0);
     EXPECT_EQ(head[40], 5);
     std::remove(base.c_str());
+}
+
+// The systems a set names are its first member's (the other members'
+// bytes are not read for them); a set without, or with bytes no tag
+// writes there, still opens and names none.
+TEST_F(GridSetApi, a_set_names_the_systems_its_first_member_carries)
+{
+    dravin::GridTag systems = set_fixture::germanSystems();
+    const std::vector<set_fixture::Member> members = set_fixture::nestedMembers();
+    const std::size_t first = static_cast<std::size_t>(dravin::setMembersStart(5));
+    const std::size_t second = first + fixture::encode(members[0].grid).size();
+    struct Case {
+        const char *what;
+        std::size_t at;  // whose header gets the tag
+        bool gpsIsTarget;
+        const char *gps, *mas;
+        int gpsEpsg, masEpsg;
+    };
+    const Case cases[] = {
+        {"GPS the source", first, false, "DHDN90", "ETRS89", 4314, 4258},
+        {"GPS the target", first, true, "ETRS89", "DHDN90", 4258, 4314},
+        {"the second member's tag", second, false, "", "", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = bytes_;
+        systems.gpsIsSourceTarget = c.gpsIsTarget;
+        dravin::encodeSetSystems(systems, members[0].entry, reinterpret_cast<unsigned char *>(&bytes[c.at]));
+        int failure = -1;
+        DravinGrid *g = dravin_grid_open_memory(bytes.data(), bytes.size(), &failure);
+        ASSERT_NE(g, nullptr) << dravin_failure_text(failure);
+        DravinGridArea area, plain;
+        ASSERT_EQ(dravin_grid_area(g, &area, sizeof area), 1);
+        ASSERT_EQ(dravin_grid_area(grid_, &plain, sizeof plain), 1);
+        EXPECT_STREQ(area.gps_system, c.gps);
+        EXPECT_STREQ(area.mas_system, c.mas);
+        EXPECT_EQ(area.gps_epsg, c.gpsEpsg);
+        EXPECT_EQ(area.mas_epsg, c.masEpsg);
+        EXPECT_EQ(area.gps_is_source_target, c.gpsIsTarget ? 1 : 0);
+        // The names change nothing of where the set answers.
+        EXPECT_EQ(std::memcmp(&area, &plain, offsetof(DravinGridArea, gps_is_source_target)), 0);
+        dravin_grid_close(g);
+    }
+
+    DravinGridArea unnamed;
+    ASSERT_EQ(dravin_grid_area(grid_, &unnamed, sizeof unnamed), 1);
+    EXPECT_STREQ(unnamed.gps_system, "");
+    EXPECT_EQ(unnamed.gps_epsg, 0);
+    // Bytes 28 to 127 of the first member that no tag writes: no names,
+    // as for a single grid.
+    const std::string filled = set_fixture::encodeSet(members).substr(0, first) +
+                               fixture::encode(members[0].grid, 0xA5) +
+                               set_fixture::encodeSet(members).substr(second);
+    int failure = -1;
+    DravinGrid *g = dravin_grid_open_memory(filled.data(), filled.size(), &failure);
+    ASSERT_NE(g, nullptr) << dravin_failure_text(failure);
+    DravinGridArea area;
+    ASSERT_EQ(dravin_grid_area(g, &area, sizeof area), 1);
+    EXPECT_STREQ(area.gps_system, "");
+    EXPECT_STREQ(area.mas_system, "");
+    dravin_grid_close(g);
+}
+
+// The NTv2 export names the set's systems in its header, as a grid's does.
+TEST_F(GridSetApi, a_named_set_exports_its_systems_names)
+{
+    const std::string bytes =
+        set_fixture::nameSystems(bytes_, set_fixture::nestedMembers()[0].entry, set_fixture::germanSystems());
+    int failure = -1;
+    DravinGrid *g = dravin_grid_open_memory(bytes.data(), bytes.size(), &failure);
+    ASSERT_NE(g, nullptr) << dravin_failure_text(failure);
+    const std::string path = fixture::writeTempFile("api-named-set.gsb", "");
+    char message[256];
+    ASSERT_EQ(dravin_grid_export(g, DRAVIN_EXPORT_NTV2, path.c_str(), nullptr, message, sizeof message), DRAVIN_OK)
+        << message;
+    dravin_grid_close(g);
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char head[112];
+    ASSERT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+    std::fclose(f);
+    std::remove(path.c_str());
+    // SYSTEM_F and SYSTEM_T, the fifth and sixth 16-byte records.
+    EXPECT_EQ(std::string(head + 80, 16), "SYSTEM_FDHDN90  ");
+    EXPECT_EQ(std::string(head + 96, 16), "SYSTEM_TETRS89  ");
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ TEST_P(Kernels, every_point_has_the_bits_of_the_exports_on_every_grid)
         SCOPED_TRACE(suite::describe(c));
         suite::OwnedGrid owned;
         ASSERT_TRUE(owned.load(fixture::encode(suite::makeGrid(c))));
+        // Nudged positions are read from the records, the others from the
+        // lines' places: both ways are held here.
+        EXPECT_EQ(owned.grid().lattice, !c.nudged);
         std::vector<double> x, y;
         pointsFor(c, owned.grid(), &x, &y);
         const std::size_t n = x.size();
@@ -260,6 +263,64 @@ TEST_P(Kernels, strided_and_in_place_arrays_give_the_same_bits)
             EXPECT_TRUE(sameBits(backX[i], want.x) && sameBits(backY[i], want.y)) << "backwards";
             const GeoPoint one = exportAnswer(d, fixedX, y[i]);
             EXPECT_TRUE(sameBits(sameX[i], one.x) && sameBits(sameY[i], one.y)) << "one x";
+        }
+    }
+}
+
+// The kernels take a cell's lower corner from its column's and its row's
+// place only where every record below the declared rows lies there bit for
+// bit; a float step off or a zero of the other sign and they read the
+// records.  Each grid's points get the exports' bits from every kernel.
+TEST(LinePlaces, a_grid_is_a_lattice_only_where_every_record_lies_on_its_lines_bit_for_bit)
+{
+    // S = 2 over 0..2 by 0..2 with the extra row: 4 records a row, rows 0 to
+    // 3 declared, row 4 and one record read only as upper corners.
+    struct Change {
+        const char *what;
+        std::size_t record;
+        bool onX;
+        float value;
+        bool lattice;
+    };
+    const Change changes[] = {
+        {"as made", 0, true, 0.0f, true},
+        {"an x one float step off", 9, true, std::nextafter(0.5f, 1.0f), false},
+        {"a y one float step off", 14, false, std::nextafter(1.5f, 0.0f), false},
+        {"an x of -0 in a later row", 8, true, -0.0f, false},
+        {"a y of -0 in the first row", 3, false, -0.0f, false},
+        {"the extra row off", 17, true, 0.75f, true},
+    };
+    std::vector<double> x, y;
+    suite::randomPoints({0.0, 1.9, 0.0, 1.9}, 4001, 5, &x, &y);
+    for (double v : {0.0, -0.0, 0.5, 1.0, 1.5})
+        for (double w : {0.0, -0.0, 0.5, 1.0, 1.5})
+            x.push_back(v), y.push_back(w);
+    const std::size_t n = x.size();
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.what);
+        fixture::Grid g = fixture::makeGrid(2, 0, 2, 0, 2, true);
+        ASSERT_EQ(g.records.size(), 21u);
+        (c.onX ? g.records[c.record].x : g.records[c.record].y) = c.value;
+        suite::OwnedGrid owned;
+        ASSERT_TRUE(owned.load(fixture::encode(g)));
+        EXPECT_EQ(owned.grid().lattice, c.lattice);
+        for (Kernel k : {Kernel::avx2, Kernel::avx512, Kernel::wasm}) {
+            if (!dravin::grid_api::kernelAvailable(k))
+                continue;
+            for (Direction d : {Direction::toMas, Direction::toGps}) {
+                std::vector<double> ox(n), oy(n);
+                const PointArrays a = {reinterpret_cast<const char *>(x.data()), 8,
+                                       reinterpret_cast<const char *>(y.data()), 8,
+                                       reinterpret_cast<char *>(ox.data()),      8,
+                                       reinterpret_cast<char *>(oy.data()),      8};
+                dravin::grid_api::convertPoints(owned.grid(), d, k, a, 0, n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const GeoPoint want = exportAnswer(d, x[i], y[i]);
+                    ASSERT_TRUE(sameBits(ox[i], want.x) && sameBits(oy[i], want.y))
+                        << dravin::grid_api::kernelName(k) << " " << name(d) << " point " << i << " x=" << x[i]
+                        << " y=" << y[i];
+                }
+            }
         }
     }
 }

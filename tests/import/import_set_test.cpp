@@ -88,20 +88,32 @@ TEST(ImportSet, nested_subgrids_off_their_parents_import_with_the_defaults_as_a_
     dravin::releaseGridSet(&set);
 }
 
+// With its systems: the names the NTv2 header gives and the codes the
+// import was given, in the set and in both exports.
 TEST(ImportSet, a_set_goes_back_to_ntv2_and_geotiff_as_the_subgrids_it_came_from)
 {
+    DravinImportOptions codes;
+    dravin_import_default_options(&codes);
+    codes.gps_epsg = 4314;
+    codes.mas_epsg = 4258;
     for (const auto &subgrids : {ntv2_fixture::disagreeingFixture(), ntv2_fixture::datelineFixture()}) {
         const std::string original = ntv2_fixture::encode(subgrids, false);
-        const Imported r = importBytes(original);
+        const Imported r = importBytes(original, &codes);
         ASSERT_EQ(r.status, DRAVIN_IMPORT_OK) << r.message;
         dravin::OffsetGrid none{};
         dravin::GridSet set{};
         bool isSet = false;
         ASSERT_TRUE(dravin::succeeded(
             dravin::loadGridOrSetFromMemory(r.bytes.data(), r.bytes.size(), &none, nullptr, &set, &isSet)));
+        ASSERT_TRUE(set.named);
+        EXPECT_STREQ(dravin::gpsSystem(set.systems), "FROM");
+        EXPECT_STREQ(dravin::masSystem(set.systems), "TO");
+        EXPECT_EQ(dravin::gpsEpsg(set.systems), 4314);
+        EXPECT_EQ(dravin::masEpsg(set.systems), 4258);
+        EXPECT_FALSE(set.systems.gpsIsSourceTarget);
         std::vector<unsigned char> ntv2, tiff;
-        ASSERT_TRUE(dravin::ntv2SetBytes(set, "FROM", "TO", &ntv2).ok());
-        const dravin::Outcome tiffMade = dravin::geotiffSetBytes(set, "FROM", "TO", &tiff);
+        ASSERT_TRUE(dravin::ntv2SetBytes(set, set.named ? &set.systems : nullptr, &ntv2).ok());
+        const dravin::Outcome tiffMade = dravin::geotiffSetBytes(set, set.named ? &set.systems : nullptr, &tiff);
         dravin::releaseGridSet(&set);
         if (tiffMade.status == dravin::Status::unavailable)
             tiff.clear();
@@ -117,6 +129,14 @@ TEST(ImportSet, a_set_goes_back_to_ntv2_and_geotiff_as_the_subgrids_it_came_from
         imp::SourceGrid after;
         ASSERT_TRUE(succeeded(imp::readSource(exported->data(), exported->size(), &after)));
         SCOPED_TRACE(after.format);
+        if (after.format == "NTv2") {
+            EXPECT_EQ(after.sourceName, "FROM");
+            EXPECT_EQ(after.targetName, "TO");
+        } else {
+            EXPECT_EQ(after.sourceName, "FROM");
+            EXPECT_EQ(after.sourceEpsg, 4314);
+            EXPECT_EQ(after.targetEpsg, 4258);
+        }
         ASSERT_EQ(after.subgrids.size(), before.subgrids.size());
         for (std::size_t k = 0; k < before.subgrids.size(); ++k) {
             const imp::Subgrid &a = before.subgrids[k], &b = after.subgrids[k];

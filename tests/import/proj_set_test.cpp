@@ -210,8 +210,8 @@ TEST_P(SetAgainstProj, forward_and_exact_inverse_as_hgridshift_children_edges_in
     // Exported back, NTv2 and GeoTIFF as PROJ lays subgrids out: PROJ
     // reads the source's surface from either.
     std::vector<unsigned char> ntv2, tiff;
-    ASSERT_TRUE(dravin::ntv2SetBytes(set, "FROM", "TO", &ntv2).ok());
-    ASSERT_TRUE(dravin::geotiffSetBytes(set, "FROM", "TO", &tiff).ok());
+    ASSERT_TRUE(dravin::ntv2SetBytes(set, set.named ? &set.systems : nullptr, &ntv2).ok());
+    ASSERT_TRUE(dravin::geotiffSetBytes(set, set.named ? &set.systems : nullptr, &tiff).ok());
     const std::string stem = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
                              "/set-export-" + GetParam();
     for (const auto &[bytes, suffix] : {std::pair{&ntv2, ".gsb"}, std::pair{&tiff, ".tif"}}) {

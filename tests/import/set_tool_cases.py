@@ -6,7 +6,13 @@ and around the source and on every child's edges: within 1e-8 degrees
 where PROJ answers, passed through unchanged where it refuses.  The
 exported NTv2 of the set gives PROJ the source's answers again.
 
-usage: set_tool_cases.py DRAVIN WORK_DIR SOURCE.gsb ...
+Each set names the source's systems with the codes given at import:
+info shows them, and --from/--to pick the same directions as the default
+and -I.  A set written before sets named their systems (UNNAMED.set, the
+first source's import by an older tool) still opens and answers with the
+same bits, and names none.
+
+usage: set_tool_cases.py DRAVIN WORK_DIR UNNAMED.set SOURCE.gsb ...
 """
 import os
 import random
@@ -21,10 +27,45 @@ check = checks.check
 
 
 
-def convert(grid, points, args=()):
+def convert_text(grid, points, args=()):
     text = "".join(f"{x!r} {y!r}\n" for x, y in points).encode()
-    status, out, _ = run([DRAVIN, "convert", "-g", grid] + list(args), text)
+    return run([DRAVIN, "convert", "-g", grid] + list(args), text)
+
+
+def convert(grid, points, args=()):
+    _, out, _ = convert_text(grid, points, args)
     return [tuple(map(float, line.split()[:2])) for line in out.splitlines()]
+
+
+def directions_by_name(name, grid, pts):
+    """--from/--to by name and by code give the default's and -I's bytes;
+    a system the set does not name exits 2 naming both of its own."""
+    _, forward, _ = convert_text(grid, pts)
+    _, inverse, _ = convert_text(grid, pts, ["-I"])
+    for args, want in ((["--from", "FROM"], forward), (["--to", "to"], forward), (["--from", "EPSG:4314"], forward),
+                       (["--from", "TO"], inverse), (["--to", "4314"], inverse), (["--from", "EPSG:4258"], inverse)):
+        status, out, err = convert_text(grid, pts, args)
+        check(f"{name}: {' '.join(args)} as {'-I' if want is inverse else 'the default'}",
+              status == 0 and out == want and forward != inverse, err)
+    status, _, err = convert_text(grid, pts[:1], ["--from", "EPSG:4326"])
+    check(f"{name}: an unknown system exits 2 naming the set's two", status == 2 and "FROM (EPSG:4314)" in err
+          and "TO (EPSG:4258)" in err, f"{status} {err}")
+    return forward
+
+
+def written_before(unnamed, named, pts, forward):
+    """The set an older tool wrote: it opens, names no systems, answers with
+    the named set's bits, and --from says it names none."""
+    status, info, _ = run([DRAVIN, "info", unnamed])
+    check("unnamed set: info lists the members and no systems", status == 0 and info.rstrip().endswith("ok")
+          and "member 3: SIBLING" in info and "systems:" not in info, info)
+    status, out, _ = convert_text(unnamed, pts)
+    check("unnamed set: the named set's bits", status == 0 and out == forward)
+    _, inverse, _ = convert_text(named, pts, ["-I"])
+    status, out, _ = convert_text(unnamed, pts, ["-I"])
+    check("unnamed set: -I the named set's bits", status == 0 and out == inverse)
+    status, _, err = convert_text(unnamed, pts[:1], ["--from", "FROM"])
+    check("unnamed set: --from exits 2, no systems named", status == 2 and "names no systems" in err, err)
 
 
 
@@ -57,16 +98,22 @@ def points_for(info):
 
 def main():
     global DRAVIN
-    DRAVIN, work = sys.argv[1], sys.argv[2]
+    DRAVIN, work, unnamed = sys.argv[1], sys.argv[2], sys.argv[3]
     os.makedirs(work, exist_ok=True)
-    for source in sys.argv[3:]:
+    for n, source in enumerate(sys.argv[4:]):
         name = os.path.splitext(os.path.basename(source))[0]
         grid = os.path.join(work, name + ".set")
-        status, out, err = run([DRAVIN, "import", source, grid])
+        status, out, err = run([DRAVIN, "import", source, grid, "--gps-crs", "EPSG:4314", "--mas-crs", "EPSG:4258"])
         check(f"{name}: imported as a set", status == 0 and "a grid set of" in out, out + err)
         status, info, _ = run([DRAVIN, "info", grid])
         check(f"{name}: info lists the members", status == 0 and info.rstrip().endswith("ok"), info)
+        check(f"{name}: info names the systems",
+              "systems: GPS is FROM (EPSG:4314), Mas is TO (EPSG:4258) (the source grid's source system is GPS)"
+              in info, info)
         pts = points_for(info)
+        named_forward = directions_by_name(name, grid, pts)
+        if n == 0:
+            written_before(unnamed, grid, pts, named_forward)
         forward = convert(grid, pts)
         want = cct(source, pts)
         answered = 0

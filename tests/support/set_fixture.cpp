@@ -50,6 +50,25 @@ std::string encodeSet(std::vector<Member> members)
     return out + body;
 }
 
+std::string nameSystems(std::string set, const dravin::SetEntry &first, const dravin::GridTag &systems)
+{
+    const std::int32_t count = dravin::readInt32BE(reinterpret_cast<const unsigned char *>(set.data()) + 12);
+    dravin::encodeSetSystems(systems, first,
+                             reinterpret_cast<unsigned char *>(&set[static_cast<std::size_t>(
+                                 dravin::setMembersStart(count))]));
+    return set;
+}
+
+dravin::GridTag germanSystems()
+{
+    dravin::GridTag t{};
+    dravin::setTagName(t.sourceName, "DHDN90");
+    dravin::setTagName(t.targetName, "ETRS89");
+    t.sourceEpsg = 4314;
+    t.targetEpsg = 4258;
+    return t;
+}
+
 std::vector<Member> nestedMembers()
 {
     return {member("PARENT", -1, 0, 0, 4, 4, 0.5, 0.01, 0.02), member("CHILD", 0, 1, 1, 2, 2, 0.25, 0.03, 0.04),

@@ -29,6 +29,13 @@ Member member(const char *name, std::int32_t parent, double west, double south, 
 // The set file: the directory's offsets and lengths filled in.
 std::string encodeSet(std::vector<Member> members);
 
+// The set's bytes with its systems written into its first member (first:
+// that member's entry), as an import names them.
+std::string nameSystems(std::string set, const dravin::SetEntry &first, const dravin::GridTag &systems);
+
+// DHDN90 (EPSG:4314) as GPS, ETRS89 (EPSG:4258) as Mas.
+dravin::GridTag germanSystems();
+
 // A parent over 0..4 E, 0..4 N; two children inside it, the first with a
 // grandchild, the second overlapping the first; and a top-level member
 // across the antimeridian, 179 E to 181 E.  Member k shifts by

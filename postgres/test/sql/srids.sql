@@ -37,6 +37,22 @@ SELECT dravin_transform('SRID=4275;POINT(2.35 48.85)'::geometry, 'ntf.grid', 'WG
 SELECT dravin_transform(NULL::geometry, 'ntf.grid', 4171) IS NULL AS geometry_null,
        dravin_transform('POINT(2 47)'::geometry, 'ntf.grid', NULL) IS NULL AS target_null;
 
+-- A grid set, nested.set (a child off its parent, imported with DHDN's and
+-- ETRS89's codes, 4314 and 4258), knows its systems as a grid does: the
+-- SRIDs in and out, the errors, and dravin_transform by SRID and by name,
+-- here in the grandchild, the finest member.
+SELECT ST_AsEWKT(dravin_to_mas('SRID=4314;POINT(11.3 51.3)'::geometry, 'nested.set')) AS dhdn_to_etrs89,
+       ST_SRID(dravin_to_gps('POINT(11.3 51.3)'::geometry, 'nested.set')) AS etrs89_to_dhdn_srid;
+SELECT dravin_to_mas('SRID=4258;POINT(11.3 51.3)'::geometry, 'nested.set');
+SELECT ST_SRID(t) AS srid,
+       ST_AsEWKB(t) = ST_AsEWKB(CASE WHEN target = 4258 THEN dravin_to_mas(g, 'nested.set')
+                                     ELSE dravin_to_gps(g, 'nested.set') END) AS same_bits,
+       ST_AsEWKB(t) = ST_AsEWKB(dravin_transform(g, 'nested.set', name)) AS same_by_name
+FROM (VALUES ('SRID=4314;POINT(11.3 51.3)'::geometry, 4258, 'TO'), ('POINT(11.3 51.3)', 4258, 'epsg:4258'),
+             ('SRID=4258;POINT(11.3 51.3)', 4314, 'from'), ('POINT(12.9 51.1)', 4314, 'FROM')) v(g, target, name),
+     LATERAL dravin_transform(g, 'nested.set', target) t;
+SELECT dravin_transform('SRID=4314;POINT(11.3 51.3)'::geometry, 'nested.set', 'WGS 84');
+
 -- A grid that records no codes (the demo grid) keeps the input's SRID, and
 -- has no SRID to transform to.
 RESET dravin.grid_directory;
