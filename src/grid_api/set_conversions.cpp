@@ -212,15 +212,34 @@ void lookupBlock(const SetCall &c, std::size_t b, std::size_t m, Block *k, Group
     }
 }
 
-void exactBlock(const SetCall &c, std::size_t b, std::size_t m, Block *k)
+// The points one at a time, each block's inputs read first: the exact
+// inverse, and the browser's lookups.
+void pointBlock(const SetCall &c, std::size_t b, std::size_t m, Block *k)
 {
     for (std::size_t j = 0; j < m; ++j) {
         k->x[j] = read(c.x, c.xStride, b + j);
         k->y[j] = read(c.y, c.yStride, b + j);
     }
-    for (std::size_t j = 0; j < m; ++j)
-        put(c, b + j, setToGpsExact(*c.set, k->y[j], k->x[j]));
+    const double sign = c.direction == DRAVIN_TO_MAS ? 1.0 : -1.0;
+    for (std::size_t j = 0; j < m; ++j) {
+        if (c.direction == DRAVIN_TO_GPS_EXACT) {
+            put(c, b + j, setToGpsExact(*c.set, k->y[j], k->x[j]));
+            continue;
+        }
+        double shift = 0.0;
+        const std::int32_t member = memberAt(*c.set, k->x[j], k->y[j], &shift);
+        put(c, b + j, setLookupIn(*c.set, member, shift, k->y[j], k->x[j], sign));
+    }
 }
+
+// The browser's module gathers no points: its lanes run only the defined
+// area's calls (kernel_wasm.cpp), and the gathering would only add to its
+// size.
+#if defined(__wasm__)
+constexpr bool kGather = false;
+#else
+constexpr bool kGather = true;
+#endif
 
 }  // namespace
 
@@ -230,10 +249,10 @@ void convertOnSet(const SetCall &c, std::size_t first, std::size_t count)
     Groups groups;
     for (std::size_t b = first; b < first + count; b += kSetBlock) {
         const std::size_t m = first + count - b < kSetBlock ? first + count - b : kSetBlock;
-        if (c.direction == DRAVIN_TO_GPS_EXACT)
-            exactBlock(c, b, m, &block);
-        else
+        if (kGather && c.direction != DRAVIN_TO_GPS_EXACT)
             lookupBlock(c, b, m, &block, &groups);
+        else
+            pointBlock(c, b, m, &block);
     }
 }
 
