@@ -71,6 +71,8 @@ done
 /usr/bin/python3 "$root/tests/import/make_geotiff_fixtures.py" "$geotiffs" /usr/share/proj/*.gsb \
   "$geotiffs"/{nested,disagreeing,dateline}.gsb >/dev/null
 /usr/bin/python3 "$root/tests/import/make_geotiff_variants.py" "$geotiffs" /usr/share/proj/ntf_r93.gsb >/dev/null
+# And one of them in the storage layouts the JavaScript reader decodes.
+/usr/bin/python3 test/geotiff_layouts.py "$geotiffs" "$geotiffs/ntf_r93.tif" >/dev/null
 ls "$geotiffs/"*.tif
 
 echo "== package"

@@ -36,9 +36,10 @@ function toolImport(path, args = []) {
 const tiffs = (dir) => (dir && existsSync(dir) ? readdirSync(dir).filter((f) => f.endsWith('.tif')).sort() : []);
 
 // PROJ's grids as GeoTIFFs, strips and tiles, longitudes east and west,
-// nested subgrids (one lattice, and grid sets), and the variants: no TYPE, radians, degrees, bands
-// without descriptions, an image of accuracies, overviews, a named top-level
-// image inside another.
+// nested subgrids (one lattice, and grid sets), and the variants: no TYPE,
+// radians, degrees, bands without descriptions, an image of accuracies,
+// overviews, a named top-level image inside another; and BigTIFF,
+// big-endian, LZW, pixel-interleaved small tiles.
 for (const name of tiffs(sourcesDir)) {
   test(`importGrid of ${name} gives the tool's bytes`, { skip }, async () => {
     const path = join(sourcesDir, name);

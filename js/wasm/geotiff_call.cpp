@@ -27,6 +27,7 @@
 #include "import_memory.h"
 #include "import_options.h"
 #include "js_layout.h"
+#include "source_format.h"
 #include "source_readers.h"
 
 namespace {
@@ -133,7 +134,7 @@ DRAVIN_IMPORT_API void dravin_js_tiff_free(void *session)
 // Whether the bytes are a TIFF file's, by their first bytes.
 DRAVIN_IMPORT_API int dravin_js_is_tiff(const unsigned char *bytes, size_t size)
 {
-    return imp::isTiff(bytes, size) ? 1 : 0;
+    return dravin::hasFormatMark(dravin::SourceFormat::geotiff, bytes, size) ? 1 : 0;
 }
 
 // A next image; 0 once there are more than the import reads, which it
@@ -269,7 +270,9 @@ DRAVIN_IMPORT_API int dravin_js_import_tiff(void *session, int given, double sub
                                        return imp::Outcome(imp::Status::badArgument, "the images' samples are wanted");
                                    }
                                    if (o.ok())
-                                       o = imp::finishSource(&g, "GeoTIFF", static_cast<std::size_t>(r.s->size));
+                                       o = imp::finishSource(&g,
+                                                             dravin::sourceFormatName(dravin::SourceFormat::geotiff),
+                                                             static_cast<std::size_t>(r.s->size));
                                    if (o.ok())
                                        *out = std::move(g);
                                    return o;

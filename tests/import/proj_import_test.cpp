@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
@@ -24,6 +25,7 @@
 #include <proj.h>
 
 #include "dravin.h"
+#include "dravin_grid.h"
 #include "exact_inverse.h"
 #include "grid_fixture.h"
 #include "grid_import.h"
@@ -147,6 +149,13 @@ TEST_P(ImportedAgainstProj, forward_and_exact_inverse_match_hgridshift_on_the_so
     imp::SourceGrid source;
     ASSERT_TRUE(succeeded(imp::readSourcePath(c.path, &source, imp::ReadLimits(), nullptr)))
         << "the grids come from Debian's proj-data and GDAL (bash .ci/install installs them)";
+    // The first bytes the tool reads name the format the importer read.
+    {
+        std::ifstream in(c.path, std::ios::binary);
+        unsigned char head[DRAVIN_SOURCE_FORMAT_BYTES];
+        in.read(reinterpret_cast<char *>(head), sizeof head);
+        EXPECT_STREQ(dravin_source_format(head, static_cast<std::size_t>(in.gcount())), source.format.c_str());
+    }
     if (!c.madeFrom.empty()) {
         double worst;
         ASSERT_TRUE(sameThroughProj(ctx_, c.path, c.madeFrom, source, &worst))
