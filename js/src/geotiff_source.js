@@ -101,7 +101,8 @@ export async function importGeoTiff(lib, data, geotiff, run, fail) {
           const plane = planes[which];
           const p = e.dravin_js_tiff_plane(session, i, which, plane.length);
           if (p === 0) throw fail(kImport.outOfMemory, 'out of memory for the samples');
-          put(lib, p, plane instanceof Float32Array ? plane : Float32Array.from(plane));
+          // Doubles hold every sample type's values as they are.
+          put(lib, p, plane instanceof Float64Array ? plane : Float64Array.from(plane));
         }
       }
       status = run(session);
