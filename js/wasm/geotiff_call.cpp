@@ -34,9 +34,10 @@ namespace {
 namespace imp = dravin::import;
 
 namespace tt = imp::tiff_tags;
-constexpr unsigned kTags[] = {tt::kSubfileType, tt::kImageWidth, tt::kImageLength, tt::kBitsPerSample,
-                              tt::kSamplesPerPixel, tt::kPlanarConfig, tt::kSampleFormat, tt::kPixelScale,
-                              tt::kTiepoint, tt::kGeoKeyDirectory, tt::kGeoAsciiParams, tt::kGdalMetadata};
+constexpr unsigned kTags[] = {tt::kSubfileType,     tt::kImageWidth,   tt::kImageLength,     tt::kBitsPerSample,
+                              tt::kSamplesPerPixel, tt::kPlanarConfig, tt::kTileWidth,       tt::kTileLength,
+                              tt::kSampleFormat,    tt::kPixelScale,   tt::kTiepoint,        tt::kGeoKeyDirectory,
+                              tt::kGeoAsciiParams,  tt::kGdalMetadata};
 
 struct Image {
     imp::TiffTags tags;
@@ -202,6 +203,8 @@ DRAVIN_IMPORT_API void dravin_js_tiff_tag(void *session, int tag, int kind, cons
     default:
         break;
     }
+    if (static_cast<unsigned>(tag) == tt::kTileWidth || static_cast<unsigned>(tag) == tt::kTileLength)
+        t.tiled = true;  // as libtiff takes it, whatever the value
     double v = 0;
     if (!firstValue(kind, values, count, &v))
         return;
@@ -215,6 +218,8 @@ DRAVIN_IMPORT_API void dravin_js_tiff_tag(void *session, int tag, int kind, cons
     case tt::kSamplesPerPixel: t.samplesPerPixel = u16; break;
     case tt::kPlanarConfig: t.separatePlanes = u16 == 2; break;
     case tt::kSampleFormat: t.sampleFormat = u16; break;
+    case tt::kTileWidth: t.tileWidth = u32; break;
+    case tt::kTileLength: t.tileLength = u32; break;
     default: break;
     }
     t.hasSize = image.hasWidth && image.hasLength;

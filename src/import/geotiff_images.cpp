@@ -28,6 +28,22 @@ constexpr unsigned kGeodeticCitationKey = 2049;
 constexpr unsigned kUserDefined = 32767;
 constexpr unsigned kPixelIsArea = 1;
 constexpr std::uint16_t kIeeeFloat = 3;
+constexpr std::uint64_t kSmallTilePixels = 256 * 256;
+
+// A tile never needs more pixels than the image, or than a common 256 x
+// 256 tile of a small one: a forged tile size must not size what a
+// decoder takes for a tile.
+Outcome checkTileSize(const TiffTags &t)
+{
+    if (!t.tiled)
+        return Outcome();
+    if (t.tileWidth == 0 || t.tileLength == 0)
+        return Outcome(Status::damaged, "tile size missing");
+    const std::uint64_t imagePixels = std::uint64_t{t.width} * t.length;
+    if (std::uint64_t{t.tileWidth} * t.tileLength > (imagePixels > kSmallTilePixels ? imagePixels : kSmallTilePixels))
+        return Outcome(Status::damaged, "tile larger than the image");
+    return Outcome();
+}
 
 // A GeoKey's value stored in the directory itself; false when absent.
 bool geoKey(const TiffTags &t, unsigned key, unsigned *value)
@@ -125,6 +141,8 @@ Outcome readImage(TiffImages *images, const TiffTags &t, const OffsetSamples &sm
     s->parent = -1;
     if (!(width < INT32_MAX && length < INT32_MAX && std::isfinite(s->south) && std::isfinite(s->east())))
         return Outcome(Status::damaged, "extent unusable");
+    if (Outcome why = checkTileSize(t); !why.ok())
+        return why;
     if (Outcome why = images->pixels(t, smp, s); !why.ok())
         return why;
     for (std::size_t i = 0; i < s->latShift.size(); ++i) {

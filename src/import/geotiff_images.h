@@ -24,6 +24,8 @@ struct TiffTags {
     std::uint32_t width = 0, length = 0;
     std::uint16_t bitsPerSample = 1, sampleFormat = 1, samplesPerPixel = 1;
     bool separatePlanes = false;          // PlanarConfiguration 2
+    bool tiled = false;                   // TileWidth or TileLength given
+    std::uint32_t tileWidth = 0, tileLength = 0;
     std::uint32_t subfileType = 0;        // NewSubfileType
     std::vector<double> pixelScale;       // ModelPixelScale, doubles
     std::vector<double> tiepoint;         // ModelTiepoint, doubles

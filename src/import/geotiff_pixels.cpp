@@ -6,8 +6,6 @@
 namespace dravin::import {
 namespace {
 
-constexpr std::uint64_t kSmallTilePixels = 256 * 256;
-
 // Why a read failed, with libtiff's own reason when it gave one.
 Outcome unreadable(const char *what, std::uint32_t which, tiff::TiffMemory *m)
 {
@@ -46,9 +44,11 @@ Outcome checkStriles(TIFF *tif, const tiff::TiffMemory &m, tmsize_t decodedBytes
 
 }  // namespace
 
-Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, std::uint32_t width, std::uint32_t length,
-                   std::uint16_t samplesPerPixel, bool contig, const OffsetSamples &smp, Subgrid *s)
+Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, const TiffTags &t, const OffsetSamples &smp, Subgrid *s)
 {
+    const std::uint32_t width = t.width, length = t.length;
+    const std::uint16_t samplesPerPixel = t.samplesPerPixel;
+    const bool contig = !t.separatePlanes;
     const std::size_t nodes = static_cast<std::size_t>(width) * length;
     const int wanted[2] = {smp.lat, smp.lon};
     std::vector<float> *into[2] = {&s->latShift, &s->lonShift};
@@ -57,17 +57,8 @@ Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, std::uint32_t width, std::uin
         (*into[which])[static_cast<std::size_t>(length - 1 - row) * width + col] = v;
     };
 
-    if (TIFFIsTiled(tif)) {
-        std::uint32_t tw = 0, tl = 0;
-        if (TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) != 1 || TIFFGetField(tif, TIFFTAG_TILELENGTH, &tl) != 1 ||
-            tw == 0 || tl == 0)
-            return Outcome(Status::damaged, "tile size missing");
-        // A tile never needs more pixels than the image, or than a common
-        // 256 x 256 tile of a small one: a forged tile size must not size
-        // the buffer.
-        const std::uint64_t imagePixels = std::uint64_t{width} * length;
-        if (std::uint64_t{tw} * tl > (imagePixels > kSmallTilePixels ? imagePixels : kSmallTilePixels))
-            return Outcome(Status::damaged, "tile larger than the image");
+    if (t.tiled) {
+        const std::uint32_t tw = t.tileWidth, tl = t.tileLength;
         const tmsize_t bytes = TIFFTileSize(tif);
         if (bytes <= 0 || static_cast<std::uint64_t>(bytes) < std::uint64_t{tw} * tl * stepPerPixel * 4)
             return Outcome(Status::damaged, "tile size inconsistent");

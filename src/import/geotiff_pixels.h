@@ -8,6 +8,7 @@
 
 #include <tiffio.h>
 
+#include "geotiff_images.h"
 #include "geotiff_metadata.h"
 #include "grid_import.h"
 #include "tiff_memory.h"
@@ -15,13 +16,12 @@
 namespace dravin::import {
 
 // The image's two offset samples into the subgrid's shifts, rows from the
-// south, over width x length pixels of samplesPerPixel samples, in one
-// plane (contig) or one plane a sample.  Damaged with the reason, libtiff's
-// own where it gave one, where a strip or tile lies past the file, would
-// decode past kMostExpansion (grid_import.h) times its bytes, or does not
-// read.
-Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, std::uint32_t width, std::uint32_t length,
-                   std::uint16_t samplesPerPixel, bool contig, const OffsetSamples &samples, Subgrid *s);
+// south, over the image's pixels in one plane or one plane a sample, its
+// tile size checked (readGeoTiffImages()).  Damaged with the reason,
+// libtiff's own where it gave one, where a strip or tile lies past the
+// file, would decode past kMostExpansion (grid_import.h) times its bytes,
+// or does not read.
+Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, const TiffTags &tags, const OffsetSamples &samples, Subgrid *s);
 
 }  // namespace dravin::import
 

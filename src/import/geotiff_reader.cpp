@@ -80,6 +80,11 @@ TiffTags imageTags(TIFF *tif)
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SUBFILETYPE, &t.subfileType);
     t.separatePlanes = planar == PLANARCONFIG_SEPARATE;
+    t.tiled = TIFFIsTiled(tif) != 0;
+    if (t.tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &t.tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &t.tileLength);
+    }
     const double *values = nullptr;
     std::uint32_t count = 0;
     if (doublesTag(tif, kPixelScaleTag, &count, &values))
@@ -120,7 +125,7 @@ public:
     }
     Outcome pixels(const TiffTags &t, const OffsetSamples &samples, Subgrid *s) override
     {
-        return readPixels(tif_, m_, t.width, t.length, t.samplesPerPixel, !t.separatePlanes, samples, s);
+        return readPixels(tif_, m_, t, samples, s);
     }
     std::uint64_t fileSize() const override { return m_->size(); }
 
