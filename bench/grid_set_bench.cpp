@@ -1,20 +1,24 @@
 // A national grid of nested subgrids as a grid set: its import (read,
 // plan, records through the set's checks, fidelity) and a conversion on
 // it against one lattice, the set's top-level subgrid imported alone, on
-// the same points (random over that subgrid, so that about a fifth fall in
-// its children).  The NTv2 file is the tests' national fixture:
+// the same points (random over that subgrid, 1.6% of them in its
+// children).  The NTv2 file is the tests' national fixture:
 //
 //   dravin_write_ntv2_fixture national.gsb national
-//   dravin_set_bench --national=national.gsb
+//   dravin_set_bench --national=national.gsb --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true
 //
 // The table at the end gives the conversion's time per point beside the
-// single lattice's, the import's time and its output against the source.
+// single lattice's (the medians of the repetitions, which the interleaving
+// spreads over the same stretch of the machine's load), the import's time
+// and its output against the source.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,7 +135,7 @@ void perPoint(benchmark::State &state, const Convert &convert)
 }
 
 // One call of dravin_grid_convert over all the points, on one thread.
-void apiToMas(benchmark::State &state, bool onSet)
+void apiConvert(benchmark::State &state, bool onSet, int direction, unsigned flags)
 {
     Loaded &l = loaded();
     if (!l.ok) {
@@ -140,12 +144,27 @@ void apiToMas(benchmark::State &state, bool onSet)
     }
     std::vector<double> ox(l.x.size()), oy(l.x.size());
     for (auto _ : state) {
-        dravin_grid_convert(onSet ? l.setHandle : l.singleHandle, DRAVIN_TO_MAS, 0, l.x.size(), l.x.data(), 8,
+        dravin_grid_convert(onSet ? l.setHandle : l.singleHandle, direction, flags, l.x.size(), l.x.data(), 8,
                             l.y.data(), 8, ox.data(), 8, oy.data(), 8, nullptr, 0, 1);
         benchmark::DoNotOptimize(ox.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(l.x.size()));
 }
+
+// The array calls timed on the set and on one lattice.
+const struct {
+    const char *name;
+    int direction;
+    unsigned flags;
+} kApiCalls[] = {
+    {"grid_convert_to_mas", DRAVIN_TO_MAS, 0},
+    {"grid_convert_to_gps", DRAVIN_TO_GPS, 0},
+    {"grid_convert_to_mas_frame", DRAVIN_TO_MAS, DRAVIN_FRAME},
+};
+
+// The goal for a conversion on the set: at most this many times one
+// lattice's time.
+constexpr double kSetGoal = 1.3;
 
 void importNational(benchmark::State &state)
 {
@@ -165,16 +184,26 @@ void importNational(benchmark::State &state)
 
 class Table : public benchmark::ConsoleReporter {
 public:
+    // Each benchmark's time a point: the median of its repetitions where
+    // there are several, else its one run.
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
             if (r.error_occurred)
                 continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && !median)
+                continue;
+            const std::string name = r.run_name.function_name;
+            if (!median && medians_.count(name) != 0)
+                continue;
+            if (median)
+                medians_.insert(name);
             const auto items = r.counters.find("items_per_second");
             if (items != r.counters.end())
-                nsPerPoint_[r.run_name.function_name] = 1e9 / items->second.value;
-            if (r.run_name.function_name == "import_national") {
+                nsPerPoint_[name] = 1e9 / items->second.value;
+            if (name == "import_national") {
                 importMs_ = r.GetAdjustedRealTime();
                 setMB_ = r.counters.at("set_MB").value;
                 sourceMB_ = r.counters.at("source_MB").value;
@@ -188,9 +217,12 @@ public:
         std::printf("\nset_to_mas %.2f ns a point, single_lattice_to_mas %.2f ns: %.2f times the single lattice's "
                     "time\n",
                     set, single, set / single);
-        const double apiSet = nsPerPoint_["grid_convert_to_mas/set"], apiSingle = nsPerPoint_["grid_convert_to_mas/single_lattice"];
-        std::printf("grid_convert_to_mas/set %.2f ns a point, grid_convert_to_mas/single_lattice %.2f ns: %.2f times\n",
-                    apiSet, apiSingle, apiSet / apiSingle);
+        for (const auto &call : kApiCalls) {
+            const std::string name = call.name;
+            const double apiSet = nsPerPoint_[name + "/set"], apiSingle = nsPerPoint_[name + "/single_lattice"];
+            std::printf("%s/set %.2f ns a point, %s/single_lattice %.2f ns: %.2f times (goal %.2f)\n",
+                        call.name, apiSet, call.name, apiSingle, apiSet / apiSingle, kSetGoal);
+        }
         const double exact = nsPerPoint_["set_to_gps_exact"], singleExact = nsPerPoint_["single_lattice_to_gps_exact"];
         std::printf("set_to_gps_exact %.2f ns a point, single_lattice_to_gps_exact %.2f ns: %.2f times\n", exact,
                     singleExact, exact / singleExact);
@@ -200,6 +232,7 @@ public:
 
 private:
     std::map<std::string, double> nsPerPoint_;
+    std::set<std::string> medians_;
     double importMs_ = NAN, setMB_ = NAN, sourceMB_ = NAN;
 };
 
@@ -223,10 +256,13 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("single_lattice_to_gps_exact", [](benchmark::State &s) {
         perPoint(s, [](const Loaded &l, double y, double x) { return dravin::toGpsExactInArea(l.area, y, x); });
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("grid_convert_to_mas/set", [](benchmark::State &s) { apiToMas(s, true); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("grid_convert_to_mas/single_lattice", [](benchmark::State &s) { apiToMas(s, false); })
-        ->Unit(benchmark::kMillisecond);
+    for (const auto &call : kApiCalls)
+        for (const bool onSet : {true, false})
+            benchmark::RegisterBenchmark((std::string(call.name) + (onSet ? "/set" : "/single_lattice")).c_str(),
+                                         [&call, onSet](benchmark::State &s) {
+                                             apiConvert(s, onSet, call.direction, call.flags);
+                                         })
+                ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("import_national", importNational)
         ->Iterations(3)
         ->UseRealTime()

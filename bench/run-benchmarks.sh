@@ -13,8 +13,10 @@ tool=()
 if [ -x build-bench/tools/dravin ]; then
   tool=(--dravin_tool="$PWD/build-bench/tools/dravin")
 fi
+# The repetitions of every benchmark in random turns, so that the load of
+# a shared machine falls on each figure and its baseline alike.
 build-bench/bench/dravin_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  "${tool[@]}" "$@"
+  --benchmark_enable_random_interleaving=true "${tool[@]}" "$@"
 # Then each kernel of the grid API forced in turn, in one process.
 echo
 build-bench/bench/dravin_kernel_bench

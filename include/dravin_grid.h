@@ -107,6 +107,21 @@ DRAVIN_GRID_API DravinGrid *DRAVIN_GRID_CALL dravin_grid_open(const char *path, 
 DRAVIN_GRID_API DravinGrid *DRAVIN_GRID_CALL dravin_grid_open_memory(const void *bytes, size_t size,
                                                                      int *failure);
 
+/*
+ * dravin_source_format -- the source format whose first bytes these are:
+ * one of the formats `dravin import` and dravin_import_memory() read,
+ * told by its mark as the importer tells it.
+ *
+ * @param bytes  the first size bytes of a file (null reads as no bytes);
+ *               at most DRAVIN_SOURCE_FORMAT_BYTES of them are read.
+ * @param size   their number.
+ * @return       the format's name, a static string: "NTv2", "GeoTIFF",
+ *               "NADCON", "NTv1" or "CTable2"; null for bytes of none of
+ *               them (a grid file's among them).
+ */
+#define DRAVIN_SOURCE_FORMAT_BYTES 128
+DRAVIN_GRID_API const char *DRAVIN_GRID_CALL dravin_source_format(const void *bytes, size_t size);
+
 /* dravin_grid_close -- release a grid; null is ignored. */
 DRAVIN_GRID_API void DRAVIN_GRID_CALL dravin_grid_close(DravinGrid *grid);
 
@@ -195,6 +210,33 @@ typedef struct DravinGridArea {
  */
 DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_area(const DravinGrid *grid, DravinGridArea *area,
                                                       size_t area_size);
+
+/* What dravin_grid_system_side() answers. */
+enum {
+    DRAVIN_SIDE_NEITHER = 0,  /* the text names neither system */
+    DRAVIN_SIDE_GPS = 1,      /* gps_system: DRAVIN_TO_MAS goes from it */
+    DRAVIN_SIDE_MAS = 2       /* mas_system: DRAVIN_TO_MAS goes to it */
+};
+
+/*
+ * dravin_epsg_code -- the EPSG code a text gives: "EPSG:n" (the prefix in
+ * any case) or n, where n is 1 to 999999 in decimal digits without a
+ * leading zero.
+ *
+ * @return  the code, or 0 when the text is none of these (or null).
+ */
+DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_epsg_code(const char *text);
+
+/*
+ * dravin_grid_system_side -- which of grid's two systems (those of
+ * DravinGridArea) a text names: by its name, letters' case aside, or by
+ * its EPSG code, as dravin_epsg_code() reads it.  A grid that records
+ * neither a system's name nor its code has nothing for a text to name.
+ *
+ * @return  DRAVIN_SIDE_GPS, DRAVIN_SIDE_MAS or DRAVIN_SIDE_NEITHER, or
+ *          DRAVIN_BAD_ARGUMENT when grid or text is null.
+ */
+DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_system_side(const DravinGrid *grid, const char *text);
 
 /* Directions of dravin_grid_convert(). */
 enum {

@@ -42,6 +42,7 @@ const std::map<std::string, double> kConstants = {
     {"kDecodedFloorBytes", static_cast<double>(dravin::import::kDecodedFloorBytes)},
     {"kMostExpansion", static_cast<double>(dravin::import::kMostExpansion)},
     {"kMostSamplesPerPixel", dravin::import::kMostSamplesPerPixel},
+    {"kMostBlockBytes", static_cast<double>(dravin::import::kMostBlockBytes)},
     {"kMostNtv1Seconds", dravin::import::kMostNtv1Seconds},
     {"kRecordsPerSourceByte", static_cast<double>(dravin::import::kRecordsPerSourceByte)},
     {"kAutomaticRecordFloor", static_cast<double>(dravin::import::kAutomaticRecordFloor)},

@@ -455,8 +455,8 @@ bool namesPoint(const std::vector<const char *> &operands)
 
 // The direction --from and --to name, with -I: false, with a message, when
 // they name no system of the grid or contradict each other.
-bool chooseDirection(const char *gridPath, const DravinGridArea &area, const char *from, const char *to,
-                     bool *inverse)
+bool chooseDirection(const char *gridPath, const DravinGrid *grid, const DravinGridArea &area, const char *from,
+                     const char *to, bool *inverse)
 {
     const std::string gps = systemLabel(area.gps_system, area.gps_epsg);
     const std::string mas = systemLabel(area.mas_system, area.mas_epsg);
@@ -464,9 +464,9 @@ bool chooseDirection(const char *gridPath, const DravinGridArea &area, const cha
     for (const char *given : {from, to}) {
         if (given == nullptr)
             continue;
-        const int side = findSystem(given, area.gps_system, area.gps_epsg, area.mas_system, area.mas_epsg);
+        const int side = dravin_grid_system_side(grid, given);
         const char *option = given == from ? "--from" : "--to";
-        if (side < 0) {
+        if (side != DRAVIN_SIDE_GPS && side != DRAVIN_SIDE_MAS) {
             if (gps.empty() && mas.empty())
                 complain(kName, "%s %s: %s names no systems (a grid made by dravin import names them)", option,
                          given, gridPath);
@@ -475,7 +475,7 @@ bool chooseDirection(const char *gridPath, const DravinGridArea &area, const cha
                          gridPath, !gps.empty() ? gps.c_str() : "unnamed", !mas.empty() ? mas.c_str() : "unnamed");
             return false;
         }
-        const int direction = (given == from) == (side == 0) ? 0 : 1;
+        const int direction = (given == from) == (side == DRAVIN_SIDE_GPS) ? 0 : 1;
         if (wanted >= 0 && wanted != direction) {
             complain(kName, "--from %s and --to %s name the same system", from, to);
             return false;
@@ -592,7 +592,7 @@ int runConvert(int argc, char **argv)
         return kExitTrouble;
     run.settings.grid = open.get();
     run.definedBySource = dravin_grid_area(open.get(), &run.area, sizeof run.area) == 1;
-    if (!chooseDirection(grid, run.area, from, to, &inverse))
+    if (!chooseDirection(grid, open.get(), run.area, from, to, &inverse))
         return kExitTrouble;
     if ((exact || oneLookup) && !inverse)
         return usageError(kName, exact ? "--exact goes with -I, Mas to GPS" : "--one-lookup goes with -I, Mas to GPS");

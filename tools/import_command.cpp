@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "dravin_grid.h"
 #include "dravin_import.h"
 #include "input_file.h"
 #include "options.h"
@@ -215,7 +216,7 @@ int runImport(int argc, char **argv)
             break;
         case kGpsCrs:
         case kMasCrs:
-            n = parseEpsg(v);
+            n = dravin_epsg_code(v);
             if (n == 0)
                 return usageError(kName, o.id == kGpsCrs ? "--gps-crs needs an EPSG code, EPSG:N"
                                                          : "--mas-crs needs an EPSG code, EPSG:N");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dravin_grid.h"
 #include "platform.h"
 #include "tool_status.h"
 
@@ -31,15 +32,10 @@ const char *importableFormat(const char *path)
     std::FILE *f = std::fopen(path, "rb");
     if (f == nullptr)
         return nullptr;
-    unsigned char b[8] = {};
-    const std::size_t n = std::fread(b, 1, sizeof b, f);
+    unsigned char first[DRAVIN_SOURCE_FORMAT_BYTES];
+    const std::size_t n = std::fread(first, 1, sizeof first, f);
     std::fclose(f);
-    if (n == 8 && std::memcmp(b, "NUM_OREC", 8) == 0)
-        return "an NTv2 file";
-    if (n >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
-                   (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43))))
-        return "a GeoTIFF file";
-    return nullptr;
+    return dravin_source_format(first, n);
 }
 
 bool checkGridInput(const char *command, const char *path)
@@ -47,7 +43,7 @@ bool checkGridInput(const char *command, const char *path)
     if (!checkInput(command, path))
         return false;
     if (const char *format = importableFormat(path)) {
-        complain(command, "%s is %s: make a grid of it with dravin import", path, format);
+        complain(command, "%s is a source grid in %s format: make a grid of it with dravin import", path, format);
         return false;
     }
     return true;

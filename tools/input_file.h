@@ -14,14 +14,14 @@ namespace tool {
 // or "cannot read PATH: Is a directory", with the system's reason.
 bool checkInput(const char *command, const char *path);
 
-// What an input given as a grid file is when it is a format the tool
-// imports instead: "an NTv2 file", "a GeoTIFF file", or null.  Told by the
-// first bytes: NTv2 opens with the field name NUM_OREC, TIFF with II*\0 or
-// MM\0* (BigTIFF + for *).
+// The source format (dravin_source_format's name) of a regular file the
+// tool imports instead of opening it as a grid, by its first bytes; null
+// for none.
 const char *importableFormat(const char *path);
 
 // checkInput for a grid file, and the importable formats refused with
-// "PATH is an NTv2 file: make a grid of it with dravin import".
+// "PATH is a source grid in NTv2 format: make a grid of it with dravin
+// import".
 bool checkGridInput(const char *command, const char *path);
 
 // The words of a grid that does not load, the same for every command:

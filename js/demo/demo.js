@@ -1,7 +1,6 @@
 // The demo page: a grid and points from files, drops or pasted text,
 // converted both ways, the result to download, the shift field drawn.
-import { importGrid, openGrid } from '../src/dravin.js';
-import { sourceFormat } from '../src/source_format.js';
+import { importGrid, openGrid, sourceFormat } from '../src/dravin.js';
 import { drawField } from './field_drawing.js';
 import { readPoints, writePoints } from './points_text.js';
 
@@ -43,8 +42,8 @@ function redraw() {
 
 // Points are text; a grid file is binary (its header has zero bytes), as is
 // every source the importer reads but NADCON's, whose first bytes tell it.
-function isPoints(bytes) {
-  if (sourceFormat(bytes)) return false;
+async function isPoints(bytes) {
+  if (await sourceFormat(bytes)) return false;
   const head = bytes.subarray(0, bytes.length > 4096 ? 4093 : bytes.length);
   if (head.includes(0)) return false;
   try {
@@ -72,14 +71,14 @@ function loadGeoTiffReader() {
 // A file opened or dropped: a grid, a source or points, by what it holds.
 async function openFile(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  if (isPoints(bytes)) openPointsText(file.name, new TextDecoder().decode(bytes));
+  if (await isPoints(bytes)) openPointsText(file.name, new TextDecoder().decode(bytes));
   else await openGridBytes(file.name, bytes);
 }
 
 async function openGridBytes(name, source) {
   say(`opening ${name} ...`);
   try {
-    const format = sourceFormat(source);
+    const format = await sourceFormat(source);
     if (format) say(`importing ${name} (${format}) ...`);
     if (format === 'GeoTIFF') await loadGeoTiffReader();
     const bytes = format ? await importGrid(source) : source;

@@ -118,5 +118,8 @@ export function init(options?: InitOptions): Promise<unknown>;
 /** Opens a grid from the bytes of a grid file. */
 export function openGrid(bytes: Bytes, options?: OpenOptions): Promise<Grid>;
 
+/** The library's name for the source format the bytes' first bytes show, or null. */
+export function sourceFormat(bytes: Bytes, options?: InitOptions): Promise<string | null>;
+
 /** An NTv2 or GeoTIFF source's bytes as the bytes of a Dravin grid file. */
 export function importGrid(bytes: Bytes, options?: ImportOptions): Promise<Uint8Array>;

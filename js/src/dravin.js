@@ -5,7 +5,6 @@
 // Every number the modules' memory and calls take, from the headers.
 import { kFill, kGiven, kGps, kGrid, kImport, kImportResult, kInfo } from '../dist/abi.js';
 import { importGeoTiff } from './geotiff_source.js';
-import { sourceFormat } from './source_format.js';
 
 // Points per call into the module: its scratch arrays stay small whatever
 // the caller passes.
@@ -110,6 +109,30 @@ class Library {
 
   statusText(code) {
     return readText(this, this.e.dravin_status_text(code), 256);
+  }
+
+  // The library's name for the source format of these bytes, or null.
+  sourceFormat(bytes) {
+    const head = bytes.subarray(0, kGrid.sourceFormatBytes);
+    const p = this.alloc(head.length);
+    try {
+      this.heapU8().set(head, p);
+      const name = this.e.dravin_source_format(p, head.length);
+      return name === 0 ? null : readText(this, name, 64);
+    } finally {
+      this.e.free(p);
+    }
+  }
+
+  // A string into the module's memory, NUL-terminated: its address, freed
+  // by the caller.
+  text(s) {
+    const bytes = new TextEncoder().encode(s);
+    const p = this.alloc(bytes.length + 1);
+    const heap = this.heapU8();
+    heap.set(bytes, p);
+    heap[p + bytes.length] = 0;
+    return p;
   }
 
   scratchArea() {
@@ -224,17 +247,23 @@ export class Grid {
     return fromSide === 'gps' || toSide === 'mas' ? this.toMas(x, y, options) : this.toGps(x, y, options);
   }
 
-  // 'gps' or 'mas': the side of a system given by name or EPSG code.
+  // 'gps' or 'mas': the side of a system given by name or EPSG code, as
+  // the library reads the text (an integer as its digits).
   _side(system, key) {
     if (typeof system !== 'string' && !Number.isInteger(system))
       throw new TypeError(`${key} must be a system's name or EPSG code, not ${system}`);
-    const { names, epsg } = this.info;
-    const text = typeof system === 'string' ? system.trim() : '';
-    const code = typeof system === 'number' ? system : /^EPSG:\d+$/i.test(text) ? Number(text.slice(5)) : 0;
-    for (const side of ['gps', 'mas']) {
-      if (code !== 0 && code === epsg[side]) return side;
-      if (text !== '' && names && names[side] !== '' && text.toLowerCase() === names[side].toLowerCase()) return side;
+    const handle = this._open();
+    const lib = this._lib;
+    const p = lib.text(String(system));
+    let side;
+    try {
+      side = lib.e.dravin_grid_system_side(handle, p);
+    } finally {
+      lib.e.free(p);
     }
+    if (side === kGrid.sideGps) return 'gps';
+    if (side === kGrid.sideMas) return 'mas';
+    const { names, epsg } = this.info;
     if (!names && !epsg.gps && !epsg.mas)
       throw new RangeError(`${key} ${system}: the grid names no systems; use toMas and toGps`);
     const known = ['gps', 'mas'].map((s) => `${names?.[s] || '?'}${epsg[s] ? ` (EPSG:${epsg[s]})` : ''}`).join(' and ');
@@ -316,9 +345,10 @@ export async function openGrid(bytes, options = {}) {
     const handle = e.dravin_grid_open_memory(p, data.length, failure);
     if (handle === 0) {
       const code = lib.heapI32()[failure / 4];
-      const format = sourceFormat(data);
+      const format = lib.sourceFormat(data);
       throw new DravinError(code, format
-        ? `these are the bytes of a ${format} source, not a grid: make a grid of them with importGrid`
+        ? `these are the bytes of a source grid in ${format} format, not of a grid file: ` +
+          'make a grid of them with importGrid'
         : lib.statusText(code), 'cannot open grid');
     }
     return new Grid(lib, handle);
@@ -326,6 +356,15 @@ export async function openGrid(bytes, options = {}) {
     e.free(p);
     e.free(failure);
   }
+}
+
+/**
+ * The source format the importer reads these bytes as, told by their
+ * first bytes: 'NTv2', 'GeoTIFF', 'NADCON', 'NTv1', 'CTable2', or null.
+ */
+export async function sourceFormat(bytes, options = {}) {
+  const data = asBytes(bytes);
+  return (await init(options)).sourceFormat(data);
 }
 
 function importModule(options) {

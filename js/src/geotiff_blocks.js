@@ -123,8 +123,9 @@ function boundedPool(GeoTIFF, decode, most) {
 }
 
 /**
- * The image's samples (two indices) as two Float32Arrays of width x length,
- * rows from the north, decoded a strip or tile at a time.
+ * The image's samples (two indices) as two Float64Arrays of width x length
+ * (doubles hold every sample type's values as they are), rows as the
+ * image stores them, decoded a strip or tile at a time.
  */
 export async function readSamples(GeoTIFF, image, samples) {
   const compression = image.fileDirectory.getValue('Compression') || 1;
@@ -139,7 +140,7 @@ export async function readSamples(GeoTIFF, image, samples) {
   const perPixel = image.planarConfiguration === 2
     ? Math.max(...samples.map((s) => image.getSampleByteSize(s)))
     : image.getBytesPerPixel();
-  const planes = samples.map(() => new Float32Array(width * length));
+  const planes = samples.map(() => new Float64Array(width * length));
   for (let y = 0; y < length; y += tileLength) {
     const most = image.getBlockHeight(y / tileLength) * tileWidth * perPixel;
     const pool = boundedPool(GeoTIFF, decode, most);

@@ -7,7 +7,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { DravinError, openGrid } from '../src/dravin.js';
+import { DravinError, openGrid, sourceFormat } from '../src/dravin.js';
 
 const demo = readFileSync(fileURLToPath(new URL('../../data/demo.grid', import.meta.url)));
 const tool = process.env.DRAVIN_TOOL;
@@ -43,22 +43,30 @@ test('a grid that does not open throws the loader\'s code and text', async () =>
 });
 
 test('the bytes of a source the importer reads are named, with importGrid to make a grid of them', async () => {
-  const nadcon = new Uint8Array(200);
-  nadcon.set(new TextEncoder().encode('NADGRD'), 56);
+  const laid = (...texts) => {
+    const bytes = new Uint8Array(300);
+    for (const [at, text] of texts) bytes.set(new TextEncoder().encode(text), at);
+    return bytes;
+  };
   const gsb = '/usr/share/proj/ntf_r93.gsb';
   for (const [format, bytes] of [
     ['NTv2', existsSync(gsb) ? readFileSync(gsb) : new TextEncoder().encode('NUM_OREC'.padEnd(200))],
     ['GeoTIFF', Uint8Array.from([0x49, 0x49, 42, 0, 8, 0, 0, 0, ...new Array(200).fill(0)])],
     ['GeoTIFF', Uint8Array.from([0x4d, 0x4d, 0, 43, ...new Array(200).fill(0)])], // big-endian BigTIFF
-    ['NADCON', nadcon],
+    ['NADCON', laid([56, 'NADGRD'])],
+    // The importer's formats beyond the three this script once knew.
+    ['NTv1', laid([0, 'HEADER'], [96, 'W GRID'])],
+    ['CTable2', laid([0, 'CTABLE V2.0'])],
   ]) {
     await assert.rejects(openGrid(bytes), (e) => {
       assert.ok(e instanceof DravinError && e.api === 'grid' && e.code > 0, format);
-      assert.match(e.message, new RegExp(`^cannot open grid: these are the bytes of a ${format} source, not a grid: ` +
-        'make a grid of them with importGrid$'));
+      assert.match(e.message, new RegExp(`^cannot open grid: these are the bytes of a source grid in ${format} ` +
+        'format, not of a grid file: make a grid of them with importGrid$'));
       return true;
     });
+    assert.equal(await sourceFormat(bytes), format);
   }
+  assert.equal(await sourceFormat(demo), null);
   // Other bytes that are no grid keep the loader's words.
   await assert.rejects(openGrid(new TextEncoder().encode('NUM_ORE'.padEnd(200))), (e) => !/importGrid/.test(e.message));
 });
@@ -132,8 +140,12 @@ test('convert picks the direction by the systems\' names or codes', {
   const { epsg } = grid.info;
   const cases = [[mas, { to: 'ETRS89' }], [mas, { from: 'dhdn90' }], [mas, { from: 'DHDN90', to: 'etrs89' }],
     [gps, { to: 'DHDN90' }], [gps, { from: 'ETRS89' }], [one, { from: 'ETRS89', exact: false }]];
-  // Where the import recorded the codes.
-  if (epsg.gps && epsg.mas) cases.push([mas, { to: `EPSG:${epsg.mas}` }], [gps, { to: epsg.gps }]);
+  // Where the import recorded the codes; as the library reads a system's
+  // text: a code alone as text, no leading zero.
+  if (epsg.gps && epsg.mas) {
+    cases.push([mas, { to: `EPSG:${epsg.mas}` }], [gps, { to: epsg.gps }], [mas, { to: String(epsg.mas) }]);
+    assert.throws(() => grid.convert(x, y, { to: `EPSG:0${epsg.mas}` }), /neither/);
+  }
   for (const [want, options] of cases) assert.deepEqual(grid.convert(x, y, options), want, JSON.stringify(options));
   for (const [options, error, words] of [
     [{ to: 'WGS84' }, RangeError, /^to WGS84 is neither of the grid's systems, DHDN90.* and ETRS89/],

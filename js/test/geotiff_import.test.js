@@ -40,12 +40,24 @@ const tiffs = (dir) => (dir && existsSync(dir) ? readdirSync(dir).filter((f) => 
 // PROJ's grids as GeoTIFFs, strips and tiles, longitudes east and west,
 // nested subgrids (one lattice, and grid sets), and the variants: no TYPE,
 // radians, degrees, bands without descriptions, an image of accuracies,
-// overviews, a named top-level image inside another; and BigTIFF,
-// big-endian, LZW, pixel-interleaved small tiles.
+// overviews, a named top-level image inside another, scaled integers,
+// float64, rows from the south; BigTIFF, big-endian, LZW,
+// pixel-interleaved small tiles; and the two with a node without data,
+// which both refuse.
+const kRefusedSources = new Set(['ntf_r93-int16-nodata-node.tif', 'ntf_r93-nan-node.tif']);
 for (const name of tiffs(sourcesDir)) {
-  test(`importGrid of ${name} gives the tool's bytes`, { skip }, async () => {
+  test(`importGrid of ${name} gives the tool's bytes or its refusal`, { skip }, async () => {
     const path = join(sourcesDir, name);
     const made = toolImport(path);
+    if (kRefusedSources.has(name)) {
+      assert.ok(made.refusal, `the tool imported ${name}`);
+      await assert.rejects(importGrid(readFileSync(path), { geotiff: GeoTIFF }), (e) => {
+        assert.ok(e instanceof DravinError && kRefusals.includes(e.code), `${name}: ${e}`);
+        assert.ok(made.refusal.endsWith(`: ${e.text}`), `${made.refusal} against ${e.text}`);
+        return true;
+      });
+      return;
+    }
     assert.ok(made.bytes, `the tool refused ${name}: ${made.refusal}`);
     const bytes = await importGrid(readFileSync(path), { geotiff: GeoTIFF });
     assert.ok(Buffer.from(bytes).equals(made.bytes), name);

@@ -39,6 +39,9 @@ int main()
         {"toMas", DRAVIN_TO_MAS},
         {"toGps", DRAVIN_TO_GPS},
         {"toGpsExact", DRAVIN_TO_GPS_EXACT},
+        {"sideGps", DRAVIN_SIDE_GPS},
+        {"sideMas", DRAVIN_SIDE_MAS},
+        {"sourceFormatBytes", DRAVIN_SOURCE_FORMAT_BYTES},
     });
     object("kImport", "dravin_import.h", {
         {"ok", DRAVIN_IMPORT_OK},

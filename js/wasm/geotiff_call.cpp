@@ -12,7 +12,8 @@
 //         -> js::kPixelsWanted: for each image whose
 //            dravin_js_tiff_wanted(session, image, 0 and 1) are samples,
 //            fill dravin_js_tiff_plane(session, image, 0 and 1, count)
-//            with them, rows from the north, and call it again
+//            with them, as doubles in the image's row order, and call it
+//            again
 //     dravin_js_tiff_free(session)
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "import_memory.h"
 #include "import_options.h"
 #include "js_layout.h"
+#include "source_format.h"
 #include "source_readers.h"
 
 namespace {
@@ -34,16 +36,17 @@ namespace {
 namespace imp = dravin::import;
 
 namespace tt = imp::tiff_tags;
-constexpr unsigned kTags[] = {tt::kSubfileType,     tt::kImageWidth,   tt::kImageLength,     tt::kBitsPerSample,
-                              tt::kSamplesPerPixel, tt::kPlanarConfig, tt::kTileWidth,       tt::kTileLength,
-                              tt::kSampleFormat,    tt::kPixelScale,   tt::kTiepoint,        tt::kGeoKeyDirectory,
-                              tt::kGeoAsciiParams,  tt::kGdalMetadata};
+constexpr unsigned kTags[] = {tt::kSubfileType,    tt::kImageWidth,      tt::kImageLength,  tt::kBitsPerSample,
+                              tt::kCompression,     tt::kPhotometric,     tt::kSamplesPerPixel, tt::kRowsPerStrip,
+                              tt::kPlanarConfig,    tt::kTileWidth,       tt::kTileLength,   tt::kSampleFormat,
+                              tt::kPixelScale,      tt::kTiepoint,        tt::kModelTransformation,
+                              tt::kGeoKeyDirectory, tt::kGeoAsciiParams,  tt::kGdalMetadata, tt::kGdalNodata};
 
 struct Image {
     imp::TiffTags tags;
     bool hasWidth = false, hasLength = false;
     int wanted[2] = {-1, -1};            // the samples the import reads, -1: none
-    std::vector<float> planes[2];        // the latitude and longitude offsets
+    std::vector<double> planes[2];       // the latitude and longitude offsets' samples
 };
 
 struct Session {
@@ -68,7 +71,8 @@ public:
         *tags = s_->images[static_cast<std::size_t>(++at_)].tags;
         return true;
     }
-    imp::Outcome pixels(const imp::TiffTags &t, const imp::OffsetSamples &samples, imp::Subgrid *sub) override
+    imp::Outcome pixels(const imp::TiffTags &t, const imp::OffsetSamples &samples, const imp::SampleRule &rule,
+                        bool bottomUp, imp::Subgrid *sub) override
     {
         Image &image = s_->images[static_cast<std::size_t>(at_)];
         const std::size_t n = static_cast<std::size_t>(t.width) * t.length;
@@ -81,10 +85,13 @@ public:
             wanting = true;
             return imp::Outcome();
         }
-        for (int k = 0; k < 2; ++k)
-            imp::rowsFromSouth(&image.planes[k], t.width, t.length);
-        sub->latShift = std::move(image.planes[0]);
-        sub->lonShift = std::move(image.planes[1]);
+        std::vector<float> *shifts[2] = {&sub->latShift, &sub->lonShift};
+        for (int k = 0; k < 2; ++k) {
+            imp::Outcome o = imp::planeOffsets(image.planes[k], t.width, t.length, bottomUp, rule, k, shifts[k]);
+            std::vector<double>().swap(image.planes[k]);
+            if (!o.ok())
+                return o;
+        }
         return imp::Outcome();
     }
     std::uint64_t fileSize() const override { return s_->size; }
@@ -134,7 +141,7 @@ DRAVIN_IMPORT_API void dravin_js_tiff_free(void *session)
 // Whether the bytes are a TIFF file's, by their first bytes.
 DRAVIN_IMPORT_API int dravin_js_is_tiff(const unsigned char *bytes, size_t size)
 {
-    return imp::isTiff(bytes, size) ? 1 : 0;
+    return dravin::hasFormatMark(dravin::SourceFormat::geotiff, bytes, size) ? 1 : 0;
 }
 
 // A next image; 0 once there are more than the import reads, which it
@@ -177,9 +184,11 @@ DRAVIN_IMPORT_API void dravin_js_tiff_tag(void *session, int tag, int kind, cons
     switch (static_cast<unsigned>(tag)) {
     case tt::kPixelScale:
     case tt::kTiepoint:
+    case tt::kModelTransformation:
         if (kind == js::kTagDoubles) {
             const double *d = static_cast<const double *>(values);
-            (static_cast<unsigned>(tag) == tt::kPixelScale ? t.pixelScale : t.tiepoint).assign(d, d + n);
+            const unsigned which = static_cast<unsigned>(tag);
+            (which == tt::kPixelScale ? t.pixelScale : which == tt::kTiepoint ? t.tiepoint : t.matrix).assign(d, d + n);
         }
         return;
     case tt::kGeoKeyDirectory:
@@ -190,21 +199,20 @@ DRAVIN_IMPORT_API void dravin_js_tiff_tag(void *session, int tag, int kind, cons
         return;
     case tt::kGeoAsciiParams:
     case tt::kGdalMetadata:
+    case tt::kGdalNodata:
         if (kind == js::kTagText) {
             const char *text = static_cast<const char *>(values);
             if (tag == tt::kGeoAsciiParams) {
                 t.hasGeoAscii = true;
                 t.geoAscii.assign(text, n);
             } else {
-                t.gdalMetadata.assign(text, strnlen(text, n));
+                (tag == tt::kGdalMetadata ? t.gdalMetadata : t.gdalNodata).assign(text, strnlen(text, n));
             }
         }
         return;
     default:
         break;
     }
-    if (static_cast<unsigned>(tag) == tt::kTileWidth || static_cast<unsigned>(tag) == tt::kTileLength)
-        t.tiled = true;  // as libtiff takes it, whatever the value
     double v = 0;
     if (!firstValue(kind, values, count, &v))
         return;
@@ -215,11 +223,14 @@ DRAVIN_IMPORT_API void dravin_js_tiff_tag(void *session, int tag, int kind, cons
     case tt::kImageWidth: t.width = u32; image.hasWidth = true; break;
     case tt::kImageLength: t.length = u32; image.hasLength = true; break;
     case tt::kBitsPerSample: t.bitsPerSample = u16; break;
+    case tt::kCompression: t.compression = u16; break;
+    case tt::kPhotometric: t.photometric = u16; break;
     case tt::kSamplesPerPixel: t.samplesPerPixel = u16; break;
+    case tt::kRowsPerStrip: t.rowsPerStrip = u32; break;
     case tt::kPlanarConfig: t.separatePlanes = u16 == 2; break;
-    case tt::kSampleFormat: t.sampleFormat = u16; break;
-    case tt::kTileWidth: t.tileWidth = u32; break;
+    case tt::kTileWidth: t.tileWidth = u32; t.tiled = true; break;
     case tt::kTileLength: t.tileLength = u32; break;
+    case tt::kSampleFormat: t.sampleFormat = u16; break;
     default: break;
     }
     t.hasSize = image.hasWidth && image.hasLength;
@@ -235,14 +246,15 @@ DRAVIN_IMPORT_API int dravin_js_tiff_wanted(void *session, int image, int which)
     return s->images[static_cast<std::size_t>(image)].wanted[which];
 }
 
-// Room for count samples of the image's wanted plane, for the script to
-// fill; null where it is not wanted or memory runs out.
-DRAVIN_IMPORT_API float *dravin_js_tiff_plane(void *session, int image, int which, double count)
+// Room for count samples of the image's wanted plane, as doubles (which
+// hold every sample type's values), for the script to fill; null where it
+// is not wanted or memory runs out.
+DRAVIN_IMPORT_API double *dravin_js_tiff_plane(void *session, int image, int which, double count)
 {
     Session *s = static_cast<Session *>(session);
     if (dravin_js_tiff_wanted(session, image, which) < 0 || !(count >= 0 && count < 4294967296.0))
         return nullptr;
-    std::vector<float> &plane = s->images[static_cast<std::size_t>(image)].planes[which];
+    std::vector<double> &plane = s->images[static_cast<std::size_t>(image)].planes[which];
     // Filled by the script: no value is read before it is written.
     plane.resize(static_cast<std::size_t>(count));
     return plane.data();
@@ -274,7 +286,9 @@ DRAVIN_IMPORT_API int dravin_js_import_tiff(void *session, int given, double sub
                                        return imp::Outcome(imp::Status::badArgument, "the images' samples are wanted");
                                    }
                                    if (o.ok())
-                                       o = imp::finishSource(&g, "GeoTIFF", static_cast<std::size_t>(r.s->size));
+                                       o = imp::finishSource(&g,
+                                                             dravin::sourceFormatName(dravin::SourceFormat::geotiff),
+                                                             static_cast<std::size_t>(r.s->size));
                                    if (o.ok())
                                        *out = std::move(g);
                                    return o;

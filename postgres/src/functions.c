@@ -223,6 +223,8 @@ Datum dravin_transform_geometry(PG_FUNCTION_ARGS)
     const DravinGrid *grid;
     DravinGridArea area;
     int32 target;
+    char code[16];
+    int side;
 
     if (PG_ARGISNULL(0) || PG_ARGISNULL(2))
         PG_RETURN_NULL();
@@ -230,9 +232,11 @@ Datum dravin_transform_geometry(PG_FUNCTION_ARGS)
     target = PG_GETARG_INT32(2);
     if (dravin_grid_area(grid, &area, sizeof area) < 0)
         elog(ERROR, "the grid library refused the grid's area");
-    if (target != 0 && target == area.mas_epsg)
+    snprintf(code, sizeof code, "%d", (int)target);
+    side = dravin_grid_system_side(grid, code);
+    if (side == DRAVIN_SIDE_MAS)
         return convert_geometry_with(fcinfo, grid, TO_MAS);
-    if (target != 0 && target == area.gps_epsg)
+    if (side == DRAVIN_SIDE_GPS)
         return convert_geometry_with(fcinfo, grid, TO_GPS_EXACT);
     if (area.gps_epsg == 0 && area.mas_epsg == 0)
         ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
@@ -245,14 +249,14 @@ Datum dravin_transform_geometry(PG_FUNCTION_ARGS)
     PG_RETURN_NULL();
 }
 
-/* To the grid's system named target: its name as the grid records it (any
- * case) or "EPSG:n". */
+/* To the grid's system named target, as dravin_grid_system_side reads it:
+ * its name (any case), "NAME (EPSG:n)", "EPSG:n" or n. */
 Datum dravin_transform_named(PG_FUNCTION_ARGS)
 {
     const DravinGrid *grid;
     DravinGridArea area;
     char *target;
-    int code = 0;
+    int side;
 
     if (PG_ARGISNULL(0) || PG_ARGISNULL(2))
         PG_RETURN_NULL();
@@ -260,12 +264,10 @@ Datum dravin_transform_named(PG_FUNCTION_ARGS)
     target = text_to_cstring(PG_GETARG_TEXT_PP(2));
     if (dravin_grid_area(grid, &area, sizeof area) < 0)
         elog(ERROR, "the grid library refused the grid's area");
-    if (pg_strncasecmp(target, "EPSG:", 5) == 0 && strspn(target + 5, "0123456789") == strlen(target + 5) &&
-        strlen(target + 5) >= 1 && strlen(target + 5) <= 6)
-        code = atoi(target + 5);
-    if ((code != 0 && code == area.mas_epsg) || (area.mas_system[0] && pg_strcasecmp(target, area.mas_system) == 0))
+    side = dravin_grid_system_side(grid, target);
+    if (side == DRAVIN_SIDE_MAS)
         return convert_geometry_with(fcinfo, grid, TO_MAS);
-    if ((code != 0 && code == area.gps_epsg) || (area.gps_system[0] && pg_strcasecmp(target, area.gps_system) == 0))
+    if (side == DRAVIN_SIDE_GPS)
         return convert_geometry_with(fcinfo, grid, TO_GPS_EXACT);
     if (!area.gps_system[0] && !area.mas_system[0] && area.gps_epsg == 0 && area.mas_epsg == 0)
         ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE),

@@ -112,8 +112,9 @@ def file_error(code: int, message: str, path: Optional[str], os_errno: Optional[
 
 class NotAGridError(GridError):
     """The file is an offset grid of another format, which the importer
-    reads: ``format`` is "an NTv2 file" or "a GeoTIFF file"; ``code`` and
-    ``message`` are what the library said of it as a grid file."""
+    reads: ``format`` is its name as the library gives it ("NTv2",
+    "GeoTIFF", "NADCON", "NTv1" or "CTable2"); ``code`` and ``message`` are
+    what the library said of it as a grid file."""
 
     def __init__(self, code: int, message: str, path: Optional[str], format: str) -> None:
         super().__init__(code, message, path)
@@ -121,7 +122,8 @@ class NotAGridError(GridError):
 
     def __str__(self) -> str:
         where = f"{self.path}: " if self.path is not None else ""
-        return f"{where}{self.format}: make a grid of it with dravin.import_grid (or dravin import)"
+        return (f"{where}a source grid in {self.format} format: make a grid of it with dravin.import_grid "
+                "(or dravin import)")
 
     def __reduce__(self) -> Any:
         return (type(self), (self.code, self.message, self.path, self.format))

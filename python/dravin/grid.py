@@ -127,7 +127,7 @@ class Grid:
         handle, code = _native.open_memory(data)
         if not handle:
             text = _native.status_text(code)
-            format = _importable_format(data)
+            format = _native.source_format(data)
             if format is not None:
                 raise NotAGridError(code, text, path, format)
             raise GridError(code, text, path)
@@ -210,22 +210,20 @@ class Grid:
         return self._area.mas_epsg or None
 
     def _side(self, system: Union[str, int], keyword: str) -> str:
-        # "gps" or "mas": the side a system given by name or EPSG code is.
-        sides = (("gps", self.gps_system, self.gps_epsg), ("mas", self.mas_system, self.mas_epsg))
+        # "gps" or "mas": the side a system given by name or EPSG code is,
+        # as the library reads the text (an integer as its digits).
         if isinstance(system, (bool, np.bool_)) or not isinstance(system, (str, int, np.integer)):
             raise TypeError(f"{keyword} must be a system's name or EPSG code, not {system!r}")
-        code: Optional[int] = None
-        if isinstance(system, str):
-            text = system.strip()
-            if text.upper().startswith("EPSG:") and text[5:].isdigit():
-                code = int(text[5:])
-        else:
-            code = int(system)
-        for side, name, epsg in sides:
-            if (code is not None and code == epsg) or (isinstance(system, str) and name is not None
-                                                         and system.strip().casefold() == name.casefold()):
-                return side
-        known = " and ".join(f"{n or '?'}{f' (EPSG:{e})' if e else ''}" for _, n, e in sides)
+        text = system if isinstance(system, str) else str(int(system))
+        if "\0" not in text:
+            with self._use() as handle:
+                side = _native.system_side(handle, text)
+            if side == _native.SIDE_GPS:
+                return "gps"
+            if side == _native.SIDE_MAS:
+                return "mas"
+        sides = ((self.gps_system, self.gps_epsg), (self.mas_system, self.mas_epsg))
+        known = " and ".join(f"{n or '?'}{f' (EPSG:{e})' if e else ''}" for n, e in sides)
         raise ValueError(f"{keyword}={system!r} is neither of the grid's systems, {known}"
                          if self.gps_system or self.gps_epsg else
                          f"{keyword}={system!r}: the grid names no systems; use to_mas and to_gps")
@@ -590,16 +588,6 @@ def _read_grid_file(path: str) -> bytes:
                             path) from None
         except OSError as e:
             raise failed(_native.LOAD_READ_ERROR, e) from None
-
-
-def _importable_format(data: bytes) -> Optional[str]:
-    # The formats dravin import reads, told by their first bytes as the
-    # tool tells them (tools/input_file.cpp).
-    if data[:8] == b"NUM_OREC":
-        return "an NTv2 file"
-    if data[:4] in (b"II*\0", b"II+\0", b"MM\0*", b"MM\0+"):
-        return "a GeoTIFF file"
-    return None
 
 
 def _check(code: int) -> None:

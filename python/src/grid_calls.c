@@ -146,6 +146,31 @@ static PyObject *area(PyObject *module, PyObject *arg)
     return Py_BuildValue("(iN)", result, areaTuple(&v));
 }
 
+/* source_format(data): dravin_source_format()'s name, or None. */
+static PyObject *sourceFormat(PyObject *module, PyObject *arg)
+{
+    (void)module;
+    Py_buffer data;
+    if (PyObject_GetBuffer(arg, &data, PyBUF_SIMPLE) != 0)
+        return NULL;
+    const char *format = dravin_source_format(data.buf, (size_t)data.len);
+    PyBuffer_Release(&data);
+    if (format == NULL)
+        Py_RETURN_NONE;
+    return PyUnicode_FromString(format);
+}
+
+/* system_side(handle, text): dravin_grid_system_side()'s answer. */
+static PyObject *systemSide(PyObject *module, PyObject *args)
+{
+    (void)module;
+    const DravinGrid *grid;
+    const char *text;
+    if (!PyArg_ParseTuple(args, "O&s:system_side", openGrid, &grid, &text))
+        return NULL;
+    return PyLong_FromLong(dravin_grid_system_side(grid, text));
+}
+
 /* convert(handle, direction, flags, n, x, x_stride, y, y_stride, out_x,
  * out_x_stride, out_y, out_y_stride, status, status_stride, threads):
  * dravin_grid_convert's code. */
@@ -220,6 +245,8 @@ static PyMethodDef methods[] = {
     {"close", closeGrid, METH_O, "close(handle): dravin_grid_close()."},
     {"info", info, METH_O, "info(handle): the grid's GridInfo."},
     {"area", area, METH_O, "area(handle): (dravin_grid_area()'s answer, the GridArea)."},
+    {"source_format", sourceFormat, METH_O, "source_format(data): dravin_source_format(), or None."},
+    {"system_side", systemSide, METH_VARARGS, "system_side(handle, text): dravin_grid_system_side()."},
     {"convert", convertArrays, METH_VARARGS, "convert(handle, direction, flags, n, arrays..., threads)."},
     {"contains", contains, METH_VARARGS, "contains(handle, n, arrays..., threads)."},
     {"export", exportGrid, METH_VARARGS, "export(handle, format, path, name): (code, message)."},
@@ -252,6 +279,9 @@ int dravin_add_grid_calls(PyObject *module)
         {"LOAD_NOT_REGULAR_FILE", DRAVIN_LOAD_NOT_REGULAR_FILE},
         {"LOAD_OUT_OF_MEMORY", DRAVIN_LOAD_OUT_OF_MEMORY},
         {"LOAD_READ_ERROR", DRAVIN_LOAD_READ_ERROR},
+        {"SIDE_NEITHER", DRAVIN_SIDE_NEITHER},
+        {"SIDE_GPS", DRAVIN_SIDE_GPS},
+        {"SIDE_MAS", DRAVIN_SIDE_MAS},
         {"TO_MAS", DRAVIN_TO_MAS},
         {"TO_GPS", DRAVIN_TO_GPS},
         {"TO_GPS_EXACT", DRAVIN_TO_GPS_EXACT},

@@ -162,7 +162,12 @@ def test_directions_by_the_systems_names(imported):
     cases = [(mas, dict(to="ETRS89")), (mas, dict(from_="dhdn90")), (mas, dict(from_="DHDN90", to="ETRS89")),
              (gps, dict(to="DHDN90")), (gps, dict(from_="etrs89")), (one, dict(to="DHDN90", exact=False))]
     if grid.gps_epsg and grid.mas_epsg:  # where the import recorded the codes
-        cases += [(mas, dict(to=f"EPSG:{grid.mas_epsg}")), (gps, dict(to=grid.gps_epsg))]
+        # As the grid library reads a system's text: a code alone as text,
+        # no leading zero.
+        cases += [(mas, dict(to=f"EPSG:{grid.mas_epsg}")), (gps, dict(to=grid.gps_epsg)),
+                  (mas, dict(to=str(grid.mas_epsg)))]
+        with pytest.raises(ValueError, match="neither"):
+            grid.convert(x, y, to=f"EPSG:0{grid.mas_epsg}")
     for want, kwargs in cases:
         got = grid.convert(x, y, **kwargs)
         assert same_bits(got[0], want[0]) and same_bits(got[1], want[1]), kwargs

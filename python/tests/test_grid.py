@@ -470,10 +470,10 @@ def test_masked_arrays_give_masked_results():
 
 
 @pytest.mark.parametrize("source, format", [
-    ("/usr/share/proj/BETA2007.gsb", "an NTv2 file"),
+    ("/usr/share/proj/BETA2007.gsb", "NTv2"),
     ("/usr/share/proj/egm96_15.gtx", None),
 ])
-def test_a_grid_of_another_format_is_named(source, format, tmp_path):
+def test_a_grid_of_another_format_is_named(source, format):
     # An NTv2 file once gave "y bounds empty" and nothing more.
     if not Path(source).exists():
         pytest.skip(f"{source} is not installed")
@@ -484,8 +484,23 @@ def test_a_grid_of_another_format_is_named(source, format, tmp_path):
         return
     e = caught.value
     assert isinstance(e, dravin.NotAGridError) and e.format == format
-    assert str(e) == f"{source}: {format}: make a grid of it with dravin.import_grid (or dravin import)"
-    tiff = tmp_path / "grid.tif"
-    tiff.write_bytes(b"II*\0" + bytes(200))
-    with pytest.raises(dravin.NotAGridError, match="a GeoTIFF file"):
-        dravin.Grid(tiff)
+    assert str(e) == (f"{source}: a source grid in {format} format: make a grid of it with dravin.import_grid "
+                      "(or dravin import)")
+
+
+def test_every_source_format_the_importer_reads_is_named_as_the_library_names_it(tmp_path):
+    # By the grid library's one table of marks, NTv1 and CTable2 among them.
+    heads = {"NTv2": b"NUM_OREC", "GeoTIFF": b"MM\0+", "NADCON": b" " * 56 + b"NADGRD",
+             "NTv1": b"HEADER".ljust(96) + b"W GRID", "CTable2": b"CTABLE V2.0"}
+    for format, head in heads.items():
+        with pytest.raises(dravin.NotAGridError) as caught:
+            dravin.Grid.from_bytes(head + bytes(200))
+        assert caught.value.format == format and caught.value.path is None
+    path = tmp_path / "grid.dat"
+    path.write_bytes(heads["NTv1"] + bytes(200))
+    with pytest.raises(dravin.NotAGridError, match="a source grid in NTv1 format"):
+        dravin.Grid(path)
+    # Short of NTv1's mark at byte 96, the bytes are only a refused grid.
+    with pytest.raises(dravin.GridError) as caught:
+        dravin.Grid.from_bytes(heads["NTv1"][:101])
+    assert not isinstance(caught.value, dravin.NotAGridError)

@@ -1,8 +1,6 @@
 # The conversions of points given as vectors, a two-column matrix or a data
 # frame's columns.
 
-directions <- c(to_mas = 0L, to_gps = 1L, to_gps_exact = 2L)
-not_converged_status <- 2L
 
 # x and y as two double vectors, recycled as base R's arithmetic recycles:
 # to the longer length, or to none when either is empty, with base R's
@@ -52,7 +50,7 @@ converged <- function(result) {
     attr(result, "not_converged") <- NULL
     if (count > 0)
       warning(sprintf("%.0f point%s did not converge (NA): %s", count, if (count == 1) "" else "s",
-                      .Call(C_dravin_r_point_status_text, not_converged_status)), call. = FALSE)
+                      .Call(C_dravin_r_not_converged_text)), call. = FALSE)
   }
   result
 }
@@ -60,7 +58,7 @@ converged <- function(result) {
 convert <- function(grid, direction, x, y, threads) {
   grid <- checked_grid(grid)
   xy <- coordinates(x, y)
-  converged(.Call(C_dravin_r_convert, grid, directions[[direction]], xy$x, xy$y, check_threads(threads)))
+  converged(.Call(C_dravin_r_convert, grid, direction, xy$x, xy$y, check_threads(threads)))
 }
 
 to_mas <- function(grid, x, y, threads = 1L) {

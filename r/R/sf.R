@@ -24,7 +24,7 @@ st_dravin <- function(x, grid, direction = c("to_mas", "to_gps"), exact = TRUE, 
   if (!is.null(from) && !is.na(crs) && crs != from)
     warning(sprintf("x's CRS is not %s, the system the grid converts from", from$input), call. = FALSE)
 
-  geometries <- converged(.Call(C_dravin_r_convert_tree, grid, directions[[code]], unclass(x),
+  geometries <- converged(.Call(C_dravin_r_convert_tree, grid, code, unclass(x),
                                 check_threads(threads)))
   for (a in c("bbox", "crs", "precision", "n_empty", "z_range", "m_range", "classes"))
     attr(geometries, a) <- NULL

@@ -1,6 +1,7 @@
 /* The conversions: R's double vectors, and the coordinate arrays of a
  * tree of lists (sf's geometries), through dravin_grid_convert(). */
 #include <limits.h>
+#include <string.h>
 
 #include "dravin_r.h"
 
@@ -12,12 +13,22 @@ static double missing_value(double x, double y)
     return R_IsNA(x) || R_IsNA(y) ? NA_REAL : R_NaN;
 }
 
+/* The package's name of a direction ("to_mas", "to_gps", "to_gps_exact")
+ * as the grid library's number. */
 static int direction_of(SEXP direction)
 {
-    int d = asInteger(direction);
-    if (d != DRAVIN_TO_MAS && d != DRAVIN_TO_GPS && d != DRAVIN_TO_GPS_EXACT)
-        error("unknown direction %d", d);
-    return d;
+    static const struct {
+        const char *name;
+        int direction;
+    } directions[] = {{"to_mas", DRAVIN_TO_MAS}, {"to_gps", DRAVIN_TO_GPS}, {"to_gps_exact", DRAVIN_TO_GPS_EXACT}};
+    if (!isString(direction) || XLENGTH(direction) != 1 || STRING_ELT(direction, 0) == NA_STRING)
+        error("a direction is one name");
+    const char *name = CHAR(STRING_ELT(direction, 0));
+    for (size_t i = 0; i < sizeof directions / sizeof directions[0]; ++i)
+        if (strcmp(name, directions[i].name) == 0)
+            return directions[i].direction;
+    error("unknown direction %s", name);
+    return -1;
 }
 
 static int threads_of(SEXP threads)

@@ -15,7 +15,7 @@ SEXP dravin_r_open(SEXP path);
 SEXP dravin_r_close(SEXP ptr);
 SEXP dravin_r_is_open(SEXP ptr);
 SEXP dravin_r_status_text(SEXP code);
-SEXP dravin_r_point_status_text(SEXP code);
+SEXP dravin_r_not_converged_text(void);
 SEXP dravin_r_info(SEXP ptr);
 SEXP dravin_r_convert(SEXP ptr, SEXP direction, SEXP x, SEXP y, SEXP threads);
 SEXP dravin_r_contains(SEXP ptr, SEXP x, SEXP y, SEXP threads);

@@ -52,9 +52,9 @@ SEXP dravin_r_status_text(SEXP code)
     return mkString(dravin_status_text(asInteger(code)));
 }
 
-SEXP dravin_r_point_status_text(SEXP code)
+SEXP dravin_r_not_converged_text(void)
 {
-    return mkString(dravin_point_status_text(asInteger(code)));
+    return mkString(dravin_point_status_text(DRAVIN_POINT_NOT_CONVERGED));
 }
 
 static SEXP named_list(int n, const char **names)

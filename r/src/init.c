@@ -8,7 +8,7 @@ static const R_CallMethodDef calls[] = {
     {"dravin_r_close", (DL_FUNC)&dravin_r_close, 1},
     {"dravin_r_is_open", (DL_FUNC)&dravin_r_is_open, 1},
     {"dravin_r_status_text", (DL_FUNC)&dravin_r_status_text, 1},
-    {"dravin_r_point_status_text", (DL_FUNC)&dravin_r_point_status_text, 1},
+    {"dravin_r_not_converged_text", (DL_FUNC)&dravin_r_not_converged_text, 0},
     {"dravin_r_info", (DL_FUNC)&dravin_r_info, 1},
     {"dravin_r_convert", (DL_FUNC)&dravin_r_convert, 5},
     {"dravin_r_contains", (DL_FUNC)&dravin_r_contains, 4},

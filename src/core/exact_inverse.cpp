@@ -33,7 +33,8 @@ const char *inverseOutcomeText(InverseOutcome outcome)
     case InverseOutcome::preimageOutside:
         return "exact inverse did not converge: the point it leads to lies outside the grid";
     case InverseOutcome::didNotSettle:
-        return "exact inverse did not converge: the residual stays above 1e-9 degrees, off any step of the grid";
+        return "exact inverse did not converge: the residual stays above " DRAVIN_NUMBER_TEXT(
+            DRAVIN_EXACT_INVERSE_RESOLUTION) " degrees, off any step of the grid";
     case InverseOutcome::notANumber:
         return "exact inverse did not converge: not a number";
     }

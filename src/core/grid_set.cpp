@@ -155,6 +155,97 @@ bool buildBuckets(GridSet *s)
     return true;
 }
 
+// ---- the finer cells -----------------------------------------------------
+
+// Cells about a quarter of the smallest held area on each side, at most
+// this many (128 KiB, to stay in the caches), and no more than this many
+// member spans over them in all.  A set of more members than a cell can
+// name has none.
+constexpr std::int64_t kMostFineCells = std::int64_t{1} << 16;
+constexpr std::int64_t kMostFineSpans = std::int64_t{1} << 24;
+
+// Cells c0 .. c1 over [low, high] on an axis of n cells from `from`, each
+// `per` a degree, each widened by the margin: every cell a point in
+// [low, high] can be put in.
+void cellsOver(double low, double high, double from, double per, std::int32_t n, std::int32_t *c0, std::int32_t *c1)
+{
+    *c0 = clampIndex(std::floor((low - from) * per) - 1, n);
+    *c1 = clampIndex(std::floor((high - from) * per) + 1, n);
+}
+
+// Fills set->fine, or leaves it null; false only when its room cannot be
+// had.
+bool buildFineCells(GridSet *s)
+{
+    const double spanX = s->width * s->columns, spanY = s->height * s->rows;
+    if (!(spanX < 359.0) || !(spanX > 0.0 && spanY > 0.0) || s->count > INT16_MAX)
+        return true;
+    double smallX = spanX, smallY = spanY;
+    for (std::int32_t k = 0; k < s->count; ++k) {
+        const SetEntry &e = s->members[k].entry;
+        smallX = std::fmin(smallX, e.east - e.west + 2 * e.lonHold);
+        smallY = std::fmin(smallY, e.north - e.south + 2 * e.latHold);
+    }
+    double columns = std::fmin(std::ceil(4 * spanX / smallX), static_cast<double>(kMostFineCells));
+    double rows = std::fmin(std::ceil(4 * spanY / smallY), static_cast<double>(kMostFineCells));
+    if (columns * rows > static_cast<double>(kMostFineCells)) {
+        const double by = std::sqrt(columns * rows / static_cast<double>(kMostFineCells));
+        columns = std::fmax(1.0, std::floor(columns / by));
+        rows = std::fmax(1.0, std::floor(rows / by));
+    }
+    s->fineColumns = static_cast<std::int32_t>(columns);
+    s->fineRows = static_cast<std::int32_t>(rows);
+    s->perColumn = s->fineColumns / spanX;
+    s->perRow = s->fineRows / spanY;
+    const double cellX = spanX / s->fineColumns, cellY = spanY / s->fineRows;
+    std::int64_t spans = 0;
+    for (std::int32_t k = 0; k < s->count; ++k) {
+        const SetEntry &e = s->members[k].entry;
+        std::int32_t c0, c1, r0, r1;
+        cellsOver(e.west - e.lonHold, e.east + e.lonHold, s->west, s->perColumn, s->fineColumns, &c0, &c1);
+        cellsOver(e.south - e.latHold, e.north + e.latHold, s->south, s->perRow, s->fineRows, &r0, &r1);
+        spans += std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1);
+    }
+    if (spans > kMostFineSpans) {
+        s->fineColumns = s->fineRows = 0;
+        return true;
+    }
+    const std::size_t cells = static_cast<std::size_t>(s->fineColumns) * static_cast<std::size_t>(s->fineRows);
+    s->fine = static_cast<std::int16_t *>(allocateGridArray(cells * sizeof(std::int16_t)));
+    if (s->fine == nullptr)
+        return false;
+    std::fill(s->fine, s->fine + cells, std::int16_t{-1});
+    // A point may be put in a cell it lies this close to (the cell's
+    // arithmetic errs far less), and holdsAt's sums err far less than
+    // this: a cell is held whole, or not at all, only with this margin.
+    const double marginX = 1e-9 * (std::fabs(s->west) + spanX + 1.0);
+    const double marginY = 1e-9 * (std::fabs(s->south) + spanY + 1.0);
+    // The rule cell by cell, members in ascending order as memberAt walks
+    // them: a member whose parent answers the whole cell so far takes it
+    // where it holds all of it, and makes it mixed where it holds part.
+    for (std::int32_t k = 0; k < s->count; ++k) {
+        const SetEntry &e = s->members[k].entry;
+        const double w = e.west - e.lonHold, east = e.east + e.lonHold;
+        const double south = e.south - e.latHold, n = e.north + e.latHold;
+        std::int32_t c0, c1, r0, r1;
+        cellsOver(w, east, s->west, s->perColumn, s->fineColumns, &c0, &c1);
+        cellsOver(south, n, s->south, s->perRow, s->fineRows, &r0, &r1);
+        for (std::int32_t r = r0; r <= r1; ++r) {
+            const double y0 = s->south + r * cellY - marginY, y1 = s->south + (r + 1) * cellY + marginY;
+            for (std::int32_t c = c0; c <= c1; ++c) {
+                std::int16_t &cell = s->fine[static_cast<std::size_t>(r) * s->fineColumns + c];
+                if (cell != e.parent)
+                    continue;
+                const double x0 = s->west + c * cellX - marginX, x1 = s->west + (c + 1) * cellX + marginX;
+                if (east < x0 || w > x1 || n < y0 || south > y1)
+                    continue;
+                cell = w <= x0 && east >= x1 && south <= y0 && n >= y1 ? static_cast<std::int16_t>(k) : kAskBuckets;
+            }
+        }
+    }
+    return true;
+}
+
 // ---- which member --------------------------------------------------------
 
 // PROJ's test of a point against an extent: the latitude within the hold,
@@ -206,17 +297,12 @@ double clampTo(double v, double low, double high)
     return v < low ? low : v > high ? high : v;
 }
 
-// The offset in degrees at (x, y), x on the member's side: in its cells,
-// a point within the hold beyond an edge node taken on it, as PROJ does.
+// The offset in degrees at (x, y), x on the member's side.
 GeoPoint memberOffset(const SetMember &m, double x, double y)
 {
-    const SetEntry &e = m.entry;
-    const double u = clampTo(m.u0 + (x - e.west) * m.perLon, m.u0, m.uLast);
-    const double v = clampTo(m.v0 + (y - e.south) * m.perLat, m.v0, m.vLast);
-    const GeoPoint d = interpolateOffset(m.grid, v, u);
-    return GeoPoint{d.x * e.lonStep, d.y * e.latStep};
+    const GeoPoint c = memberCell(m, x, y);
+    return memberDegrees(m, interpolateOffset(m.grid, c.y, c.x));
 }
-
 
 }  // namespace
 
@@ -278,7 +364,7 @@ LoadResult loadGridSet(const GridSource &source, const unsigned char *prefix, Gr
             return r;
         }
     }
-    if (!buildBuckets(set)) {
+    if (!buildBuckets(set) || !buildFineCells(set)) {
         releaseGridSet(set);
         return LoadResult{DRAVIN_LOAD_OUT_OF_MEMORY, -1};
     }
@@ -318,6 +404,7 @@ void releaseGridSet(GridSet *set)
     std::free(set->members);
     std::free(set->starts);
     std::free(set->entries);
+    std::free(set->fine);
     *set = GridSet{};
 }
 
@@ -329,7 +416,9 @@ GeoPoint memberNodeOffset(const SetMember &m, long long column, long long row)
     return GeoPoint{o.x / kUnitsPerDegreeF64 * m.entry.lonStep, o.y / kUnitsPerDegreeF64 * m.entry.latStep};
 }
 
-std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
+namespace {
+
+std::int32_t memberByBuckets(const GridSet &s, double x, double y, double *shift)
 {
     if (s.count == 0 || std::isnan(x) || std::isnan(y))
         return -1;
@@ -377,12 +466,25 @@ std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
     return found;
 }
 
+}  // namespace
+
+std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
+{
+    const std::int32_t k = fineMember(s, x, y);
+    if (k != kAskBuckets) {
+        *shift = 0.0;
+        return k;
+    }
+    return memberByBuckets(s, x, y, shift);
+}
+
 AreaPoint setLookupIn(const GridSet &s, std::int32_t k, double shift, double y, double x, double sign)
 {
     if (k < 0)
         return passedThrough(y, x);
-    const GeoPoint d = memberOffset(s.members[k], x + shift, y);
-    return convertedBack(GeoPoint{x + shift + sign * d.x, y + sign * d.y}, shift);
+    const SetMember &m = s.members[k];
+    const GeoPoint c = memberCell(m, x + shift, y);
+    return memberAnswer(m, shift, y, x, sign, interpolateOffset(m.grid, c.y, c.x));
 }
 
 void prefetchCell(const SetMember &m, double x, double y)

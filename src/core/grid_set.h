@@ -36,7 +36,17 @@ struct GridSet {
     // (grid_set_format.h); named false where it names none.
     bool named;
     GridTag systems;
+    // Finer cells over the same box, each holding the member that answers
+    // every point of it (-1: none) where that is one member and no point
+    // is moved by 360 degrees, else kAskBuckets; none (null, no columns)
+    // where the box spans 359 degrees or more, the members are more than a
+    // cell can name, or the cells would take too long to fill.
+    double perColumn, perRow;  // cells a degree
+    std::int32_t fineColumns, fineRows;
+    std::int16_t *fine;
 };
+
+constexpr std::int16_t kAskBuckets = -2;
 
 // The set whose first 128 bytes (prefix, already read from source, which
 // is positioned after them) open with the set's mark.  On failure the set
@@ -70,6 +80,18 @@ GeoPoint memberNodeOffset(const SetMember &m, long long column, long long row);
 // to the longitude that member holds it at: 0, 360 or -360.
 std::int32_t memberAt(const GridSet &set, double x, double y, double *shift);
 
+// The member the finer cells give a point, with no shift, or kAskBuckets
+// (then memberAt asks the buckets).  In the cells, which span less than
+// 359 degrees, x is never moved; a NaN is in none; u and v are not
+// negative, so their floors are their truncations.
+inline std::int32_t fineMember(const GridSet &s, double x, double y)
+{
+    const double u = (x - s.west) * s.perColumn, v = (y - s.south) * s.perRow;
+    if (!(u >= 0.0 && u < s.fineColumns && v >= 0.0 && v < s.fineRows))
+        return kAskBuckets;
+    return s.fine[static_cast<std::size_t>(v) * static_cast<std::size_t>(s.fineColumns) + static_cast<std::size_t>(u)];
+}
+
 // GPS to Mas: the answering member's getMas bits (at the wrapped
 // longitude, moved back by the same 360 degrees); outside, the point
 // unchanged.
@@ -80,6 +102,32 @@ AreaPoint setToGps(const GridSet &set, double y, double x);
 // The two above once memberAt has given k and shift: the offset added
 // (sign 1) or subtracted (sign -1); k < 0 passes the point through.
 AreaPoint setLookupIn(const GridSet &set, std::int32_t k, double shift, double y, double x, double sign);
+
+// Where (x, y) lies in member m's cells, x on the member's side: a point
+// within the hold beyond an edge node is taken on it, as PROJ does.
+inline GeoPoint memberCell(const SetMember &m, double x, double y)
+{
+    const auto clamp = [](double v, double low, double high) { return v < low ? low : v > high ? high : v; };
+    return GeoPoint{clamp(m.u0 + (x - m.entry.west) * m.perLon, m.u0, m.uLast),
+                    clamp(m.v0 + (y - m.entry.south) * m.perLat, m.v0, m.vLast)};
+}
+
+// An offset in member m's cells (interpolateOffset at memberCell) in
+// degrees.
+inline GeoPoint memberDegrees(const SetMember &m, GeoPoint d)
+{
+    return GeoPoint{d.x * m.entry.lonStep, d.y * m.entry.latStep};
+}
+
+// Member m's answer at (x, y) once memberAt has given it and shift, from
+// the offset d in its cells: added (sign 1) or subtracted (sign -1) at the
+// moved longitude, then moved back.  setLookupIn's, and the grid API's for
+// offsets found many points at a time.
+inline AreaPoint memberAnswer(const SetMember &m, double shift, double y, double x, double sign, GeoPoint d)
+{
+    const GeoPoint o = memberDegrees(m, d);
+    return convertedBack(GeoPoint{x + shift + sign * o.x, y + sign * o.y}, shift);
+}
 
 // Asks for the memory of the cell of member m that holds (x, y, on the
 // member's side), ahead of its lookup: an array's points then wait for

@@ -23,7 +23,12 @@ namespace dravin {
 // it maps closer.
 constexpr int kExactInverseMaxSteps = 20;
 constexpr double kExactInverseTolerance = 1e-12;   // degrees, on each axis
-constexpr double kExactInverseResolution = 1e-9;   // degrees, on each axis
+// The resolution as a literal, so that the text of a point that does not
+// converge (exact_inverse.cpp) states it from here.
+#define DRAVIN_EXACT_INVERSE_RESOLUTION 1e-9
+#define DRAVIN_NUMBER_TEXT(literal) DRAVIN_NUMBER_TEXT_OF(literal)
+#define DRAVIN_NUMBER_TEXT_OF(literal) #literal
+constexpr double kExactInverseResolution = DRAVIN_EXACT_INVERSE_RESOLUTION;  // degrees, on each axis
 constexpr double kExactInverseCycleSpan = 1e-8;    // degrees, on each axis
 
 // How far beyond an edge of an imported grid's source extent a point

@@ -247,6 +247,7 @@ DRAVIN_GRID_API int DRAVIN_GRID_CALL dravin_grid_convert(
                     status_stride};
     if (grid->isSet) {
         const dravin::grid_api::SetCall s = {&grid->set,
+                                             grid->kernel,
                                              direction,
                                              (flags & DRAVIN_OUTSIDE_NAN) != 0,
                                              reinterpret_cast<const char *>(x),

@@ -94,6 +94,18 @@ std::size_t convertPointsInArea(const OffsetGrid &grid, Direction direction, Ker
                                 const PointArrays &arrays, std::size_t first, std::size_t count,
                                 const AreaLanes &area, signed char *status);
 
+// The points the kernel that runs for a setting takes a step: 1 for the
+// scalar one, at most kMostLanes.
+constexpr std::size_t kMostLanes = 8;
+std::size_t kernelLanes(Kernel kernel);
+
+// The offsets alone, in degrees, at n points of u (x) and v (y), as
+// interpolateOffset gives them, into dx and dy (which may be u and v); n a
+// multiple of kernelLanes(kernel).  For a grid set's members, which scale
+// and add them in their own units (grid_set.h).
+void lookupOffsets(const OffsetGrid &grid, Kernel kernel, const double *u, const double *v, std::size_t n,
+                   double *dx, double *dy);
+
 // The kernels themselves, for convertPoints and convertPointsInArea (area
 // null: the frame's answer, status unused).
 void convertScalar(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
@@ -106,6 +118,12 @@ std::size_t convertAvx512(const OffsetGrid &grid, Direction direction, const Poi
                           std::size_t first, std::size_t count, const AreaLanes *area, signed char *status);
 std::size_t convertWasm(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
                         std::size_t count, const AreaLanes *area, signed char *status);
+void offsetsScalar(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx,
+                   double *dy);
+void offsetsAvx2(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx, double *dy);
+void offsetsAvx512(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx,
+                   double *dy);
+void offsetsWasm(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx, double *dy);
 
 }  // namespace dravin::grid_api
 

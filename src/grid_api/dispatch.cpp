@@ -121,6 +121,52 @@ std::size_t runKernel(const OffsetGrid &grid, Direction direction, Kernel kernel
 
 }  // namespace
 
+std::size_t kernelLanes(Kernel kernel)
+{
+    switch (kernelAvailable(kernel) ? kernel : Kernel::scalar) {
+    case Kernel::scalar:
+        return 1;
+    case Kernel::avx2:
+        return 4;
+    case Kernel::avx512:
+        return 8;
+    case Kernel::wasm:
+        return 2;
+    }
+    return 1;
+}
+
+void lookupOffsets(const OffsetGrid &grid, Kernel kernel, const double *u, const double *v, std::size_t n,
+                   double *dx, double *dy)
+{
+    switch (kernelAvailable(kernel) ? kernel : Kernel::scalar) {
+    case Kernel::scalar:
+        break;
+    case Kernel::avx2:
+#if defined(__x86_64__) || defined(__i386__)
+        offsetsAvx2(grid, u, v, n, dx, dy);
+        return;
+#else
+        break;
+#endif
+    case Kernel::avx512:
+#if defined(__x86_64__)
+        offsetsAvx512(grid, u, v, n, dx, dy);
+        return;
+#else
+        break;
+#endif
+    case Kernel::wasm:
+#if defined(__wasm_simd128__)
+        offsetsWasm(grid, u, v, n, dx, dy);
+        return;
+#else
+        break;
+#endif
+    }
+    offsetsScalar(grid, u, v, n, dx, dy);
+}
+
 void convertPoints(const OffsetGrid &grid, Direction direction, Kernel kernel, const PointArrays &arrays,
                    std::size_t first, std::size_t count)
 {

@@ -105,6 +105,7 @@ constexpr bool kLanesEveryCall = true;
 #define LANE_SELECT blend
 
 #include "kernel_lanes.h"
+#include "kernel_offsets.h"
 #undef LANE_SELECT
 #undef LANE_FLOOR
 #undef LANE_FN
@@ -117,6 +118,12 @@ __attribute__((target("avx2"))) std::size_t convertAvx2(const OffsetGrid &grid, 
                   std::size_t count, const AreaLanes *area, signed char *status)
 {
     return avx2::convertLanes(grid, direction, arrays, first, count, area, status);
+}
+
+__attribute__((target("avx2"))) void offsetsAvx2(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx,
+                 double *dy)
+{
+    avx2::offsetLanes(grid, u, v, n, dx, dy);
 }
 
 }  // namespace dravin::grid_api

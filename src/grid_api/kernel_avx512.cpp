@@ -118,6 +118,7 @@ constexpr bool kLanesEveryCall = true;
 #define LANE_FLOOR floorAvx512
 
 #include "kernel_lanes.h"
+#include "kernel_offsets.h"
 #undef LANE_FLOOR
 #undef LANE_FN
 #undef LANES
@@ -129,6 +130,12 @@ __attribute__((target("avx512f,avx512dq"))) std::size_t convertAvx512(const Offs
                   std::size_t count, const AreaLanes *area, signed char *status)
 {
     return avx512::convertLanes(grid, direction, arrays, first, count, area, status);
+}
+
+__attribute__((target("avx512f,avx512dq"))) void offsetsAvx512(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx,
+                 double *dy)
+{
+    avx512::offsetLanes(grid, u, v, n, dx, dy);
 }
 
 }  // namespace dravin::grid_api

@@ -20,6 +20,15 @@ void convertScalar(const OffsetGrid &grid, Direction direction, const PointArray
     }
 }
 
+void offsetsScalar(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx, double *dy)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const GeoPoint d = interpolateOffset(grid, v[i], u[i]);
+        dx[i] = d.x;
+        dy[i] = d.y;
+    }
+}
+
 AreaLanes areaLanes(const DefinedArea &a, bool nanOutside)
 {
     AreaLanes l;

@@ -5,12 +5,14 @@
 
 #include <cstddef>
 
+#include "batch.h"
 #include "grid_set.h"
 
 namespace dravin::grid_api {
 
 struct SetCall {
     const GridSet *set;
+    Kernel kernel;     // the offsets' lanes (batch.h)
     int direction;     // DRAVIN_TO_MAS, DRAVIN_TO_GPS, DRAVIN_TO_GPS_EXACT
     bool nanOutside;   // a point outside comes back NaN, NaN
     const char *x, *y;

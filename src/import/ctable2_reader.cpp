@@ -34,11 +34,6 @@ std::string description(const unsigned char *b)
 
 }  // namespace
 
-bool isCtable2(const unsigned char *bytes, std::size_t size)
-{
-    return size >= 9 && std::memcmp(bytes, "CTABLE V2", 9) == 0;
-}
-
 Outcome readCtable2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
 {
     if (size < kHeaderBytes)

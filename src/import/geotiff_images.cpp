@@ -1,16 +1,15 @@
 // PROJ's GeoTIFF grids of horizontal offsets from their decoded images:
-// float32 samples; which images are subgrids and which of their samples
-// hold the offsets, in what unit and sign, as geotiff_metadata.h says;
-// nested by name and extent as nest_by_extent.h says.
-// The georeferencing is ModelTiepoint plus ModelPixelScale; with
-// GTRasterTypeGeoKey PixelIsArea the nodes lie half a pixel in from the
-// tie point, as PROJ reads it.
+// which images are subgrids and which of their samples hold the offsets,
+// in what unit and sign, as geotiff_metadata.h says; the offsets from the
+// samples as geotiff_samples.h says; where the nodes lie as
+// geotiff_georef.h says; nested by name and extent as nest_by_extent.h
+// says.
 #include "geotiff_images.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "geotiff_georef.h"
 #include "geotiff_tags.h"
 #include "grid_tag.h"
 #include "nest_by_extent.h"
@@ -27,22 +26,18 @@ constexpr unsigned kGeodeticCrsKey = 2048;
 constexpr unsigned kGeodeticCitationKey = 2049;
 constexpr unsigned kUserDefined = 32767;
 constexpr unsigned kPixelIsArea = 1;
-constexpr std::uint16_t kIeeeFloat = 3;
+constexpr std::uint16_t kMinIsBlack = 1;
+constexpr std::uint16_t kOldJpeg = 6;
 constexpr std::uint64_t kSmallTilePixels = 256 * 256;
 
 // A tile never needs more pixels than the image, or than a common 256 x
 // 256 tile of a small one: a forged tile size must not size what a
 // decoder takes for a tile.
-Outcome checkTileSize(const TiffTags &t)
+bool tileFits(const TiffTags &t)
 {
-    if (!t.tiled)
-        return Outcome();
-    if (t.tileWidth == 0 || t.tileLength == 0)
-        return Outcome(Status::damaged, "tile size missing");
     const std::uint64_t imagePixels = std::uint64_t{t.width} * t.length;
-    if (std::uint64_t{t.tileWidth} * t.tileLength > (imagePixels > kSmallTilePixels ? imagePixels : kSmallTilePixels))
-        return Outcome(Status::damaged, "tile larger than the image");
-    return Outcome();
+    return !t.tiled ||
+           std::uint64_t{t.tileWidth} * t.tileLength <= (imagePixels > kSmallTilePixels ? imagePixels : kSmallTilePixels);
 }
 
 // A GeoKey's value stored in the directory itself; false when absent.
@@ -84,10 +79,23 @@ bool geoKeyText(const TiffTags &t, unsigned key, std::string *text)
     return false;
 }
 
+// The bytes of one strip or tile decoded, as libtiff counts them; 0 where
+// there are none, UINT64_MAX where its pixels alone pass kMostBlockBytes.
+std::uint64_t blockBytes(const TiffTags &t, std::size_t sampleBytes)
+{
+    const std::uint64_t rows = t.rowsPerStrip < t.length ? t.rowsPerStrip : t.length;
+    const std::uint64_t pixels = t.tiled ? std::uint64_t{t.tileWidth} * t.tileLength : t.width * rows;
+    if (pixels > kMostBlockBytes)
+        return UINT64_MAX;
+    return pixels * (t.separatePlanes ? 1 : t.samplesPerPixel) * sampleBytes;
+}
+
 // One image as a subgrid: its size against the limits and the file, its
-// lattice, then its pixels.
-Outcome readImage(TiffImages *images, const TiffTags &t, const OffsetSamples &smp, const ReadLimits &limits,
-                  std::int64_t nodesLeft, std::uint64_t decodedSoFar, Subgrid *s)
+// samples and lattice, then its pixels.  *decoded, the samples' bytes of
+// the images before it, grows by its own.
+Outcome readImage(TiffImages *images, const TiffTags &t, const std::vector<MetadataItem> &items,
+                  const OffsetSamples &smp, const ReadLimits &limits, std::int64_t nodesLeft, std::uint64_t *decodedSoFar,
+                  Subgrid *s)
 {
     const std::uint32_t width = t.width, length = t.length;
     const std::uint16_t samplesPerPixel = t.samplesPerPixel;
@@ -98,52 +106,71 @@ Outcome readImage(TiffImages *images, const TiffTags &t, const OffsetSamples &sm
         return Outcome(Status::damaged, "fewer than two nodes along an axis");
     if (std::int64_t{width} * length > nodesLeft)
         return Outcome(Status::tooLarge, "more nodes than the limit");
-    if (t.bitsPerSample != 32 || t.sampleFormat != kIeeeFloat)
-        return Outcome(Status::damaged, "samples are not float32 (BitsPerSample " + std::to_string(t.bitsPerSample) +
-                                            ", SampleFormat " + std::to_string(t.sampleFormat) + ")");
+    SampleType type = SampleType::float32;
+    if (Outcome why = sampleType(t.sampleFormat, t.bitsPerSample, &type); !why.ok())
+        return why;
+    if (t.photometric != kMinIsBlack)
+        return Outcome(Status::damaged, "Photometric " + std::to_string(t.photometric) + " (" +
+                                            std::to_string(kMinIsBlack) + ", MinIsBlack, expected)");
+    if (t.compression == kOldJpeg)
+        return Outcome(Status::damaged, "old-style JPEG compression");
     if (samplesPerPixel < 2)
         return Outcome(Status::damaged, "fewer than two samples per pixel");
     if (samplesPerPixel > kMostSamplesPerPixel)
         return Outcome(Status::damaged, "more than " + std::to_string(kMostSamplesPerPixel) + " samples per pixel");
     // What the samples take decoded, against what the file can hold, and
     // then against what a file of its size may cost.
-    const std::uint64_t decoded = std::uint64_t{width} * length * samplesPerPixel * 4;
+    const std::uint64_t decoded = std::uint64_t{width} * length * samplesPerPixel * sampleBytes(type);
     const std::string pixels = std::to_string(width) + " x " + std::to_string(length) + " pixels of " +
                                std::to_string(samplesPerPixel) + " samples (" + std::to_string(decoded) + " bytes";
     if (decoded > kMostExpansion * fileSize)
         return Outcome(Status::damaged, pixels + ") can't come from a file of " + std::to_string(fileSize) + " bytes");
-    if (decodedSoFar + decoded > mostDecodedBytes(fileSize, limits))
+    if (*decodedSoFar + decoded > mostDecodedBytes(fileSize, limits))
         return Outcome(Status::tooLarge,
-                       pixels + (decodedSoFar > 0 ? ", " + std::to_string(decodedSoFar) + " before it" : "") +
+                       pixels + (*decodedSoFar > 0 ? ", " + std::to_string(*decodedSoFar) + " before it" : "") +
                            ") from a file of " + std::to_string(fileSize) + " bytes: more than " +
                            std::to_string(kMostDecodedPerSourceByte) +
                            " times its size and 1 MiB, past what published grids compress to; --max-records N "
                            "lets the samples take 24 N bytes");
+    const std::uint64_t block = blockBytes(t, sampleBytes(type));
+    if (block == 0 || block > kMostBlockBytes)
+        return Outcome(Status::damaged, std::string(t.tiled ? "tiles" : "strips") + " of " +
+                                            (block == UINT64_MAX ? "more than " + std::to_string(kMostBlockBytes)
+                                                                 : std::to_string(block)) +
+                                            " bytes (1 to " + std::to_string(kMostBlockBytes) + " expected)");
 
-    if (t.pixelScale.size() < 2 || t.tiepoint.size() < 6)
-        return Outcome(Status::damaged, "ModelPixelScale or ModelTiepoint missing");
-    const double sx = t.pixelScale[0], sy = t.pixelScale[1];
-    const std::vector<double> &tie = t.tiepoint;
-    if (!(std::isfinite(sx) && std::isfinite(sy) && sx > 0 && sy > 0 && std::isfinite(tie[0]) &&
-          std::isfinite(tie[1]) && std::isfinite(tie[3]) && std::isfinite(tie[4])))
-        return Outcome(Status::damaged, "pixel scale or tie point unusable");
+    if (!t.geoKeys.empty())
+        if (Outcome why = geoKeyDirectory(t.geoKeys.data(), static_cast<std::uint32_t>(t.geoKeys.size()));
+            !why.ok())
+            return why;
+    GeoTags g;
+    g.matrix = t.matrix.empty() ? nullptr : t.matrix.data();
+    g.matrixCount = static_cast<std::uint32_t>(t.matrix.size());
+    g.pixelScale = t.pixelScale.empty() ? nullptr : t.pixelScale.data();
+    g.pixelScaleCount = static_cast<std::uint32_t>(t.pixelScale.size());
+    g.tiepoint = t.tiepoint.empty() ? nullptr : t.tiepoint.data();
+    g.tiepointCount = static_cast<std::uint32_t>(t.tiepoint.size());
     unsigned rasterType = 0;
-    const bool area = geoKey(t, kRasterTypeKey, &rasterType) && rasterType == kPixelIsArea;
-    const double west = tie[3] - tie[0] * sx + (area ? 0.5 * sx : 0.0);
-    const double north = tie[4] + tie[1] * sy - (area ? 0.5 * sy : 0.0);
-    s->west = west;
-    s->south = north - (length - 1.0) * sy;
-    s->lonStep = sx;
-    s->latStep = sy;
+    g.pixelIsArea = geoKey(t, kRasterTypeKey, &rasterType) && rasterType == kPixelIsArea;
+    NodeLattice lattice;
+    if (Outcome why = nodeLattice(g, width, length, &lattice); !why.ok())
+        return why;
+    SampleRule rule;
+    if (Outcome why = sampleRule(items, t.gdalNodata, smp.lat, smp.lon, type, &rule); !why.ok())
+        return why;
+    s->west = lattice.west;
+    s->south = lattice.south;
+    s->lonStep = lattice.lonStep;
+    s->latStep = lattice.latStep;
     s->columns = static_cast<std::int32_t>(width);
     s->rows = static_cast<std::int32_t>(length);
     s->unitDegrees = smp.unitDegrees;
     s->parent = -1;
-    if (!(width < INT32_MAX && length < INT32_MAX && std::isfinite(s->south) && std::isfinite(s->east())))
+    if (!(width < INT32_MAX && length < INT32_MAX))
         return Outcome(Status::damaged, "extent unusable");
-    if (Outcome why = checkTileSize(t); !why.ok())
-        return why;
-    if (Outcome why = images->pixels(t, smp, s); !why.ok())
+    if (!tileFits(t))
+        return Outcome(Status::damaged, "tile larger than the image");
+    if (Outcome why = images->pixels(t, smp, rule, lattice.bottomUp, s); !why.ok())
         return why;
     for (std::size_t i = 0; i < s->latShift.size(); ++i) {
         if (!std::isfinite(s->latShift[i]) || !std::isfinite(s->lonShift[i]))
@@ -151,6 +178,7 @@ Outcome readImage(TiffImages *images, const TiffTags &t, const OffsetSamples &sm
         if (smp.lonWest)
             s->lonShift[i] = -s->lonShift[i];
     }
+    *decodedSoFar += decoded;
     return Outcome();
 }
 
@@ -206,13 +234,18 @@ Outcome atImage(int image, Outcome why)
 
 }  // namespace
 
-void rowsFromSouth(std::vector<float> *plane, std::uint32_t width, std::uint32_t length)
+Outcome planeOffsets(const std::vector<double> &plane, std::uint32_t width, std::uint32_t length, bool bottomUp,
+                     const SampleRule &rule, int which, std::vector<float> *shifts)
 {
-    const std::size_t w = width;
-    for (std::uint32_t r = 0; r < length / 2; ++r)
-        std::swap_ranges(plane->begin() + static_cast<std::ptrdiff_t>(r * w),
-                         plane->begin() + static_cast<std::ptrdiff_t>((r + 1) * w),
-                         plane->begin() + static_cast<std::ptrdiff_t>((length - 1 - r) * w));
+    shifts->assign(plane.size(), 0.0f);
+    for (std::uint32_t r = 0; r < length; ++r) {
+        const std::size_t from = static_cast<std::size_t>(r) * width;
+        const std::size_t to = static_cast<std::size_t>(bottomUp ? r : length - 1 - r) * width;
+        for (std::uint32_t c = 0; c < width; ++c)
+            if (!offsetOf(rule, which, plane[from + c], &(*shifts)[to + c]))
+                return noDataAt(r, c);
+    }
+    return Outcome();
 }
 
 Outcome readGeoTiffImages(TiffImages *images, const ReadLimits &limits, SourceGrid *out)
@@ -251,7 +284,7 @@ Outcome readGeoTiffImages(TiffImages *images, const ReadLimits &limits, SourceGr
             why = atImage(directory, why);
             break;
         }
-        why = readImage(images, t, samples, limits, limits.maxNodes - nodes, decoded, &s);
+        why = readImage(images, t, items, samples, limits, limits.maxNodes - nodes, &decoded, &s);
         if (!why.ok()) {
             why = atImage(directory, why);
             break;
@@ -259,8 +292,6 @@ Outcome readGeoTiffImages(TiffImages *images, const ReadLimits &limits, SourceGr
         if (grid.subgrids.empty())
             systems(t, items, &grid);
         nodes += std::int64_t{s.rows} * s.columns;
-        decoded += std::uint64_t{static_cast<std::uint32_t>(s.rows)} * static_cast<std::uint32_t>(s.columns) *
-                   t.samplesPerPixel * 4;
         grid.subgrids.push_back(std::move(s));
     }
     // The end of the chain, or a directory that does not read.

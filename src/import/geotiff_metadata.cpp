@@ -58,7 +58,8 @@ std::vector<MetadataItem> metadataItems(const std::string &xml)
         int n = -1;
         if (!sample.empty() && sample.size() < 6 && sample.find_first_not_of("0123456789") == std::string::npos)
             n = static_cast<int>(std::strtol(sample.c_str(), nullptr, 10));
-        items.push_back(MetadataItem{attribute(tag, "name"), n, unescapeXml(xml.substr(close + 1, end - close - 1))});
+        items.push_back(MetadataItem{attribute(tag, "name"), n, unescapeXml(xml.substr(close + 1, end - close - 1)),
+                                     attribute(tag, "role")});
         at = end;
     }
     return items;
@@ -66,10 +67,11 @@ std::vector<MetadataItem> metadataItems(const std::string &xml)
 
 const MetadataItem *findItem(const std::vector<MetadataItem> &items, const char *name, int sample)
 {
+    const MetadataItem *found = nullptr;
     for (const MetadataItem &i : items)
         if (i.name == name && i.sample == sample)
-            return &i;
-    return nullptr;
+            found = &i;
+    return found;
 }
 
 namespace {
@@ -105,17 +107,22 @@ Outcome offsetSamples(const std::vector<MetadataItem> &items, std::uint32_t subf
         return notASubgrid("has fewer than two samples per pixel");
 
     // The items, not the samples, are walked: a forged count of samples
-    // costs nothing.  The last sample of each description counts.
+    // costs nothing.  A sample's last description counts, and the last
+    // sample of each description.
+    // Walked from the end, a sample's first description seen is its last.
+    std::vector<char> seen(samplesPerPixel > 0 ? static_cast<std::size_t>(samplesPerPixel) : 0, 0);
     bool described = false;
     int lat = -1, lon = -1;
-    for (const MetadataItem &i : items) {
-        if (i.name != "DESCRIPTION" || i.sample < 0 || i.sample >= samplesPerPixel || i.value.empty())
+    for (auto i = items.rbegin(); i != items.rend(); ++i) {
+        if (i->name != "DESCRIPTION" || i->sample < 0 || i->sample >= samplesPerPixel ||
+            seen[static_cast<std::size_t>(i->sample)])
             continue;
-        described = true;
-        if (i.value == "latitude_offset" && i.sample > lat)
-            lat = i.sample;
-        else if (i.value == "longitude_offset" && i.sample > lon)
-            lon = i.sample;
+        seen[static_cast<std::size_t>(i->sample)] = 1;
+        described = described || !i->value.empty();
+        if (i->value == "latitude_offset" && i->sample > lat)
+            lat = i->sample;
+        else if (i->value == "longitude_offset" && i->sample > lon)
+            lon = i->sample;
     }
     if (described && lat < 0 && lon < 0)
         return notASubgrid("describes its samples but names neither latitude_offset nor longitude_offset");
@@ -152,9 +159,6 @@ Outcome offsetSamples(const std::vector<MetadataItem> &items, std::uint32_t subf
         b.unitDegrees = 180.0 / kPi;
     else if (!latUnit.empty())
         return Outcome(Status::damaged, "offsets in unit '" + latUnit + "' (arc-second, degree or radian expected)");
-    for (const char *scaled : {"SCALE", "OFFSET"})
-        if (findItem(items, scaled, b.lat) != nullptr || findItem(items, scaled, b.lon) != nullptr)
-            return Outcome(Status::damaged, "scaled offsets are not read (float32 samples expected)");
     *carried = b;
     return Outcome();
 }

@@ -13,11 +13,12 @@
 namespace dravin::import {
 
 // One item: its name, the sample it belongs to (-1: the whole image), its
-// value, the XML's entities decoded.
+// value and its role ("" where it has none), the XML's entities decoded.
 struct MetadataItem {
     std::string name;
     int sample;
     std::string value;
+    std::string role;
 };
 
 // The text of XML with its five entities decoded in one pass, so that an
@@ -27,7 +28,8 @@ std::string unescapeXml(const std::string &text);
 // The <Item> elements of the metadata, in order; a cut element ends them.
 std::vector<MetadataItem> metadataItems(const std::string &xml);
 
-// The first item of that name and sample, or null.
+// The last item of that name and sample (a later one replaces an earlier
+// one, as in PROJ), or null.
 const MetadataItem *findItem(const std::vector<MetadataItem> &items, const char *name, int sample);
 
 // Which samples hold the two offsets, their unit and the sign of the
@@ -51,7 +53,7 @@ struct OffsetSamples {
 // longitude_offset.  Damaged, with the reason: one offset named without
 // the other, offsets outside the image's samples, the two in different
 // units (UNITTYPE), a unit other than arc-second, degree or radian, a
-// positive_value other than east or west, scaled offsets.
+// positive_value other than east or west.
 Outcome offsetSamples(const std::vector<MetadataItem> &items, std::uint32_t subfileType, int samplesPerPixel,
                       bool first, OffsetSamples *carried, bool *skip);
 

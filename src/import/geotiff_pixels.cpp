@@ -44,29 +44,35 @@ Outcome checkStriles(TIFF *tif, const tiff::TiffMemory &m, tmsize_t decodedBytes
 
 }  // namespace
 
-Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, const TiffTags &t, const OffsetSamples &smp, Subgrid *s)
+Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, std::uint32_t width, std::uint32_t length,
+                   std::uint16_t samplesPerPixel, bool contig, bool bottomUp, const OffsetSamples &smp,
+                   const SampleRule &rule, Subgrid *s)
 {
-    const std::uint32_t width = t.width, length = t.length;
-    const std::uint16_t samplesPerPixel = t.samplesPerPixel;
-    const bool contig = !t.separatePlanes;
     const std::size_t nodes = static_cast<std::size_t>(width) * length;
     const int wanted[2] = {smp.lat, smp.lon};
     std::vector<float> *into[2] = {&s->latShift, &s->lonShift};
     const std::size_t stepPerPixel = contig ? samplesPerPixel : 1;
-    auto put = [&](int which, std::uint32_t row, std::uint32_t col, float v) {
-        (*into[which])[static_cast<std::size_t>(length - 1 - row) * width + col] = v;
+    const std::size_t bytesPerSample = sampleBytes(rule.type);
+    // The offset in the sample at p, at the image's row and column; false
+    // where it holds no data.
+    auto put = [&](int which, std::uint32_t row, std::uint32_t col, const unsigned char *p) {
+        const std::size_t fromSouth = bottomUp ? row : length - 1 - row;
+        return offsetValue(rule, which, p, &(*into[which])[fromSouth * width + col]);
     };
 
-    if (t.tiled) {
-        const std::uint32_t tw = t.tileWidth, tl = t.tileLength;
+    if (TIFFIsTiled(tif)) {
+        std::uint32_t tw = 0, tl = 0;
+        if (TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) != 1 || TIFFGetField(tif, TIFFTAG_TILELENGTH, &tl) != 1 ||
+            tw == 0 || tl == 0)
+            return Outcome(Status::damaged, "tile size missing");
         const tmsize_t bytes = TIFFTileSize(tif);
-        if (bytes <= 0 || static_cast<std::uint64_t>(bytes) < std::uint64_t{tw} * tl * stepPerPixel * 4)
+        if (bytes <= 0 || static_cast<std::uint64_t>(bytes) < std::uint64_t{tw} * tl * stepPerPixel * bytesPerSample)
             return Outcome(Status::damaged, "tile size inconsistent");
         if (Outcome why = checkStriles(tif, *m, bytes); !why.ok())
             return why;
         s->latShift.assign(nodes, 0.0f);
         s->lonShift.assign(nodes, 0.0f);
-        std::vector<float> tile(static_cast<std::size_t>(bytes) / sizeof(float) + 1);
+        std::vector<unsigned char> tile(static_cast<std::size_t>(bytes));
         for (int which = 0; which < 2; ++which)
             for (std::uint32_t y = 0; y < length; y += tl)
                 for (std::uint32_t x = 0; x < width; x += tw) {
@@ -75,15 +81,17 @@ Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, const TiffTags &t, const Offs
                     if (TIFFReadTile(tif, tile.data(), x, y, 0, plane) < 0)
                         return unreadable("tile", TIFFComputeTile(tif, x, y, 0, plane), m);
                     for (std::uint32_t r = 0; r < tl && y + r < length; ++r)
-                        for (std::uint32_t c = 0; c < tw && x + c < width; ++c)
-                            put(which, y + r, x + c,
-                                tile[(static_cast<std::size_t>(r) * tw + c) * stepPerPixel +
-                                     (contig ? static_cast<std::size_t>(wanted[which]) : 0)]);
+                        for (std::uint32_t c = 0; c < tw && x + c < width; ++c) {
+                            const std::size_t at = (static_cast<std::size_t>(r) * tw + c) * stepPerPixel +
+                                                   (contig ? static_cast<std::size_t>(wanted[which]) : 0);
+                            if (!put(which, y + r, x + c, tile.data() + at * bytesPerSample))
+                                return noDataAt(y + r, x + c);
+                        }
                 }
         return Outcome();
     }
     const tmsize_t lineBytes = TIFFScanlineSize(tif);
-    if (lineBytes <= 0 || static_cast<std::uint64_t>(lineBytes) < std::uint64_t{width} * stepPerPixel * 4)
+    if (lineBytes <= 0 || static_cast<std::uint64_t>(lineBytes) < std::uint64_t{width} * stepPerPixel * bytesPerSample)
         return Outcome(Status::damaged, "scanline size inconsistent");
     const tmsize_t stripBytes = TIFFStripSize(tif);
     if (stripBytes <= 0)
@@ -92,7 +100,7 @@ Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, const TiffTags &t, const Offs
         return why;
     s->latShift.assign(nodes, 0.0f);
     s->lonShift.assign(nodes, 0.0f);
-    std::vector<float> line(static_cast<std::size_t>(lineBytes) / sizeof(float) + 1);
+    std::vector<unsigned char> line(static_cast<std::size_t>(lineBytes));
     if (contig) {
         for (std::uint32_t r = 0; r < length; ++r) {
             m->complaint.clear();
@@ -100,7 +108,10 @@ Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, const TiffTags &t, const Offs
                 return unreadable("row", r, m);
             for (int which = 0; which < 2; ++which)
                 for (std::uint32_t c = 0; c < width; ++c)
-                    put(which, r, c, line[static_cast<std::size_t>(c) * samplesPerPixel + wanted[which]]);
+                    if (!put(which, r, c,
+                             line.data() + (static_cast<std::size_t>(c) * samplesPerPixel + wanted[which]) *
+                                               bytesPerSample))
+                        return noDataAt(r, c);
         }
         return Outcome();
     }
@@ -114,7 +125,8 @@ Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, const TiffTags &t, const Offs
             if (TIFFReadScanline(tif, line.data(), r, static_cast<std::uint16_t>(plane)) < 0)
                 return unreadable("row", r, m);
             for (std::uint32_t c = 0; c < width; ++c)
-                put(which, r, c, line[c]);
+                if (!put(which, r, c, line.data() + static_cast<std::size_t>(c) * bytesPerSample))
+                    return noDataAt(r, c);
         }
     }
     return Outcome();

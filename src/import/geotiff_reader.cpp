@@ -2,6 +2,7 @@
 // each image, geotiff_images.h makes the subgrids of them.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include <tiffio.h>
 
@@ -18,7 +19,9 @@ constexpr ttag_t kPixelScaleTag = tiff_tags::kPixelScale;
 constexpr ttag_t kTiepointTag = tiff_tags::kTiepoint;
 constexpr ttag_t kGeoKeyDirectoryTag = tiff_tags::kGeoKeyDirectory;
 constexpr ttag_t kGeoAsciiParamsTag = tiff_tags::kGeoAsciiParams;
+constexpr ttag_t kTransformationTag = tiff_tags::kModelTransformation;
 constexpr ttag_t kGdalMetadataTag = tiff_tags::kGdalMetadata;
+constexpr ttag_t kGdalNodataTag = tiff_tags::kGdalNodata;
 
 // A tag's values, however the tag is registered: libtiff makes an
 // anonymous field (a 32-bit count and the values) for a tag it doesn't
@@ -79,14 +82,20 @@ TiffTags imageTags(TIFF *tif)
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &t.samplesPerPixel);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SUBFILETYPE, &t.subfileType);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t.photometric);
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &t.compression);
     t.separatePlanes = planar == PLANARCONFIG_SEPARATE;
     t.tiled = TIFFIsTiled(tif) != 0;
     if (t.tiled) {
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &t.tileWidth);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &t.tileLength);
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &t.rowsPerStrip);
     }
     const double *values = nullptr;
     std::uint32_t count = 0;
+    if (doublesTag(tif, kTransformationTag, &count, &values))
+        t.matrix.assign(values, values + count);
     if (doublesTag(tif, kPixelScaleTag, &count, &values))
         t.pixelScale.assign(values, values + count);
     if (doublesTag(tif, kTiepointTag, &count, &values))
@@ -103,6 +112,10 @@ TiffTags imageTags(TIFF *tif)
     if (tagValues(tif, kGdalMetadataTag, TIFF_ASCII, &count, &data)) {
         const char *text = static_cast<const char *>(data);
         t.gdalMetadata.assign(text, strnlen(text, count));
+    }
+    if (tagValues(tif, kGdalNodataTag, TIFF_ASCII, &count, &data)) {
+        const char *text = static_cast<const char *>(data);
+        t.gdalNodata.assign(text, strnlen(text, count));
     }
     return t;
 }
@@ -123,9 +136,14 @@ public:
         *tags = imageTags(tif_);
         return true;
     }
-    Outcome pixels(const TiffTags &t, const OffsetSamples &samples, Subgrid *s) override
+    Outcome pixels(const TiffTags &t, const OffsetSamples &samples, const SampleRule &rule, bool bottomUp,
+                   Subgrid *s) override
     {
-        return readPixels(tif_, m_, t, samples, s);
+        if (t.compression != COMPRESSION_NONE && !TIFFIsCODECConfigured(t.compression))
+            return Outcome(Status::damaged,
+                           "compression " + std::to_string(t.compression) + " that libtiff can't decode");
+        return readPixels(tif_, m_, t.width, t.length, t.samplesPerPixel, !t.separatePlanes, bottomUp, samples, rule,
+                          s);
     }
     std::uint64_t fileSize() const override { return m_->size(); }
 

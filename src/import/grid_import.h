@@ -84,6 +84,9 @@ constexpr std::int64_t kMostSourceBytes = std::int64_t{4} << 30;
 // accuracies), so that a forged count does not size the buffers.
 constexpr std::uint64_t kMostExpansion = 1024;
 constexpr int kMostSamplesPerPixel = 64;
+// The most bytes a GeoTIFF's strip or tile may decode to, PROJ's own limit
+// (it reads no grid with larger blocks).
+constexpr std::uint64_t kMostBlockBytes = std::uint64_t{64} * 1024 * 2014;
 // The largest shift an NTv1 file's doubles may hold, arc-seconds (a
 // quarter of the globe is 324 000): a larger value is no shift at all.
 constexpr double kMostNtv1Seconds = 1e6;

@@ -10,6 +10,8 @@
 // headers hold the same lattice.
 #include "nadcon_reader.h"
 
+#include "source_format.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +21,6 @@
 namespace dravin::import {
 namespace {
 
-constexpr std::size_t kMarkAt = 56;
 constexpr std::size_t kCountsAt = 64;
 constexpr std::size_t kLatticeAt = 76;
 constexpr std::size_t kHeaderBytes = 96;
@@ -102,6 +103,11 @@ bool sameLattice(const Header &a, const Header &b)
            a.lonStep == b.lonStep && a.south == b.south && a.latStep == b.latStep && a.angle == b.angle;
 }
 
+bool isNadcon(const unsigned char *bytes, std::size_t size)
+{
+    return hasFormatMark(SourceFormat::nadcon, bytes, size);
+}
+
 bool endsWith(const std::string &s, const char *tail)
 {
     const std::size_t n = std::strlen(tail);
@@ -109,11 +115,6 @@ bool endsWith(const std::string &s, const char *tail)
 }
 
 }  // namespace
-
-bool isNadcon(const unsigned char *bytes, std::size_t size)
-{
-    return size >= kHeaderBytes && std::memcmp(bytes + kMarkAt, "NADGRD", 6) == 0;
-}
 
 std::size_t nadconFileBytes(const unsigned char *bytes, std::size_t size)
 {

@@ -10,9 +10,6 @@
 
 namespace dravin::import {
 
-// Whether the first bytes are a NADCON file's (either of the pair).
-bool isNadcon(const unsigned char *bytes, std::size_t size);
-
 // The bytes of the one file at the front of bytes, as its header gives
 // them; 0 when that is no NADCON header or more than size.
 std::size_t nadconFileBytes(const unsigned char *bytes, std::size_t size);

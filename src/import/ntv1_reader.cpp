@@ -25,12 +25,6 @@ constexpr double kRadiansPerSecond = kPi / 180.0 / 3600.0;
 
 }  // namespace
 
-bool isNtv1(const unsigned char *bytes, std::size_t size)
-{
-    return size >= 6 * kRecord + 6 && std::memcmp(bytes, "HEADER", 6) == 0 &&
-           std::memcmp(bytes + 6 * kRecord, "W GRID", 6) == 0;
-}
-
 Outcome readNtv1(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits)
 {
     if (size < kHeaderBytes)

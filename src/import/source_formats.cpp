@@ -1,5 +1,5 @@
-// The source formats the importer reads, told apart by their first bytes,
-// and the checks every source's subgrids pass whatever their format.
+// The reader of each source format, picked by the format its first bytes
+// show, and the checks every source's subgrids pass whatever their format.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -12,33 +12,35 @@
 
 #include "earth_bounds.h"
 #include "nadcon_reader.h"
+#include "source_format.h"
 #include "source_readers.h"
 #include "subgrid_index.h"
 #include "surface.h"
 
 namespace dravin::import {
 
-const SourceReader kSourceReaders[] = {
-    {"NTv2", isNtv2, readNtv2},
-    {"GeoTIFF", isTiff, readGeoTiff},
-    {"NADCON", isNadcon, readNadcon},
-    {"NTv1", isNtv1, readNtv1},
-    {"CTable2", isCtable2, readCtable2},
-};
-const std::size_t kSourceReaderCount = sizeof kSourceReaders / sizeof kSourceReaders[0];
-
-bool isNtv2(const unsigned char *bytes, std::size_t size)
-{
-    return size >= 8 && std::memcmp(bytes, "NUM_OREC", 8) == 0;
-}
-
-bool isTiff(const unsigned char *bytes, std::size_t size)
-{
-    return size >= 4 && ((bytes[0] == 'I' && bytes[1] == 'I' && (bytes[2] == 42 || bytes[2] == 43) && bytes[3] == 0) ||
-                         (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && (bytes[3] == 42 || bytes[3] == 43)));
-}
-
 namespace {
+
+using Reader = Outcome (*)(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
+
+Reader readerOf(SourceFormat format)
+{
+    switch (format) {
+    case SourceFormat::ntv2:
+        return readNtv2;
+    case SourceFormat::geotiff:
+        return readGeoTiff;
+    case SourceFormat::nadcon:
+        return readNadcon;
+    case SourceFormat::ntv1:
+        return readNtv1;
+    case SourceFormat::ctable2:
+        return readCtable2;
+    case SourceFormat::none:
+        break;
+    }
+    return nullptr;
+}
 
 // The grid file keeps positions in millionths of a degree: a finer spacing
 // has nodes no lattice of the file can hold apart.
@@ -126,21 +128,20 @@ Outcome readSource(const unsigned char *bytes, std::size_t size, SourceGrid *out
 {
     if (bytes == nullptr)
         size = 0;
-    for (std::size_t i = 0; i < kSourceReaderCount; ++i) {
-        const SourceReader &r = kSourceReaders[i];
-        if (!r.recognises(bytes, size))
-            continue;
+    const SourceFormat format = sourceFormatOf(bytes, size);
+    if (const Reader read = readerOf(format)) {
         SourceGrid g;
-        Outcome o = r.read(bytes, size, &g, limits);
+        Outcome o = read(bytes, size, &g, limits);
         if (o.ok())
-            o = finishSource(&g, r.name, size);
+            o = finishSource(&g, sourceFormatName(format), size);
         if (o.ok())
             *out = std::move(g);
         return o;
     }
     std::string names;
-    for (std::size_t i = 0; i < kSourceReaderCount; ++i)
-        names += std::string(i == 0 ? "" : i + 1 == kSourceReaderCount ? " nor " : ", ") + kSourceReaders[i].name;
+    for (int k = 0; k < kSourceFormatCount; ++k)
+        names += std::string(k == 0 ? "" : k + 1 == kSourceFormatCount ? " nor " : ", ") +
+                 sourceFormatName(static_cast<SourceFormat>(k));
     return Outcome(Status::unknownFormat, "neither " + names + " (told by the first bytes)");
 }
 
@@ -225,7 +226,7 @@ Outcome readNadconFiles(const std::string &path, std::vector<unsigned char> byte
         why.text = "NADCON: " + why.text;
         return why;
     }
-    Outcome o = finishSource(&g, "NADCON", static_cast<std::size_t>(*sourceBytes));
+    Outcome o = finishSource(&g, sourceFormatName(SourceFormat::nadcon), static_cast<std::size_t>(*sourceBytes));
     if (o.ok())
         *out = std::move(g);
     return o;
@@ -242,7 +243,7 @@ Outcome readSourcePath(const std::string &path, SourceGrid *out, const ReadLimit
     if (Outcome o = readWhole(path, &whole); !o.ok())
         return o;
     size = static_cast<std::int64_t>(whole.size());
-    Outcome o = isNadcon(whole.data(), whole.size())
+    Outcome o = hasFormatMark(SourceFormat::nadcon, whole.data(), whole.size())
                     ? readNadconFiles(path, std::move(whole), out, limits, &size)
                     : readSource(whole.data(), whole.size(), out, limits);
     if (!o.ok())

@@ -1,6 +1,7 @@
-// The readers of each source format, and the table readSource tries them
-// from (source_formats.cpp).  A new format is a reader in a file of its own
-// and a line in the table.
+// The readers of each source format, which readSource picks by the format
+// its first bytes show (source_format.h in the core).  A new format is a
+// mark in the core's table, a reader in a file of its own and a case in
+// readSource.
 #ifndef DRAVIN_IMPORT_SOURCE_READERS_H
 #define DRAVIN_IMPORT_SOURCE_READERS_H
 
@@ -12,25 +13,14 @@
 
 namespace dravin::import {
 
-struct SourceReader {
-    const char *name;  // as reports give it: "NTv2"
-    // Whether the first bytes are this format's.
-    bool (*recognises)(const unsigned char *bytes, std::size_t size);
-    // The subgrids, longitudes positive east, parents before children.
-    // Every size allocated is checked first against size and limits.
-    Outcome (*read)(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
-};
-
-// Every reader, in the order they are tried.
-extern const SourceReader kSourceReaders[];
-extern const std::size_t kSourceReaderCount;
+// Each reader gives the subgrids, longitudes positive east, parents before
+// children.  Every size allocated is checked first against size and limits.
 
 // What every source passes once read (its format's name, the size read),
 // and the index of its subgrids: damaged with the first fault.
 Outcome finishSource(SourceGrid *g, const char *format, std::size_t size);
 
 // An NTv2 grid shift file: little- or big-endian, one or many subgrids.
-bool isNtv2(const unsigned char *bytes, std::size_t size);
 Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
 
 // The count of nodes from an axis's two edges and its spacing, the edges
@@ -39,16 +29,13 @@ Outcome readNtv2(const unsigned char *bytes, std::size_t size, SourceGrid *out, 
 bool stepsCount(double low, double high, double step, std::int32_t *count);
 
 // An NTv1 grid shift file: big-endian, one lattice.
-bool isNtv1(const unsigned char *bytes, std::size_t size);
 Outcome readNtv1(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
 
 // A CTable2 file, PROJ's own binary grid: little-endian, one lattice.
-bool isCtable2(const unsigned char *bytes, std::size_t size);
 Outcome readCtable2(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
 
 // A GeoTIFF horizontal offset grid in PROJ's layout, through libtiff: one
 // IFD per subgrid.
-bool isTiff(const unsigned char *bytes, std::size_t size);
 Outcome readGeoTiff(const unsigned char *bytes, std::size_t size, SourceGrid *out, const ReadLimits &limits);
 
 }  // namespace dravin::import

@@ -7,7 +7,8 @@ The parent subgrid of the two-level NTv2 fixture, written by GDAL in
 PROJ's layout and in each variant the layout allows (longitude offsets
 positive west, offsets in degrees or radians, PixelIsArea, the bands in the
 other order with their descriptions saying so, no TYPE or another TYPE in
-the GDAL metadata, which PROJ does not read), imports to the same grid; the
+the GDAL metadata, which PROJ does not read, float64 samples), imports to
+the same grid; the
 variants it does not allow are refused with their reason.  Needs Debian's
 python3-gdal.
 """
@@ -26,7 +27,8 @@ check = checks.check
 
 
 def write(path, src, lat, lon, *, lon_desc="longitude_offset", lat_desc="latitude_offset", unit="arc-second",
-          positive="east", point=True, kind="HORIZONTAL_OFFSET", dtype=gdal.GDT_Float32, swap=False, bands=2):
+          positive="east", point=True, kind="HORIZONTAL_OFFSET", dtype=gdal.GDT_Float32, swap=False, bands=2,
+          nodata=None):
     mem = gdal.GetDriverByName("MEM").Create("", src.RasterXSize, src.RasterYSize, bands, dtype)
     # With a CRS GDAL writes the GeoKeys, PixelIsArea among them.
     crs = osr.SpatialReference()
@@ -46,6 +48,8 @@ def write(path, src, lat, lon, *, lon_desc="longitude_offset", lat_desc="latitud
         b.SetDescription(desc)
         b.SetUnitType(unit)
         b.WriteArray(values)
+        if nodata is not None:
+            b.SetNoDataValue(nodata)
         if desc == "longitude_offset":
             b.SetMetadataItem("positive_value", positive)
     gdal.GetDriverByName("GTiff").CreateCopy(path, mem)
@@ -59,6 +63,8 @@ def main():
     lat = src.GetRasterBand(1).ReadAsArray()
     west = src.GetRasterBand(2).ReadAsArray()  # NTv2: positive west
     east = -west
+    holed = lat.copy()
+    holed[2, 3] = -9999.0
 
     def imported(name, **variant):
         tif = os.path.join(work, name + ".tif")
@@ -90,6 +96,8 @@ def main():
         "no TYPE": (dict(kind=None), 1e-12),
         "vertical TYPE": (dict(kind="VERTICAL_OFFSET_GEOGRAPHIC_TO_VERTICAL"), 1e-12),
         "radians": (dict(lat=lat * RADIANS_PER_SECOND, lon=east * RADIANS_PER_SECOND, unit="radian"), 1e-10),
+        # float64 samples of the same values, and a nodata value no node holds.
+        "float64": (dict(dtype=gdal.GDT_Float64, nodata=-9999.0), 1e-12),
     }
     for name, (variant, bound) in accepted.items():
         _, grid, (status, out, err) = imported(name.replace(" ", "-"), **variant)
@@ -105,7 +113,8 @@ def main():
                             "names neither latitude_offset nor longitude_offset"),
         "longitude only": (dict(lat_desc="something"), "longitude_offset named without latitude_offset"),
         "north": (dict(positive="north"), "positive_value 'north'"),
-        "int16": (dict(dtype=gdal.GDT_Int16), "samples are not float32"),
+        "bytes": (dict(dtype=gdal.GDT_Byte), "samples of SampleFormat 1 and BitsPerSample 8"),
+        "a node without data": (dict(lat=holed, nodata=-9999.0), "row 2, column 3 holds no data"),
         "one band": (dict(bands=1), "the first image has fewer than two samples per pixel"),
     }
     for name, (variant, reason) in refused.items():

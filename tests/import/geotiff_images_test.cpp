@@ -19,7 +19,7 @@ class MadeImages : public imp::TiffImages {
 public:
     struct Image {
         imp::TiffTags tags;
-        std::vector<float> lat, lon;
+        std::vector<double> lat, lon;  // the samples, in double
     };
     std::vector<Image> images;
     std::uint64_t size = 100000;
@@ -37,16 +37,16 @@ public:
         *tags = images[static_cast<std::size_t>(at_)].tags;
         return true;
     }
-    imp::Outcome pixels(const imp::TiffTags &t, const imp::OffsetSamples &, imp::Subgrid *s) override
+    imp::Outcome pixels(const imp::TiffTags &t, const imp::OffsetSamples &, const imp::SampleRule &rule,
+                        bool bottomUp, imp::Subgrid *s) override
     {
         asked.push_back(at_);
         if (!pixelFailure.empty())
             return imp::Outcome(imp::Status::damaged, pixelFailure);
-        s->latShift = images[static_cast<std::size_t>(at_)].lat;
-        s->lonShift = images[static_cast<std::size_t>(at_)].lon;
-        imp::rowsFromSouth(&s->latShift, t.width, t.length);
-        imp::rowsFromSouth(&s->lonShift, t.width, t.length);
-        return imp::Outcome();
+        const Image &i = images[static_cast<std::size_t>(at_)];
+        if (imp::Outcome o = imp::planeOffsets(i.lat, t.width, t.length, bottomUp, rule, 0, &s->latShift); !o.ok())
+            return o;
+        return imp::planeOffsets(i.lon, t.width, t.length, bottomUp, rule, 1, &s->lonShift);
     }
     std::uint64_t fileSize() const override { return size; }
 
@@ -101,6 +101,38 @@ TEST(GeotiffImages, pixels_are_asked_of_the_images_read_only_and_made_a_subgrid_
     // The southern row first; positive west made positive east.
     EXPECT_EQ(s.latShift, (std::vector<float>{4, 5, 6, 1, 2, 3}));
     EXPECT_EQ(s.lonShift, (std::vector<float>{-40, -50, -60, -10, -20, -30}));
+}
+
+// The rule of the image's own tags and metadata reaches its pixels: int16
+// samples scaled and offset, a nodata value, and a ModelTransformation
+// whose rows run from the south.
+TEST(GeotiffImages, the_samples_rule_and_row_order_come_from_the_image)
+{
+    MadeImages made;
+    made.images = {image("<GDALMetadata><Item name=\"SCALE\" sample=\"0\" role=\"scale\">0.5</Item>"
+                         "<Item name=\"OFFSET\" sample=\"1\" role=\"offset\">-100</Item></GDALMetadata>")};
+    imp::TiffTags &t = made.images[0].tags;
+    t.bitsPerSample = 16;
+    t.sampleFormat = 2;
+    t.gdalNodata = "-32768";
+    t.pixelScale.clear();
+    t.tiepoint.clear();
+    // From the south-west node (10, 49.5), rows northward.
+    t.matrix = {0.5, 0, 0, 10, 0, 0.5, 0, 49.5, 0, 0, 0, 0, 0, 0, 0, 1};
+    imp::SourceGrid grid;
+    ASSERT_TRUE(imp::readGeoTiffImages(&made, imp::ReadLimits(), &grid).ok());
+    const imp::Subgrid &s = grid.subgrids[0];
+    EXPECT_EQ(s.west, 10);
+    EXPECT_EQ(s.south, 49.5);
+    // The first row given is the southern one.
+    EXPECT_EQ(s.latShift, (std::vector<float>{0.5f, 1, 1.5f, 2, 2.5f, 3}));
+    EXPECT_EQ(s.lonShift, (std::vector<float>{-90, -80, -70, -60, -50, -40}));
+
+    MadeImages holed;
+    holed.images = made.images;
+    holed.images[0].lon[4] = -32768;
+    const imp::Outcome o = imp::readGeoTiffImages(&holed, imp::ReadLimits(), &grid);
+    EXPECT_EQ(o.text.rfind("GeoTIFF: image 1: row 1, column 1 holds no data", 0), 0u) << o.text;
 }
 
 TEST(GeotiffImages, refusals_come_before_any_pixels_are_asked)

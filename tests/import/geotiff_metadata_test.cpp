@@ -30,23 +30,27 @@ TEST(GeotiffMetadata, entities_decode_once_left_to_right)
         EXPECT_EQ(imp::unescapeXml(c.text), c.decoded) << c.text;
 }
 
-TEST(GeotiffMetadata, items_carry_name_sample_and_decoded_value)
+TEST(GeotiffMetadata, items_carry_name_sample_role_and_decoded_value)
 {
     const std::vector<imp::MetadataItem> items = imp::metadataItems(
         "<GDALMetadata>\n"
         "  <Item name=\"grid_name\">A &amp;amp; B</Item>\n"
         "  <Item name=\"DESCRIPTION\" sample=\"1\" role=\"description\">latitude_offset</Item>\n"
         "  <Item name=\"UNITTYPE\" sample=\"123456\">degree</Item>\n"
+        "  <Item name=\"DESCRIPTION\" sample=\"1\">longitude_offset</Item>\n"
         "  <Item name=\"cut\">no end\n");
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].name, "grid_name");
     EXPECT_EQ(items[0].sample, -1);
     EXPECT_EQ(items[0].value, "A &amp; B");
+    EXPECT_EQ(items[0].role, "");
     EXPECT_EQ(items[1].sample, 1);
     EXPECT_EQ(items[1].value, "latitude_offset");
+    EXPECT_EQ(items[1].role, "description");
     // A sample number past five digits names no sample.
     EXPECT_EQ(items[2].sample, -1);
-    EXPECT_EQ(imp::findItem(items, "DESCRIPTION", 1), &items[1]);
+    // The later of two items of a name and sample replaces the earlier.
+    EXPECT_EQ(imp::findItem(items, "DESCRIPTION", 1), &items[3]);
     EXPECT_EQ(imp::findItem(items, "DESCRIPTION", 0), nullptr);
 }
 
@@ -72,7 +76,7 @@ Image image(int samples, std::vector<std::string> description = {}, std::vector<
     for (const auto &k : kinds)
         for (std::size_t i = 0; i < k.values.size(); ++i)
             if (!k.values[i].empty())
-                im.items.push_back({k.name, static_cast<int>(i), k.values[i]});
+                im.items.push_back({k.name, static_cast<int>(i), k.values[i], ""});
     return im;
 }
 
@@ -120,6 +124,14 @@ TEST(GeotiffMetadata, offset_samples_follow_proj_image_by_image)
         // What the image before said holds where this one says nothing.
         {"an undescribed image after a described one", image(2), false, swappedWestDegrees, false,
          swappedWestDegrees, nullptr},
+        // As in PROJ, a sample's later description replaces its earlier.
+        {"a sample described twice",
+         Image{0,
+               2,
+               {{"DESCRIPTION", 0, "latitude_offset", ""},
+                {"DESCRIPTION", 1, "latitude_offset", ""},
+                {"DESCRIPTION", 1, "longitude_offset", ""}}},
+         true, start, false, carried(0, 1, kSecond, false), nullptr},
         {"east named after west", image(2, {"longitude_offset", "latitude_offset"}, {}, {"east", ""}), false,
          swappedWestDegrees, false, carried(1, 0, 1.0, false), nullptr},
         {"an overview after the first image", image(2, {}, {}, {}, 1), false, start, true, start, nullptr},
@@ -139,7 +151,6 @@ TEST(GeotiffMetadata, offset_samples_follow_proj_image_by_image)
         {"metres", image(2, {}, {"metre", "metre"}), true, start, false, start, "unit 'metre'"},
         {"north", image(2, {"latitude_offset", "longitude_offset"}, {}, {"", "north"}), true, start, false, start,
          "positive_value 'north'"},
-        {"scaled", Image{0, 2, {{"SCALE", 0, "2"}}}, true, start, false, start, "scaled offsets"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

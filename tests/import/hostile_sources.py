@@ -80,8 +80,10 @@ METADATA = ('<GDALMetadata><Item name="TYPE">HORIZONTAL_OFFSET</Item>'
 
 
 def tiff(width, length, samples=2, tile=None, compression=1, data=b"\0" * 32, scale=(0.25, 0.25),
-         byte_count=None, tie=(10.0, 50.0), geokeys=((1025, 2),), striles=1, rows_per_strip=None):
-    """A little-endian GeoTIFF of float32 samples: strips of rows_per_strip
+         byte_count=None, tie=(10.0, 50.0), geokeys=((1025, 2),), striles=1, rows_per_strip=None, bits=32,
+         photometric=1):
+    """A little-endian GeoTIFF of float32 samples (float64 with bits=64),
+    photometric MinIsBlack unless given: strips of rows_per_strip
     rows (one strip by default), or tiles of tile x tile pixels; data is the
     stored bytes of each of the striles strips or tiles, each its own copy.
     geokeys are (key, value) pairs held in the key directory."""
@@ -89,8 +91,8 @@ def tiff(width, length, samples=2, tile=None, compression=1, data=b"\0" * 32, sc
     for key, value in sorted(geokeys):
         keys += [key, 0, 1, value]
     entries = [
-        (256, LONG, [width]), (257, LONG, [length]), (258, SHORT, [32] * samples),
-        (259, SHORT, [compression]), (262, SHORT, [1]), (277, SHORT, [samples]), (284, SHORT, [1]),
+        (256, LONG, [width]), (257, LONG, [length]), (258, SHORT, [bits] * samples),
+        (259, SHORT, [compression]), (262, SHORT, [photometric]), (277, SHORT, [samples]), (284, SHORT, [1]),
         (339, SHORT, [3] * samples),
         (33550, DOUBLE, [scale[0], scale[1], 0.0]),
         (33922, DOUBLE, [0.0, 0.0, 0.0, tie[0], tie[1], 0.0]),
@@ -134,13 +136,15 @@ def tiff(width, length, samples=2, tile=None, compression=1, data=b"\0" * 32, sc
     return b"II*\0" + struct.pack("<I", ifd_at) + body + extra + data * striles
 
 
-def deflate_zeros(width, rows, samples=2):
-    """A zlib stream of width x rows pixels of float32 zeros, as TIFF's
-    DEFLATE compression stores them: near 1030 to 1."""
-    return zlib.compress(b"\0" * (width * rows * samples * 4), 9)
+def deflate_zeros(width, rows, samples=2, sample_bytes=4):
+    """A zlib stream of width x rows pixels of float32 zeros (or of
+    sample_bytes each), as TIFF's DEFLATE compression stores them: near 1030
+    to 1.  Made a row at a time: a large buffer here would count in the
+    tool's peak (a child's peak starts from its parent's at the fork)."""
+    z = zlib.compressobj(9)
+    row = b"\0" * (width * samples * sample_bytes)
+    return b"".join(z.compress(row) for _ in range(rows)) + z.flush()
 
-
-# ---- NADCON -----------------------------------------------------------------
 
 def nadcon(columns, rows, west, south, step):
     """A NADCON pair (.las, .los) of zero shifts, degrees."""
@@ -227,6 +231,24 @@ hostile += [
      tiff(6000, 6000, compression=8, rows_per_strip=100, striles=60, data=deflate_zeros(6000, 100),
           scale=(ARC_SECOND, ARC_SECOND), tie=(10.1, 50.9)),
      [], r"6000 x 6000 pixels of 2 samples \(288000000 bytes\) from a file of \d+ bytes: more than 64 times"),
+    # float64 takes twice float32's bytes: these would be within the limit
+    # counted as float32 (720000 bytes).
+    ("deflate-300-squared-float64-zeros.tif",
+     tiff(300, 300, compression=8, data=deflate_zeros(300, 300, sample_bytes=8), bits=64,
+          scale=(ARC_SECOND, ARC_SECOND), tie=(10.1, 50.9)),
+     [], r"300 x 300 pixels of 2 samples \(1440000 bytes\) from a file of \d+ bytes: more than 64 times"),
+    # One strip of 200 MB, allowed by --max-records, padded past what
+    # DEFLATE reaches: past the largest block PROJ reads.
+    ("one-strip-of-200-mb.tif",
+     tiff(5000, 5000, compression=8, data=deflate_zeros(5000, 5000) + b"\0" * 100000,
+          scale=(ARC_SECOND, ARC_SECOND), tie=(10.1, 50.9)),
+     ["--max-records", "10000000"], r"strips of 200000000 bytes \(1 to 131989504 expected\)"),
+]
+# Forms PROJ does not read.
+hostile += [
+    ("photometric-rgb.tif", tiff(2, 2, samples=3, data=b"\0" * 48, photometric=2),
+     [], r"Photometric 2 \(1, MinIsBlack, expected\)"),
+    ("old-style-jpeg.tif", tiff(2, 2, compression=6), [], r"old-style JPEG compression"),
 ]
 
 # Extents off the Earth, in every reader.

@@ -3,8 +3,8 @@
 // made with GDAL, NTv1 and CTable2 copies of two of them, GeoTIFF variants
 // of one (no TYPE, radians, degrees, an undescribed longitude band saying
 // west, an accuracy image, overviews, a named image inside another naming
-// no parent), and the two-level fixture made in
-// code.
+// no parent, scaled 16- and 32-bit integers, float64, the rows from the
+// south), and the two-level fixture made in code.
 // Points at random inside each source extent, every source node, and
 // points within one cell of each edge; getMas against PROJ's forward shift
 // and the exact inverse against PROJ's inverse.
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
@@ -24,6 +25,7 @@
 #include <proj.h>
 
 #include "dravin.h"
+#include "dravin_grid.h"
 #include "exact_inverse.h"
 #include "grid_fixture.h"
 #include "grid_import.h"
@@ -147,6 +149,13 @@ TEST_P(ImportedAgainstProj, forward_and_exact_inverse_match_hgridshift_on_the_so
     imp::SourceGrid source;
     ASSERT_TRUE(succeeded(imp::readSourcePath(c.path, &source, imp::ReadLimits(), nullptr)))
         << "the grids come from Debian's proj-data and GDAL (bash .ci/install installs them)";
+    // The first bytes the tool reads name the format the importer read.
+    {
+        std::ifstream in(c.path, std::ios::binary);
+        unsigned char head[DRAVIN_SOURCE_FORMAT_BYTES];
+        in.read(reinterpret_cast<char *>(head), sizeof head);
+        EXPECT_STREQ(dravin_source_format(head, static_cast<std::size_t>(in.gcount())), source.format.c_str());
+    }
     if (!c.madeFrom.empty()) {
         double worst;
         ASSERT_TRUE(sameThroughProj(ctx_, c.path, c.madeFrom, source, &worst))
@@ -317,10 +326,18 @@ std::vector<GridCase> cases()
             v.push_back({nullptr, builtGrid((std::string(d.name) + format).c_str()),
                          debianGrid((std::string(d.name) + ".gsb").c_str()), d.bound});
     // GeoTIFF forms PROJ reads beyond the usual layout (make_geotiff_variants.py).
-    for (const char *variant : {"no-type", "radians", "degrees", "west-undescribed", "accuracy-image", "overviews",
-                                "named-top-level"})
-        v.push_back({nullptr, builtGrid((std::string("ntf_r93-") + variant + ".tif").c_str()),
-                     debianGrid("ntf_r93.gsb"), 2e-10, std::string(variant) == "degrees" ? 2e-10 : 1e-11});
+    // The integers are the NTv2 file's shifts to half their scale: 1e-4,
+    // 5e-5, 1e-8 and 2e-9 arc-seconds.
+    const struct {
+        const char *variant;
+        double madeFromBound;
+    } variants[] = {{"no-type", 1e-11},        {"radians", 1e-11},   {"degrees", 2e-10},  {"west-undescribed", 1e-11},
+                    {"accuracy-image", 1e-11}, {"overviews", 1e-11}, {"named-top-level", 1e-11},
+                    {"int16", 1.5e-8},         {"uint16", 7.5e-9},   {"int32", 2e-10},    {"uint32", 2e-10},
+                    {"float64", 1e-11},        {"bottom-up", 1e-11}};
+    for (const auto &variant : variants)
+        v.push_back({nullptr, builtGrid((std::string("ntf_r93-") + variant.variant + ".tif").c_str()),
+                     debianGrid("ntf_r93.gsb"), 2e-10, variant.madeFromBound});
     v.push_back({nullptr, builtGrid("nested.gsb"), "", 2e-10});
     v.push_back({nullptr, builtGrid("nested.tif"), builtGrid("nested.gsb"), 2e-10});
     // Each call adds its names: a deque keeps the earlier ones in place.
@@ -351,6 +368,35 @@ std::vector<GridCase> sourceFiles()
 
 INSTANTIATE_TEST_SUITE_P(Grids, MarginForHost, ::testing::ValuesIn(sourceFiles()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A node without data (the GDAL_NODATA value, or NaN): PROJ shifts there
+// by the raw sample, unscaled (-32768 arc-seconds, 9 degrees), or gives
+// NaN, so the import refuses the file, naming the node.
+TEST(NodataNode, proj_gives_no_usable_shift_there_and_the_import_refuses_it)
+{
+    PJ_CONTEXT *ctx = proj_context_create();
+    proj_context_set_enable_network(ctx, 0);
+    PJ *gsb = proj_test::degreesGridShift(ctx, debianGrid("ntf_r93.gsb"));
+    ASSERT_NE(gsb, nullptr);
+    double gx, gy;
+    // The node at row 50 from the north, column 60.
+    ASSERT_TRUE(projTrans(gsb, PJ_FWD, 0.5, 47.0, &gx, &gy));
+    for (const char *variant : {"int16-nodata-node", "nan-node"}) {
+        SCOPED_TRACE(variant);
+        const std::string tif = builtGrid((std::string("ntf_r93-") + variant + ".tif").c_str());
+        PJ *p = proj_test::degreesGridShift(ctx, tif);
+        ASSERT_NE(p, nullptr);
+        const PJ_COORD c = proj_trans(p, PJ_FWD, proj_coord(0.5, 47.0, 0, 0));
+        EXPECT_FALSE(std::fabs(c.lp.phi - gy) < 1.0) << "PROJ's latitude there: " << c.lp.phi;
+        proj_destroy(p);
+        imp::SourceGrid source;
+        const dravin::Outcome o = imp::readSourcePath(tif, &source, imp::ReadLimits(), nullptr);
+        EXPECT_EQ(o.status, dravin::Status::damaged);
+        EXPECT_NE(o.text.find("row 50, column 60 holds no data"), std::string::npos) << o.text;
+    }
+    proj_destroy(gsb);
+    proj_context_destroy(ctx);
+}
 
 // The two-level fixture is what it is meant to be: PROJ takes the child's
 // nodes inside the child and the parent's outside it, and the two differ

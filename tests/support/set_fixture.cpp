@@ -6,15 +6,18 @@
 namespace set_fixture {
 
 Member member(const char *name, std::int32_t parent, double west, double south, double east, double north,
-              double step, double dx, double dy)
+              double step, double dx, double dy, bool varied)
 {
     Member m;
     const auto columns = static_cast<std::int32_t>(std::lround((east - west) / step)) + 1;
     const auto rows = static_cast<std::int32_t>(std::lround((north - south) / step)) + 1;
     m.grid = fixture::makeGrid(1, -1, columns - 1, -1, rows - 1, true,
-                               [dx, dy, step](double, double, double *ox, double *oy) {
-                                   *ox = dx / step;
-                                   *oy = dy / step;
+                               [dx, dy, step, varied](double x, double y, double *ox, double *oy) {
+                                   double sx = 0.0, sy = 0.0;
+                                   if (varied)
+                                       fixture::smoothField(x, y, &sx, &sy);
+                                   *ox = dx / step + 100.0 * sx;
+                                   *oy = dy / step + 100.0 * sy;
                                });
     m.entry = dravin::SetEntry{};
     m.entry.parent = parent;

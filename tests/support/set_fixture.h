@@ -20,9 +20,11 @@ struct Member {
 
 // Constant offsets (degrees) over a lattice of the given spacing from
 // (west, south) to (east, north), its grid's first node at (-1, -1), the
-// holds PROJ's hundred-thousandth of the two spacings.
+// holds PROJ's hundred-thousandth of the two spacings.  Varied, a smooth
+// field of about a hundredth of a spacing is added, so that every cell
+// interpolates differently.
 Member member(const char *name, std::int32_t parent, double west, double south, double east, double north,
-              double step, double dx, double dy);
+              double step, double dx, double dy, bool varied = false);
 
 // The set file: the directory's offsets and lengths filled in.
 std::string encodeSet(std::vector<Member> members);

@@ -671,15 +671,20 @@ def info_cases():
             check(f"unreadable {os.path.basename(bad)}: {args[0]}", status == 2 and out == b""
                   and err == f"dravin {args[0]}: {reason.format(bad)}\n", (args, status, err))
 
-    # An NTv2 or GeoTIFF file given where a grid goes is named as one.
-    for name, head, kind in (("source.gsb", b"NUM_OREC" + b"\0" * 200, "an NTv2 file"),
-                             ("source.tif", b"II*\0" + b"\0" * 200, "a GeoTIFF file"),
-                             ("big.tif", b"MM\0+" + b"\0" * 200, "a GeoTIFF file")):
+    # A source the importer reads, given where a grid goes, is named as one
+    # (its mark as far into the file as NTv1's, at byte 96).
+    for name, head, kind in (("source.gsb", b"NUM_OREC" + b"\0" * 200, "NTv2"),
+                             ("source.tif", b"II*\0" + b"\0" * 200, "GeoTIFF"),
+                             ("big.tif", b"MM\0+" + b"\0" * 200, "GeoTIFF"),
+                             ("source.las", b" " * 56 + b"NADGRD" + b"\0" * 200, "NADCON"),
+                             ("source.dat", b"HEADER".ljust(96) + b"W GRID" + b"\0" * 200, "NTv1"),
+                             ("source.ct2", b"CTABLE V2.0" + b"\0" * 200, "CTable2")):
         path = write(name, head)
         for args in (["convert", "-g", path, "10", "50"], ["info", path], ["export", "--ntv2", path, work("x.gsb")]):
             status, out, err = run(args)
             check(f"{name} given to {args[0]}", status == 2 and out == b""
-                  and err == f"dravin {args[0]}: {path} is {kind}: make a grid of it with dravin import\n",
+                  and err == f"dravin {args[0]}: {path} is a source grid in {kind} format: make a grid of it with "
+                  "dravin import\n",
                   (status, out, err))
 
     for args in (["info"], ["info", DEMO_GRID, DEMO_GRID], ["info", "-x", DEMO_GRID]):

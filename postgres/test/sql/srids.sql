@@ -28,12 +28,15 @@ SELECT ST_SRID(b) AS srid, abs(ST_X(b) - 2.35) < 1e-9 AND abs(ST_Y(b) - 48.85) <
 FROM dravin_transform(dravin_transform('SRID=4275;POINT(2.35 48.85)'::geometry, 'ntf.grid', 4171), 'ntf.grid', 4275) b;
 SELECT dravin_transform('SRID=4275;POINT(2.35 48.85)'::geometry, 'ntf.grid', 2154);
 SELECT dravin_transform('SRID=2154;POINT(652000 6862000)'::geometry, 'ntf.grid', 4171);
--- By the system's name (any case) or 'EPSG:n': the SRID overload's bits.
+-- By the system's name (any case), 'EPSG:n' or n, as the grid library
+-- reads them: the SRID overload's bits.
 SELECT target, ST_AsEWKB(dravin_transform(g, 'ntf.grid', target)) = ST_AsEWKB(dravin_transform(g, 'ntf.grid', srid))
          AS same_as_by_srid
 FROM (VALUES ('SRID=4275;POINT(2.35 48.85)'::geometry, 'RGF93', 4171), ('POINT(2.35 48.85)', 'epsg:4171', 4171),
-             ('SRID=4171;POINT(2.349 48.85)', 'ntf', 4275), ('POINT(2.349 48.85)', 'EPSG:4275', 4275)) v(g, target, srid);
+             ('SRID=4171;POINT(2.349 48.85)', 'ntf', 4275), ('POINT(2.349 48.85)', 'EPSG:4275', 4275),
+             ('POINT(2.349 48.85)', '4275', 4275)) v(g, target, srid);
 SELECT dravin_transform('SRID=4275;POINT(2.35 48.85)'::geometry, 'ntf.grid', 'WGS 84');
+SELECT dravin_transform('POINT(2.35 48.85)'::geometry, 'ntf.grid', 'EPSG:04171');
 SELECT dravin_transform(NULL::geometry, 'ntf.grid', 4171) IS NULL AS geometry_null,
        dravin_transform('POINT(2 47)'::geometry, 'ntf.grid', NULL) IS NULL AS target_null;
 
