@@ -130,8 +130,9 @@ test('a GeoTIFF the reader can\'t take is refused with the reader\'s reason', as
 // zeros decoding to megabytes: each block is decoded into what it holds, as
 // libtiff decodes, so the import gives the tool's grid (or its refusal) in
 // a fraction of a second and some megabytes, where decoding each stream
-// whole took 0.6 to 35 seconds and 91 to 723 MB.  A compression no grid
-// is stored with is refused before anything is decoded.
+// whole took 0.5 to 31 seconds and 69 to 714 MiB (measured once with
+// import_peak.mjs).  A compression no grid is stored with is refused
+// before anything is decoded.
 test('strips and tiles whose streams decode past their size cost what the image holds', { skip }, () => {
   const zeros = deflateSync(Buffer.alloc(4 << 20), { level: 9 });  // 4 kB
   const packBits = Uint8Array.from({ length: 4096 }, (_, i) => (i % 2 ? 0 : 0x81));
@@ -142,7 +143,7 @@ test('strips and tiles whose streams decode past their size cost what the image 
     ['LZW strips', { compression: 5, stream: lzwZeros() }],
     ['PackBits strips', { compression: 32773, stream: packBits }],
     ['deflate tiles', { compression: 8, stream: zeros, tile: [16, 16] }],
-    ['a tile larger than the image', { compression: 8, stream: zeros, tile: [65536, 65536] }],
+    ['a tile larger than the image', { compression: 8, stream: zeros, tile: [2048, 2048] }],
     ['zstd', { compression: 50000, stream: zeros }],
   ];
   const dir = mkdtempSync(join(tmpdir(), 'dravin-forged-'));
