@@ -4,6 +4,7 @@
 // images it reads, which samples, every check and limit.  Here only the
 // reader is called.
 import { kImport, kTag } from '../dist/abi.js';
+import { readSamples } from './geotiff_blocks.js';
 
 const kInstall = 'GeoTIFF: importGrid reads GeoTIFF sources with the npm package geotiff, which is not '
   + 'installed: npm install geotiff (or give the module as importGrid\'s option geotiff)';
@@ -93,7 +94,7 @@ export async function importGeoTiff(lib, data, geotiff, run, fail) {
         if (samples[0] < 0) continue;
         let planes;
         try {
-          planes = await images[i].readRasters({ samples, interleave: false });
+          planes = await readSamples(GeoTIFF, images[i], samples);
         } catch (error) {
           throw fail(kImport.damaged, `GeoTIFF: image ${i + 1}: samples unreadable (${reason(error)})`);
         }
@@ -101,8 +102,7 @@ export async function importGeoTiff(lib, data, geotiff, run, fail) {
           const plane = planes[which];
           const p = e.dravin_js_tiff_plane(session, i, which, plane.length);
           if (p === 0) throw fail(kImport.outOfMemory, 'out of memory for the samples');
-          // Doubles hold every sample type's values as they are.
-          put(lib, p, plane instanceof Float64Array ? plane : Float64Array.from(plane));
+          put(lib, p, plane);
         }
       }
       status = run(session);

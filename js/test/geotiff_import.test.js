@@ -4,14 +4,16 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { deflateSync } from 'node:zlib';
 
 import * as GeoTIFF from 'geotiff';
 
 import { DravinError, importGrid } from '../src/dravin.js';
+import { forgedTiff, lzwZeros } from './forged_tiff.js';
 
 const tool = process.env.DRAVIN_TOOL;
 const sourcesDir = process.env.DRAVIN_GEOTIFF_SOURCES;
@@ -122,4 +124,49 @@ test('a GeoTIFF the reader can\'t take is refused with the reader\'s reason', as
     assert.ok(e instanceof DravinError && e.code === -6 && /^GeoTIFF: ./.test(e.text), String(e));
     return true;
   });
+});
+
+// Forged files of a few kB whose every strip or tile is one stream of
+// zeros decoding to megabytes: each block is decoded into what it holds, as
+// libtiff decodes, so the import gives the tool's grid (or its refusal) in
+// a fraction of a second and some megabytes, where decoding each stream
+// whole took 0.5 to 31 seconds and 69 to 714 MiB (measured once with
+// import_peak.mjs).  A compression no grid is stored with is refused
+// before anything is decoded.
+test('strips and tiles whose streams decode past their size cost what the image holds', { skip }, () => {
+  const zeros = deflateSync(Buffer.alloc(4 << 20), { level: 9 });  // 4 kB
+  const packBits = Uint8Array.from({ length: 4096 }, (_, i) => (i % 2 ? 0 : 0x81));
+  const image = { width: 64, length: 64 };
+  const cases = [
+    ['deflate strips', { compression: 8, stream: zeros }],
+    ['deflate strips, Adobe\'s code', { compression: 32946, stream: zeros, rowsPerStrip: 5 }],
+    ['LZW strips', { compression: 5, stream: lzwZeros() }],
+    ['PackBits strips', { compression: 32773, stream: packBits }],
+    ['deflate tiles', { compression: 8, stream: zeros, tile: [16, 16] }],
+    ['a tile larger than the image', { compression: 8, stream: zeros, tile: [2048, 2048] }],
+    ['zstd', { compression: 50000, stream: zeros }],
+  ];
+  const dir = mkdtempSync(join(tmpdir(), 'dravin-forged-'));
+  try {
+    for (const [name, layout] of cases) {
+      const path = join(dir, 'forged.tif');
+      const data = forgedTiff({ ...image, ...layout });
+      assert.ok(data.length < 8000, name);
+      writeFileSync(path, data);
+      const peak = spawnSync(process.execPath, [fileURLToPath(new URL('import_peak.mjs', import.meta.url)), path]);
+      const got = JSON.parse(peak.stdout.toString());
+      assert.ok(got.peakGrowthMiB < 48 && got.ms < 5000, `${name}: ${got.ms} ms, ${got.peakGrowthMiB} MiB more`);
+      const made = toolImport(path);
+      if (layout.compression === 50000) {
+        assert.equal(got.refusal, 'GeoTIFF: image 1: samples unreadable (compression 50000, which an offset grid '
+          + 'is not stored with (none, LZW, deflate or PackBits))', name);
+      } else if (made.bytes) {
+        assert.ok(got.bytes && Buffer.from(got.bytes, 'base64').equals(made.bytes), `${name}: ${got.refusal}`);
+      } else {
+        assert.ok(got.refusal && made.refusal.endsWith(`: ${got.refusal}`), `${name}: ${made.refusal} / ${got.refusal}`);
+      }
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 });

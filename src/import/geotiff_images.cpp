@@ -28,6 +28,17 @@ constexpr unsigned kUserDefined = 32767;
 constexpr unsigned kPixelIsArea = 1;
 constexpr std::uint16_t kMinIsBlack = 1;
 constexpr std::uint16_t kOldJpeg = 6;
+constexpr std::uint64_t kSmallTilePixels = 256 * 256;
+
+// A tile never needs more pixels than the image, or than a common 256 x
+// 256 tile of a small one: a forged tile size must not size what a
+// decoder takes for a tile.
+bool tileFits(const TiffTags &t)
+{
+    const std::uint64_t imagePixels = std::uint64_t{t.width} * t.length;
+    return !t.tiled ||
+           std::uint64_t{t.tileWidth} * t.tileLength <= (imagePixels > kSmallTilePixels ? imagePixels : kSmallTilePixels);
+}
 
 // A GeoKey's value stored in the directory itself; false when absent.
 bool geoKey(const TiffTags &t, unsigned key, unsigned *value)
@@ -157,6 +168,8 @@ Outcome readImage(TiffImages *images, const TiffTags &t, const std::vector<Metad
     s->parent = -1;
     if (!(width < INT32_MAX && length < INT32_MAX))
         return Outcome(Status::damaged, "extent unusable");
+    if (!tileFits(t))
+        return Outcome(Status::damaged, "tile larger than the image");
     if (Outcome why = images->pixels(t, smp, rule, lattice.bottomUp, s); !why.ok())
         return why;
     for (std::size_t i = 0; i < s->latShift.size(); ++i) {

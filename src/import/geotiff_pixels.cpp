@@ -6,8 +6,6 @@
 namespace dravin::import {
 namespace {
 
-constexpr std::uint64_t kSmallTilePixels = 256 * 256;
-
 // Why a read failed, with libtiff's own reason when it gave one.
 Outcome unreadable(const char *what, std::uint32_t which, tiff::TiffMemory *m)
 {
@@ -67,12 +65,6 @@ Outcome readPixels(TIFF *tif, tiff::TiffMemory *m, std::uint32_t width, std::uin
         if (TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) != 1 || TIFFGetField(tif, TIFFTAG_TILELENGTH, &tl) != 1 ||
             tw == 0 || tl == 0)
             return Outcome(Status::damaged, "tile size missing");
-        // A tile never needs more pixels than the image, or than a common
-        // 256 x 256 tile of a small one: a forged tile size must not size
-        // the buffer.
-        const std::uint64_t imagePixels = std::uint64_t{width} * length;
-        if (std::uint64_t{tw} * tl > (imagePixels > kSmallTilePixels ? imagePixels : kSmallTilePixels))
-            return Outcome(Status::damaged, "tile larger than the image");
         const tmsize_t bytes = TIFFTileSize(tif);
         if (bytes <= 0 || static_cast<std::uint64_t>(bytes) < std::uint64_t{tw} * tl * stepPerPixel * bytesPerSample)
             return Outcome(Status::damaged, "tile size inconsistent");

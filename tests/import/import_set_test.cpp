@@ -136,6 +136,18 @@ TEST(ImportSet, a_set_goes_back_to_ntv2_and_geotiff_as_the_subgrids_it_came_from
             EXPECT_EQ(after.sourceName, "FROM");
             EXPECT_EQ(after.sourceEpsg, 4314);
             EXPECT_EQ(after.targetEpsg, 4258);
+            // Imported again with no codes given, the set takes them from
+            // the GeoTIFF's keys.
+            const Imported again = importBytes(std::string(exported->begin(), exported->end()));
+            ASSERT_EQ(again.status, DRAVIN_IMPORT_OK) << again.message;
+            dravin::GridSet back{};
+            ASSERT_TRUE(dravin::succeeded(dravin::loadGridOrSetFromMemory(again.bytes.data(), again.bytes.size(),
+                                                                          &none, nullptr, &back, &isSet)));
+            EXPECT_TRUE(isSet && back.named);
+            EXPECT_STREQ(dravin::gpsSystem(back.systems), "FROM");
+            EXPECT_EQ(dravin::gpsEpsg(back.systems), 4314);
+            EXPECT_EQ(dravin::masEpsg(back.systems), 4258);
+            dravin::releaseGridSet(&back);
         }
         ASSERT_EQ(after.subgrids.size(), before.subgrids.size());
         for (std::size_t k = 0; k < before.subgrids.size(); ++k) {
