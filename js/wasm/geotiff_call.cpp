@@ -24,7 +24,7 @@
 
 #include "dravin_import.h"
 #include "geotiff_images.h"
-#include "geotiff_tags.h"
+#include "geotiff_numbers.h"
 #include "import_memory.h"
 #include "import_options.h"
 #include "js_layout.h"
@@ -35,7 +35,7 @@ namespace {
 
 namespace imp = dravin::import;
 
-namespace tt = imp::tiff_tags;
+namespace tt = dravin::geotiff;
 constexpr unsigned kTags[] = {tt::kSubfileType,    tt::kImageWidth,      tt::kImageLength,  tt::kBitsPerSample,
                               tt::kCompression,     tt::kPhotometric,     tt::kSamplesPerPixel, tt::kRowsPerStrip,
                               tt::kPlanarConfig,    tt::kTileWidth,       tt::kTileLength,   tt::kSampleFormat,

@@ -38,26 +38,18 @@
 
 #include <tiffio.h>
 
+#include "geotiff_numbers.h"
 #include "tiff_memory.h"
 
 namespace dravin {
 namespace {
 
-constexpr ttag_t kPixelScaleTag = 33550;
-constexpr ttag_t kTiepointTag = 33922;
-constexpr ttag_t kGeoKeyDirectoryTag = 34735;
-constexpr ttag_t kGeoAsciiParamsTag = 34737;
-constexpr ttag_t kGdalMetadataTag = 42112;
-
-constexpr std::uint16_t kModelTypeKey = 1024;
-constexpr std::uint16_t kRasterTypeKey = 1025;
-constexpr std::uint16_t kGeodeticCrsKey = 2048;
-constexpr std::uint16_t kGeodeticCitationKey = 2049;
-constexpr std::uint16_t kAngularUnitsKey = 2054;
-constexpr std::uint16_t kDegree = 9102;
-constexpr std::uint16_t kModelTypeGeographic = 2;
-constexpr std::uint16_t kPixelIsPoint = 2;
-constexpr std::uint16_t kUserDefined = 32767;
+using namespace geotiff;
+constexpr ttag_t kPixelScaleTag = kPixelScale;
+constexpr ttag_t kTiepointTag = kTiepoint;
+constexpr ttag_t kGeoKeyDirectoryTag = kGeoKeyDirectory;
+constexpr ttag_t kGeoAsciiParamsTag = kGeoAsciiParams;
+constexpr ttag_t kGdalMetadataTag = kGdalMetadata;
 
 constexpr std::uint32_t kTileSize = 256;
 constexpr double kSecondsPerDegree = 3600.0;
@@ -203,7 +195,7 @@ bool writeTags(TIFF *tif, const Image &w, bool tiled)
         keys.insert(keys.end(), {id, location, count, value});
         ++keys[3];
     };
-    key(kModelTypeKey, 0, 1, kModelTypeGeographic);
+    key(kModelTypeKey, 0, 1, kModelGeographic);
     key(kRasterTypeKey, 0, 1, kPixelIsPoint);
     const unsigned gpsCode = epsgCode(w.gps, w.gpsEpsg);
     const std::string citation = gps + "|";

@@ -10,24 +10,15 @@
 #include <cstdlib>
 
 #include "geotiff_georef.h"
-#include "geotiff_tags.h"
+#include "geotiff_numbers.h"
 #include "grid_tag.h"
 #include "nest_by_extent.h"
 
 namespace dravin::import {
 namespace {
 
-constexpr unsigned kGeoAsciiParamsTag = tiff_tags::kGeoAsciiParams;
-constexpr unsigned kModelTypeKey = 1024;
-constexpr unsigned kRasterTypeKey = 1025;
-constexpr unsigned kProjectedCrsKey = 3072;
-constexpr unsigned kModelGeographic = 2;
-constexpr unsigned kGeodeticCrsKey = 2048;
-constexpr unsigned kGeodeticCitationKey = 2049;
-constexpr unsigned kUserDefined = 32767;
-constexpr unsigned kPixelIsArea = 1;
-constexpr std::uint16_t kMinIsBlack = 1;
-constexpr std::uint16_t kOldJpeg = 6;
+using namespace geotiff;
+constexpr unsigned kGeoAsciiParamsTag = kGeoAsciiParams;
 constexpr std::uint64_t kSmallTilePixels = 256 * 256;
 
 // A tile never needs more pixels than the image, or than a common 256 x

@@ -8,20 +8,20 @@
 
 #include "geotiff_images.h"
 #include "geotiff_pixels.h"
-#include "geotiff_tags.h"
+#include "geotiff_numbers.h"
 #include "source_readers.h"
 #include "tiff_memory.h"
 
 namespace dravin::import {
 namespace {
 
-constexpr ttag_t kPixelScaleTag = tiff_tags::kPixelScale;
-constexpr ttag_t kTiepointTag = tiff_tags::kTiepoint;
-constexpr ttag_t kGeoKeyDirectoryTag = tiff_tags::kGeoKeyDirectory;
-constexpr ttag_t kGeoAsciiParamsTag = tiff_tags::kGeoAsciiParams;
-constexpr ttag_t kTransformationTag = tiff_tags::kModelTransformation;
-constexpr ttag_t kGdalMetadataTag = tiff_tags::kGdalMetadata;
-constexpr ttag_t kGdalNodataTag = tiff_tags::kGdalNodata;
+constexpr ttag_t kPixelScaleTag = geotiff::kPixelScale;
+constexpr ttag_t kTiepointTag = geotiff::kTiepoint;
+constexpr ttag_t kGeoKeyDirectoryTag = geotiff::kGeoKeyDirectory;
+constexpr ttag_t kGeoAsciiParamsTag = geotiff::kGeoAsciiParams;
+constexpr ttag_t kTransformationTag = geotiff::kModelTransformation;
+constexpr ttag_t kGdalMetadataTag = geotiff::kGdalMetadata;
+constexpr ttag_t kGdalNodataTag = geotiff::kGdalNodata;
 
 // A tag's values, however the tag is registered: libtiff makes an
 // anonymous field (a 32-bit count and the values) for a tag it doesn't

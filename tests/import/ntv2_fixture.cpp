@@ -199,12 +199,12 @@ std::vector<Subgrid> nationalFixture()
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 6; ++j, ++n) {
             const double west = -130.0 + i * 9.5 + 0.25, south = 43.0 + j * 6.5 + 0.5;
-            const std::string name = "C" + std::to_string(n);
+            const std::string name = std::string("C").append(std::to_string(n));
             auto lat = [n](double lon, double y) { return parentLat(lon, y) + 0.2 + 0.01 * n + 0.1 * std::sin(9 * lon); };
             auto lon = [n](double x, double y) { return parentLon(x, y) - 0.3 + 0.1 * std::cos(7 * y + n); };
             out.push_back(subgridFrom(name, "NATION", west, south, 1.0 / 120, 1.0 / 120, 151, 121, lat, lon));
             if (n % 4 == 0)
-                out.push_back(subgridFrom("G" + std::to_string(n), name, west + 0.5, south + 0.25, 1.0 / 480,
+                out.push_back(subgridFrom(std::string("G").append(std::to_string(n)), name, west + 0.5, south + 0.25, 1.0 / 480,
                                           1.0 / 480, 121, 121, [lat](double x, double y) { return lat(x, y) + 0.15; },
                                           [lon](double x, double y) { return lon(x, y) - 0.15; }));
         }
