@@ -88,7 +88,9 @@ struct Groups {
     }
     std::int16_t of(std::int32_t k)
     {
-        for (std::size_t h = (static_cast<std::uint32_t>(k) * 2654435761u) >> 24;; h = (h + 1) & (kGroupSlots - 1)) {
+        // The product's low 32 bits' top 8, in 64 bits: no wrap-around.
+        const std::uint64_t mixed = static_cast<std::uint64_t>(static_cast<std::uint32_t>(k)) * 2654435761u;
+        for (std::size_t h = static_cast<std::size_t>((mixed & 0xffffffffu) >> 24);; h = (h + 1) & (kGroupSlots - 1)) {
             if (key[h] == k)
                 return value[h];
             if (key[h] >= 0)
