@@ -17,22 +17,14 @@
 
 namespace {
 
+using dravin::grid_api::pointStatus;
+using dravin::grid_api::readAt;
+using dravin::grid_api::writeAt;
+
 constexpr std::size_t kBlock = 256;
 // Points a time through the lanes in the defined area: their statuses
 // stay in the cache until they are copied out.
 constexpr std::size_t kAreaBlock = 2048;
-
-double at(const double *base, std::ptrdiff_t stride, std::size_t i)
-{
-    double v;
-    std::memcpy(&v, reinterpret_cast<const char *>(base) + static_cast<std::ptrdiff_t>(i) * stride, sizeof v);
-    return v;
-}
-
-void put(double *base, std::ptrdiff_t stride, std::size_t i, double v)
-{
-    std::memcpy(reinterpret_cast<char *>(base) + static_cast<std::ptrdiff_t>(i) * stride, &v, sizeof v);
-}
 
 struct Call {
     const DravinGrid *grid;
@@ -46,19 +38,6 @@ struct Call {
     signed char *status;
     std::ptrdiff_t statusStride;
 };
-
-signed char statusOf(dravin::PointOutcome o)
-{
-    switch (o) {
-    case dravin::PointOutcome::converted:
-        return DRAVIN_POINT_CONVERTED;
-    case dravin::PointOutcome::outside:
-        return DRAVIN_POINT_OUTSIDE;
-    case dravin::PointOutcome::notConverged:
-        break;
-    }
-    return DRAVIN_POINT_NOT_CONVERGED;
-}
 
 // The frame's answer for the exact inverse: every point the iteration
 // reaches inside the grid, as dravin_grid_to_gps_exact gives it.
@@ -104,14 +83,14 @@ void convertInArea(const Call &c, dravin::grid_api::Direction direction, const d
         for (std::size_t j = 0; left > 0 && j < m; ++j) {
             if (st[j] != dravin::grid_api::kPointToRule)
                 continue;
-            const double x = at(c.outX, c.outXStride, b + j), y = at(c.outY, c.outYStride, b + j);
+            const double x = readAt(c.outX, c.outXStride, b + j), y = readAt(c.outY, c.outYStride, b + j);
             dravin::AreaPoint r = direction == dravin::grid_api::Direction::toMas ? dravin::toMasInArea(area, y, x)
                                                                                   : dravin::toGpsInArea(area, y, x);
             if (r.outcome == dravin::PointOutcome::outside && c.nanOutside)
                 r.point = GeoPoint{NAN, NAN};
-            put(c.outX, c.outXStride, b + j, r.point.x);
-            put(c.outY, c.outYStride, b + j, r.point.y);
-            st[j] = statusOf(r.outcome);
+            writeAt(c.outX, c.outXStride, b + j, r.point.x);
+            writeAt(c.outY, c.outYStride, b + j, r.point.y);
+            st[j] = pointStatus(r.outcome);
         }
         if (c.status == nullptr)
             continue;
@@ -151,27 +130,28 @@ void convertRun(const Call &c, std::size_t first, std::size_t count)
             std::memcpy(inY, c.y + b, m * sizeof(double));
         } else {
             for (std::size_t j = 0; j < m; ++j) {
-                inX[j] = at(c.x, c.xStride, b + j);
-                inY[j] = at(c.y, c.yStride, b + j);
+                inX[j] = readAt(c.x, c.xStride, b + j);
+                inY[j] = readAt(c.y, c.yStride, b + j);
             }
         }
         if (lookup)
             dravin::grid_api::convertPoints(c.grid->grid, lookupDirection, c.grid->kernel, arrays, b, m);
         for (std::size_t j = 0; j < m; ++j) {
-            const GeoPoint k = lookup ? GeoPoint{at(c.outX, c.outXStride, b + j), at(c.outY, c.outYStride, b + j)}
-                                      : GeoPoint{0, 0};
+            const GeoPoint k =
+                lookup ? GeoPoint{readAt(c.outX, c.outXStride, b + j), readAt(c.outY, c.outYStride, b + j)}
+                       : GeoPoint{0, 0};
             dravin::AreaPoint r = decide(c, inX[j], inY[j], k);
             if (r.outcome == dravin::PointOutcome::outside && c.nanOutside)
                 r.point = GeoPoint{NAN, NAN};
             // Where the rule took the kernel's answer it is there already.
             if (!lookup || std::memcmp(&r.point, &k, sizeof k) != 0) {
-                put(c.outX, c.outXStride, b + j, r.point.x);
-                put(c.outY, c.outYStride, b + j, r.point.y);
+                writeAt(c.outX, c.outXStride, b + j, r.point.x);
+                writeAt(c.outY, c.outYStride, b + j, r.point.y);
             }
             if (c.status != nullptr)
                 *(reinterpret_cast<signed char *>(reinterpret_cast<char *>(c.status) +
                                                   static_cast<std::ptrdiff_t>(b + j) * c.statusStride)) =
-                    statusOf(r.outcome);
+                    pointStatus(r.outcome);
         }
     }
 }

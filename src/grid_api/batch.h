@@ -4,12 +4,41 @@
 #define DRAVIN_GRID_API_BATCH_H
 
 #include <cstddef>
+#include <cstring>
 
 #include "defined_area.h"
 #include "dravin_grid.h"
 #include "offset_grid.h"
 
 namespace dravin::grid_api {
+
+// Point i of an array of doubles at a byte stride, read and written
+// through memcpy: the caller's arrays need not be aligned.
+inline double readAt(const void *base, std::ptrdiff_t stride, std::size_t i)
+{
+    double v;
+    std::memcpy(&v, static_cast<const char *>(base) + static_cast<std::ptrdiff_t>(i) * stride, sizeof v);
+    return v;
+}
+
+inline void writeAt(void *base, std::ptrdiff_t stride, std::size_t i, double v)
+{
+    std::memcpy(static_cast<char *>(base) + static_cast<std::ptrdiff_t>(i) * stride, &v, sizeof v);
+}
+
+// The per-point status of a point's outcome.
+inline signed char pointStatus(PointOutcome o)
+{
+    switch (o) {
+    case PointOutcome::converted:
+        return DRAVIN_POINT_CONVERTED;
+    case PointOutcome::outside:
+        return DRAVIN_POINT_OUTSIDE;
+    case PointOutcome::notConverged:
+        break;
+    }
+    return DRAVIN_POINT_NOT_CONVERGED;
+}
 
 // The two directions of a one-lookup conversion.
 enum class Direction { toMas, toGps };

@@ -8,40 +8,15 @@
 namespace dravin::grid_api {
 namespace {
 
-double read(const char *base, std::ptrdiff_t stride, std::size_t i)
-{
-    double v;
-    std::memcpy(&v, base + static_cast<std::ptrdiff_t>(i) * stride, sizeof v);
-    return v;
-}
-
-void write(char *base, std::ptrdiff_t stride, std::size_t i, double v)
-{
-    std::memcpy(base + static_cast<std::ptrdiff_t>(i) * stride, &v, sizeof v);
-}
-
-signed char statusOf(PointOutcome o)
-{
-    switch (o) {
-    case PointOutcome::converted:
-        return DRAVIN_POINT_CONVERTED;
-    case PointOutcome::outside:
-        return DRAVIN_POINT_OUTSIDE;
-    case PointOutcome::notConverged:
-        break;
-    }
-    return DRAVIN_POINT_NOT_CONVERGED;
-}
-
 // Point i's answer into the outputs, NaN outside where asked.
 void put(const SetCall &c, std::size_t i, AreaPoint r)
 {
     if (r.outcome == PointOutcome::outside && c.nanOutside)
         r.point = GeoPoint{NAN, NAN};
-    write(c.outX, c.outXStride, i, r.point.x);
-    write(c.outY, c.outYStride, i, r.point.y);
+    writeAt(c.outX, c.outXStride, i, r.point.x);
+    writeAt(c.outY, c.outYStride, i, r.point.y);
     if (c.status != nullptr)
-        c.status[static_cast<std::ptrdiff_t>(i) * c.statusStride] = statusOf(r.outcome);
+        c.status[static_cast<std::ptrdiff_t>(i) * c.statusStride] = pointStatus(r.outcome);
 }
 
 }  // namespace
@@ -129,8 +104,8 @@ void lookupBlock(const SetCall &c, std::size_t b, std::size_t m, Block *k, Group
         std::memcpy(k->y, c.y + b * 8, m * sizeof(double));
     } else {
         for (std::size_t j = 0; j < m; ++j) {
-            k->x[j] = read(c.x, c.xStride, b + j);
-            k->y[j] = read(c.y, c.yStride, b + j);
+            k->x[j] = readAt(c.x, c.xStride, b + j);
+            k->y[j] = readAt(c.y, c.yStride, b + j);
         }
     }
     // The points of the first member the cells give go straight to their
@@ -219,8 +194,8 @@ void lookupBlock(const SetCall &c, std::size_t b, std::size_t m, Block *k, Group
 void pointBlock(const SetCall &c, std::size_t b, std::size_t m, Block *k)
 {
     for (std::size_t j = 0; j < m; ++j) {
-        k->x[j] = read(c.x, c.xStride, b + j);
-        k->y[j] = read(c.y, c.yStride, b + j);
+        k->x[j] = readAt(c.x, c.xStride, b + j);
+        k->y[j] = readAt(c.y, c.yStride, b + j);
     }
     const double sign = c.direction == DRAVIN_TO_MAS ? 1.0 : -1.0;
     for (std::size_t j = 0; j < m; ++j) {
@@ -264,7 +239,7 @@ void containsOnSet(const GridSet &set, const char *x, std::ptrdiff_t xStride, co
     for (std::size_t i = first; i < first + count; ++i) {
         double shift;
         inside[static_cast<std::ptrdiff_t>(i) * insideStride] =
-            memberAt(set, read(x, xStride, i), read(y, yStride, i), &shift) >= 0 ? 1 : 0;
+            memberAt(set, readAt(x, xStride, i), readAt(y, yStride, i), &shift) >= 0 ? 1 : 0;
     }
 }
 
