@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <new>
 
 #include "grid_allocation.h"
@@ -246,12 +247,161 @@ bool buildFineCells(GridSet *s)
     return true;
 }
 
+// The lists of the cells an edge crosses.  At most this many entries in
+// all before they are shared, and no more lists than the cells' values can
+// name; past either, the cells ask the buckets, as without lists.
+constexpr std::int64_t kMostListEntries = std::int64_t{1} << 22;
+constexpr std::int64_t kMostLists = INT16_MAX + kFirstList;
+
+// Whether member e's held area reaches cell (c, r) widened by the margins
+// (buildFineCells' test).
+bool reachesCell(const GridSet &s, const SetEntry &e, std::int32_t c, std::int32_t r, double marginX,
+                 double marginY)
+{
+    const double cellX = s.width * s.columns / s.fineColumns, cellY = s.height * s.rows / s.fineRows;
+    const double x0 = s.west + c * cellX - marginX, x1 = s.west + (c + 1) * cellX + marginX;
+    const double y0 = s.south + r * cellY - marginY, y1 = s.south + (r + 1) * cellY + marginY;
+    return !(e.east + e.lonHold < x0 || e.west - e.lonHold > x1 || e.north + e.latHold < y0 ||
+             e.south - e.latHold > y1);
+}
+
+// Temporary arrays, released together.
+struct ListWork {
+    std::int32_t *ordinal = nullptr;  // each cell's place among the crossed ones, or -1
+    std::uint32_t *starts = nullptr;  // their members, counted then filled
+    std::int32_t *members = nullptr;
+    std::int32_t *order = nullptr;    // the crossed cells, their lists alike side by side
+    std::int32_t *listAt = nullptr;   // each crossed cell's list
+    ~ListWork()
+    {
+        std::free(listAt);
+        std::free(ordinal);
+        std::free(starts);
+        std::free(members);
+        std::free(order);
+    }
+};
+
+// Fills the lists of the cells an edge crosses, where there are finer
+// cells; false only when the room for the lists cannot be had.  Every
+// member whose held area reaches a cell is in its list, so a point of the
+// cell held by a member is held by one of the list's.
+bool buildCellLists(GridSet *s)
+{
+    if (s->fine == nullptr)
+        return true;
+    const std::size_t cells = static_cast<std::size_t>(s->fineColumns) * static_cast<std::size_t>(s->fineRows);
+    ListWork w;
+    w.ordinal = static_cast<std::int32_t *>(allocateGridArray(cells * sizeof(std::int32_t)));
+    if (w.ordinal == nullptr)
+        return false;
+    std::size_t crossed = 0;
+    for (std::size_t c = 0; c < cells; ++c)
+        w.ordinal[c] = s->fine[c] == kAskBuckets ? static_cast<std::int32_t>(crossed++) : -1;
+    if (crossed == 0)
+        return true;
+    const double spanX = s->width * s->columns, spanY = s->height * s->rows;
+    const double marginX = 1e-9 * (std::fabs(s->west) + spanX + 1.0);
+    const double marginY = 1e-9 * (std::fabs(s->south) + spanY + 1.0);
+    w.starts = static_cast<std::uint32_t *>(allocateGridArray((crossed + 1) * sizeof(std::uint32_t)));
+    if (w.starts == nullptr)
+        return false;
+    std::memset(w.starts, 0, (crossed + 1) * sizeof(std::uint32_t));
+    // The members of each crossed cell, counted, then filled in ascending
+    // order.
+    std::int64_t entries = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::int32_t k = 0; k < s->count; ++k) {
+            const SetEntry &e = s->members[k].entry;
+            std::int32_t c0, c1, r0, r1;
+            cellsOver(e.west - e.lonHold, e.east + e.lonHold, s->west, s->perColumn, s->fineColumns, &c0, &c1);
+            cellsOver(e.south - e.latHold, e.north + e.latHold, s->south, s->perRow, s->fineRows, &r0, &r1);
+            for (std::int32_t r = r0; r <= r1; ++r)
+                for (std::int32_t c = c0; c <= c1; ++c) {
+                    const std::int32_t o = w.ordinal[static_cast<std::size_t>(r) * s->fineColumns + c];
+                    if (o < 0 || !reachesCell(*s, e, c, r, marginX, marginY))
+                        continue;
+                    if (pass == 0) {
+                        ++w.starts[o + 1];
+                        ++entries;
+                    } else {
+                        w.members[w.starts[o]++] = k;
+                    }
+                }
+        }
+        if (pass == 1)
+            break;
+        if (entries > kMostListEntries)
+            return true;
+        for (std::size_t o = 0; o < crossed; ++o)
+            w.starts[o + 1] += w.starts[o];
+        w.members = static_cast<std::int32_t *>(
+            allocateGridArray(static_cast<std::size_t>(entries > 0 ? entries : 1) * sizeof(std::int32_t)));
+        if (w.members == nullptr)
+            return false;
+    }
+    // The fill moved each start on to the next's.
+    for (std::size_t o = crossed; o > 0; --o)
+        w.starts[o] = w.starts[o - 1];
+    w.starts[0] = 0;
+    // Cells with the same members side by side, then one list for each.
+    w.order = static_cast<std::int32_t *>(allocateGridArray(crossed * sizeof(std::int32_t)));
+    w.listAt = static_cast<std::int32_t *>(allocateGridArray(crossed * sizeof(std::int32_t)));
+    if (w.order == nullptr || w.listAt == nullptr)
+        return false;
+    for (std::size_t o = 0; o < crossed; ++o)
+        w.order[o] = static_cast<std::int32_t>(o);
+    const auto listOf = [&](std::int32_t o) {
+        return std::pair<const std::int32_t *, const std::int32_t *>(w.members + w.starts[o],
+                                                                     w.members + w.starts[o + 1]);
+    };
+    const auto before = [&](std::int32_t a, std::int32_t b) {
+        const auto la = listOf(a), lb = listOf(b);
+        return std::lexicographical_compare(la.first, la.second, lb.first, lb.second);
+    };
+    std::sort(w.order, w.order + crossed, before);
+    std::int64_t lists = 0, held = 0;
+    for (std::size_t i = 0; i < crossed; ++i)
+        if (i == 0 || before(w.order[i - 1], w.order[i])) {
+            ++lists;
+            held += w.starts[w.order[i] + 1] - w.starts[w.order[i]];
+        }
+    if (lists > kMostLists)
+        return true;
+    s->listStarts = static_cast<std::uint32_t *>(allocateGridArray(static_cast<std::size_t>(lists + 1) * sizeof(std::uint32_t)));
+    s->listHolds = static_cast<SetHold *>(allocateGridArray(static_cast<std::size_t>(held > 0 ? held : 1) * sizeof(SetHold)));
+    if (s->listStarts == nullptr || s->listHolds == nullptr)
+        return false;
+    // The lists, each cell's (in w.order, reused) as they are made.
+    std::int32_t list = -1;
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < crossed; ++i) {
+        const std::int32_t o = w.order[i];
+        if (i == 0 || before(w.order[i - 1], o)) {
+            s->listStarts[++list] = at;
+            for (const std::int32_t *k = listOf(o).first; k != listOf(o).second; ++k) {
+                const SetEntry &e = s->members[*k].entry;
+                s->listHolds[at++] = SetHold{*k, e.parent, e.west, e.south, e.east, e.north, e.lonHold, e.latHold};
+            }
+        }
+        w.listAt[o] = list;
+    }
+    s->listStarts[lists] = at;
+    s->lists = static_cast<std::int32_t>(lists);
+    for (std::size_t c = 0; c < cells; ++c)
+        if (w.ordinal[c] >= 0)
+            s->fine[c] = static_cast<std::int16_t>(kFirstList - w.listAt[w.ordinal[c]]);
+    return true;
+}
+
 // ---- which member --------------------------------------------------------
 
 // PROJ's test of a point against an extent: the latitude within the hold,
 // the longitude moved by 360 degrees to the member's side when it lies
-// beyond an edge, then within the hold.
-bool holdsAt(const SetEntry &e, double x, double y, double *shift)
+// beyond an edge, then within the hold.  Of a member's entry, or of its
+// copy in a finer cell's list.
+template <class Held>
+bool holdsAt(const Held &e, double x, double y, double *shift)
 {
     if (!(y + e.latHold >= e.south && y - e.latHold <= e.north))
         return false;
@@ -364,7 +514,7 @@ LoadResult loadGridSet(const GridSource &source, const unsigned char *prefix, Gr
             return r;
         }
     }
-    if (!buildBuckets(set) || !buildFineCells(set)) {
+    if (!buildBuckets(set) || !buildFineCells(set) || !buildCellLists(set)) {
         releaseGridSet(set);
         return LoadResult{DRAVIN_LOAD_OUT_OF_MEMORY, -1};
     }
@@ -405,6 +555,8 @@ void releaseGridSet(GridSet *set)
     std::free(set->starts);
     std::free(set->entries);
     std::free(set->fine);
+    std::free(set->listStarts);
+    std::free(set->listHolds);
     *set = GridSet{};
 }
 
@@ -471,9 +623,23 @@ std::int32_t memberByBuckets(const GridSet &s, double x, double y, double *shift
 std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
 {
     const std::int32_t k = fineMember(s, x, y);
-    if (k != kAskBuckets) {
-        *shift = 0.0;
+    *shift = 0.0;
+    if (k >= -1)
         return k;
+    if (k <= kFirstList) {
+        // The first top-level member that holds the point, then the first
+        // of its children, as the buckets' walk takes them.
+        const std::uint32_t list = static_cast<std::uint32_t>(kFirstList - k);
+        std::int32_t found = -1;
+        for (std::uint32_t p = s.listStarts[list]; p < s.listStarts[list + 1]; ++p) {
+            const SetHold &h = s.listHolds[p];
+            double by;
+            if (h.parent == found && holdsAt(h, x, y, &by)) {
+                found = h.member;
+                *shift = by;
+            }
+        }
+        return found;
     }
     return memberByBuckets(s, x, y, shift);
 }

@@ -22,6 +22,13 @@ struct SetMember {
     double perLon, perLat;  // cells a degree
 };
 
+// What holdsAt tests of a member, for the walks of the finer cells' lists.
+struct SetHold {
+    std::int32_t member, parent;
+    double west, south, east, north;
+    double lonHold, latHold;
+};
+
 // A plain record: zero-initialised it is the empty set.
 struct GridSet {
     std::int32_t count;
@@ -44,9 +51,17 @@ struct GridSet {
     double perColumn, perRow;  // cells a degree
     std::int32_t fineColumns, fineRows;
     std::int16_t *fine;
+    // Where an edge crosses a cell, the members whose held areas reach
+    // it, in ascending order: the only ones a walk there need test.  Such
+    // a cell holds kFirstList - i for list i, where it has one (cells with
+    // the same members share one), else kAskBuckets.
+    std::int32_t lists;
+    std::uint32_t *listStarts;  // lists + 1 entries
+    SetHold *listHolds;
 };
 
 constexpr std::int16_t kAskBuckets = -2;
+constexpr std::int16_t kFirstList = -3;
 
 // The set whose first 128 bytes (prefix, already read from source, which
 // is positioned after them) open with the set's mark.  On failure the set
@@ -80,8 +95,8 @@ GeoPoint memberNodeOffset(const SetMember &m, long long column, long long row);
 // to the longitude that member holds it at: 0, 360 or -360.
 std::int32_t memberAt(const GridSet &set, double x, double y, double *shift);
 
-// The member the finer cells give a point, with no shift, or kAskBuckets
-// (then memberAt asks the buckets).  In the cells, which span less than
+// The member the finer cells give a point, with no shift, or a value
+// below -1 (then memberAt walks the cell's list, or asks the buckets).  In the cells, which span less than
 // 359 degrees, x is never moved; a NaN is in none; u and v are not
 // negative, so their floors are their truncations.
 inline std::int32_t fineMember(const GridSet &s, double x, double y)

@@ -8,6 +8,7 @@
 
 #include "defined_area.h"
 #include "dravin_grid.h"
+#include "grid_set.h"
 #include "offset_grid.h"
 
 namespace dravin::grid_api {
@@ -128,12 +129,23 @@ std::size_t convertPointsInArea(const OffsetGrid &grid, Direction direction, Ker
 constexpr std::size_t kMostLanes = 8;
 std::size_t kernelLanes(Kernel kernel);
 
-// The offsets alone, in degrees, at n points of u (x) and v (y), as
-// interpolateOffset gives them, into dx and dy (which may be u and v); n a
-// multiple of kernelLanes(kernel).  For a grid set's members, which scale
-// and add them in their own units (grid_set.h).
-void lookupOffsets(const OffsetGrid &grid, Kernel kernel, const double *u, const double *v, std::size_t n,
-                   double *dx, double *dy);
+// A point of a grid set the lanes leave to the set's own lookup
+// (setLookupIn): its index, its inputs, and the member and shift memberAt
+// gives it.
+struct SetPoint {
+    std::size_t index;
+    double x, y;
+    double shift;
+    std::int32_t member;
+};
+
+// A grid set's lookups at points first .. first + count - 1 of the arrays
+// with the given kernel: each point answered in the lanes gets
+// setLookupIn's bits in the outputs (and is converted); every other point
+// goes into left (room for count), its outputs untouched.  Returns how many
+// were left: with the scalar kernel, every point.
+std::size_t convertSetPoints(const GridSet &set, Direction direction, Kernel kernel, const PointArrays &arrays,
+                             std::size_t first, std::size_t count, SetPoint *left);
 
 // The kernels themselves, for convertPoints and convertPointsInArea (area
 // null: the frame's answer, status unused).
@@ -147,12 +159,13 @@ std::size_t convertAvx512(const OffsetGrid &grid, Direction direction, const Poi
                           std::size_t first, std::size_t count, const AreaLanes *area, signed char *status);
 std::size_t convertWasm(const OffsetGrid &grid, Direction direction, const PointArrays &arrays, std::size_t first,
                         std::size_t count, const AreaLanes *area, signed char *status);
-void offsetsScalar(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx,
-                   double *dy);
-void offsetsAvx2(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx, double *dy);
-void offsetsAvx512(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx,
-                   double *dy);
-void offsetsWasm(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx, double *dy);
+// And for convertSetPoints.
+std::size_t convertSetScalar(const GridSet &set, const PointArrays &arrays, std::size_t first, std::size_t count,
+                             SetPoint *left);
+std::size_t convertSetAvx2(const GridSet &set, Direction direction, const PointArrays &arrays, std::size_t first,
+                           std::size_t count, SetPoint *left);
+std::size_t convertSetAvx512(const GridSet &set, Direction direction, const PointArrays &arrays,
+                             std::size_t first, std::size_t count, SetPoint *left);
 
 }  // namespace dravin::grid_api
 

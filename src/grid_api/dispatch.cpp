@@ -136,35 +136,27 @@ std::size_t kernelLanes(Kernel kernel)
     return 1;
 }
 
-void lookupOffsets(const OffsetGrid &grid, Kernel kernel, const double *u, const double *v, std::size_t n,
-                   double *dx, double *dy)
+std::size_t convertSetPoints(const GridSet &set, Direction direction, Kernel kernel, const PointArrays &arrays,
+                             std::size_t first, std::size_t count, SetPoint *left)
 {
     switch (kernelAvailable(kernel) ? kernel : Kernel::scalar) {
     case Kernel::scalar:
+    case Kernel::wasm:
         break;
     case Kernel::avx2:
 #if defined(__x86_64__) || defined(__i386__)
-        offsetsAvx2(grid, u, v, n, dx, dy);
-        return;
+        return convertSetAvx2(set, direction, arrays, first, count, left);
 #else
         break;
 #endif
     case Kernel::avx512:
 #if defined(__x86_64__)
-        offsetsAvx512(grid, u, v, n, dx, dy);
-        return;
-#else
-        break;
-#endif
-    case Kernel::wasm:
-#if defined(__wasm_simd128__)
-        offsetsWasm(grid, u, v, n, dx, dy);
-        return;
+        return convertSetAvx512(set, direction, arrays, first, count, left);
 #else
         break;
 #endif
     }
-    offsetsScalar(grid, u, v, n, dx, dy);
+    return convertSetScalar(set, arrays, first, count, left);
 }
 
 void convertPoints(const OffsetGrid &grid, Direction direction, Kernel kernel, const PointArrays &arrays,

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include "batch.h"
+#include "grid_set.h"
 #include "interpolation.h"
 
 namespace dravin::grid_api {
@@ -105,7 +106,7 @@ constexpr bool kLanesEveryCall = true;
 #define LANE_SELECT blend
 
 #include "kernel_lanes.h"
-#include "kernel_offsets.h"
+#include "kernel_set_lanes.h"
 #undef LANE_SELECT
 #undef LANE_FLOOR
 #undef LANE_FN
@@ -120,10 +121,10 @@ __attribute__((target("avx2"))) std::size_t convertAvx2(const OffsetGrid &grid, 
     return avx2::convertLanes(grid, direction, arrays, first, count, area, status);
 }
 
-__attribute__((target("avx2"))) void offsetsAvx2(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx,
-                 double *dy)
+__attribute__((target("avx2"))) std::size_t convertSetAvx2(const GridSet &set, Direction direction, const PointArrays &arrays,
+                                                     std::size_t first, std::size_t count, SetPoint *left)
 {
-    avx2::offsetLanes(grid, u, v, n, dx, dy);
+    return avx2::convertSetLanes(set, direction, arrays, first, count, left);
 }
 
 }  // namespace dravin::grid_api

@@ -16,6 +16,7 @@
 #include <immintrin.h>
 
 #include "batch.h"
+#include "grid_set.h"
 #include "interpolation.h"
 
 namespace dravin::grid_api {
@@ -118,7 +119,7 @@ constexpr bool kLanesEveryCall = true;
 #define LANE_FLOOR floorAvx512
 
 #include "kernel_lanes.h"
-#include "kernel_offsets.h"
+#include "kernel_set_lanes.h"
 #undef LANE_FLOOR
 #undef LANE_FN
 #undef LANES
@@ -132,10 +133,10 @@ __attribute__((target("avx512f,avx512dq"))) std::size_t convertAvx512(const Offs
     return avx512::convertLanes(grid, direction, arrays, first, count, area, status);
 }
 
-__attribute__((target("avx512f,avx512dq"))) void offsetsAvx512(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx,
-                 double *dy)
+__attribute__((target("avx512f,avx512dq"))) std::size_t convertSetAvx512(const GridSet &set, Direction direction, const PointArrays &arrays,
+                                                     std::size_t first, std::size_t count, SetPoint *left)
 {
-    avx512::offsetLanes(grid, u, v, n, dx, dy);
+    return avx512::convertSetLanes(set, direction, arrays, first, count, left);
 }
 
 }  // namespace dravin::grid_api

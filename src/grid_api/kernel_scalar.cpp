@@ -20,13 +20,19 @@ void convertScalar(const OffsetGrid &grid, Direction direction, const PointArray
     }
 }
 
-void offsetsScalar(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx, double *dy)
+std::size_t convertSetScalar(const GridSet &set, const PointArrays &a, std::size_t first, std::size_t count,
+                             SetPoint *left)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        const GeoPoint d = interpolateOffset(grid, v[i], u[i]);
-        dx[i] = d.x;
-        dy[i] = d.y;
+    for (std::size_t i = first; i < first + count; ++i) {
+        const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i);
+        SetPoint &p = left[i - first];
+        std::memcpy(&p.x, a.x + k * a.xStride, sizeof p.x);
+        std::memcpy(&p.y, a.y + k * a.yStride, sizeof p.y);
+        p.index = i;
+        p.shift = 0.0;
+        p.member = memberAt(set, p.x, p.y, &p.shift);
     }
+    return count;
 }
 
 AreaLanes areaLanes(const DefinedArea &a, bool nanOutside)

@@ -91,7 +91,6 @@ constexpr bool kPrefetchLargeGrids = false;
 constexpr bool kLanesEveryCall = false;
 
 #include "kernel_lanes.h"
-#include "kernel_offsets.h"
 #undef LANE_SELECT
 #undef LANE_FLOOR
 #undef LANE_FN
@@ -104,12 +103,6 @@ std::size_t convertWasm(const OffsetGrid &grid, Direction direction, const Point
                   std::size_t count, const AreaLanes *area, signed char *status)
 {
     return wasm::convertLanes(grid, direction, arrays, first, count, area, status);
-}
-
-void offsetsWasm(const OffsetGrid &grid, const double *u, const double *v, std::size_t n, double *dx,
-                 double *dy)
-{
-    wasm::offsetLanes(grid, u, v, n, dx, dy);
 }
 
 }  // namespace dravin::grid_api

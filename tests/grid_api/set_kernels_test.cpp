@@ -2,9 +2,10 @@
 // point-by-point answers, bit for bit and status for status: random
 // points and the edges and corners of every member (children, siblings,
 // the member across the antimeridian), on sets where the finer cells
-// answer, where they do not (a set around the globe), and where a block
-// holds more members than it gathers.  The member the cells give is held
-// to a plain scan of the rule.
+// answer, where they do not (a set around the globe), and where a tile
+// holds many members, in no order and in their members' order.  The
+// member the cells (and their lists) give is held to a plain scan of the
+// rule.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -64,14 +65,17 @@ std::vector<Member> aroundTheGlobe()
     return m;
 }
 
-// A row of 100 small siblings in a parent: a block of random points over
-// it holds more members than a block gathers.
+// A row of 100 small siblings in a parent: a tile of random points over
+// it holds many members.
 std::vector<Member> manySiblings()
 {
     std::vector<Member> m = {member("PARENT", -1, 0, 0, 10, 1, 0.5, 0.01, 0.02, true)};
     for (int k = 0; k < 100; ++k) {
         const double west = 0.1 * k;
-        m.push_back(member(("S" + std::to_string(k)).c_str(), 0, west, 0.25, west + 0.0625, 0.5, 0.0625,
+        // Appended, not summed: GCC 12 warns falsely of the sum at -O3.
+        std::string name = "S";
+        name += std::to_string(k);
+        m.push_back(member(name.c_str(), 0, west, 0.25, west + 0.0625, 0.5, 0.0625,
                            0.001 * k, 0.002 * k, true));
     }
     return m;
@@ -196,15 +200,42 @@ protected:
     }
 };
 
+// The same points in the order of their members (then of x), so that
+// tiles hold one member's points, as near points do.
+void byMember(const dravin::GridSet &s, std::vector<double> *x, std::vector<double> *y)
+{
+    std::vector<std::size_t> order(x->size());
+    std::vector<std::int32_t> member(x->size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        double shift;
+        order[i] = i;
+        member[i] = dravin::memberAt(s, (*x)[i], (*y)[i], &shift);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return member[a] != member[b] ? member[a] < member[b] : (*x)[a] < (*x)[b];
+    });
+    std::vector<double> sx, sy;
+    for (std::size_t i : order) {
+        sx.push_back((*x)[i]);
+        sy.push_back((*y)[i]);
+    }
+    *x = sx;
+    *y = sy;
+}
+
 TEST_P(SetKernels, every_point_has_the_bits_and_status_of_the_set_rule)
 {
-    for (const SetCase &c : kSets) {
+    for (const SetCase &c : kSets)
+        for (const bool sorted : {false, true}) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(sorted ? "in members' order" : "in no order");
         LoadedSet loaded(set_fixture::encodeSet(c.members()));
         const dravin::GridSet &set = loaded.set;
         ASSERT_EQ(set.fine != nullptr, c.fineCells);
         std::vector<double> x, y;
         pointsFor(set, &x, &y);
+        if (sorted)
+            byMember(set, &x, &y);
         const std::size_t n = x.size();
         for (const int direction : {DRAVIN_TO_MAS, DRAVIN_TO_GPS}) {
             SCOPED_TRACE(direction == DRAVIN_TO_MAS ? "to Mas" : "to GPS");
@@ -242,6 +273,53 @@ TEST_P(SetKernels, every_point_has_the_bits_and_status_of_the_set_rule)
                 EXPECT_GT(converted, n / 2);
                 EXPECT_GT(outside, n / 20);
             }
+        }
+    }
+}
+
+// The lanes themselves answer most points of tiles of one member, and
+// leave the points of other members, those moved by 360 degrees and those
+// no member holds with the member memberAt gives them.
+TEST_P(SetKernels, lanes_answer_a_tile_of_one_member_and_leave_the_rest)
+{
+    for (const SetCase &c : kSets) {
+        SCOPED_TRACE(c.name);
+        LoadedSet loaded(set_fixture::encodeSet(c.members()));
+        const dravin::GridSet &set = loaded.set;
+        std::vector<double> x, y;
+        pointsFor(set, &x, &y);
+        byMember(set, &x, &y);
+        const std::size_t n = x.size();
+        std::vector<double> ox(n, 99.0), oy(n, 99.0);
+        std::vector<dravin::grid_api::SetPoint> left(n);
+        const dravin::grid_api::PointArrays a = {reinterpret_cast<const char *>(x.data()), 8,
+                                                 reinterpret_cast<const char *>(y.data()), 8,
+                                                 reinterpret_cast<char *>(ox.data()),      8,
+                                                 reinterpret_cast<char *>(oy.data()),      8};
+        const std::size_t l = dravin::grid_api::convertSetPoints(set, dravin::grid_api::Direction::toMas, GetParam(),
+                                                                 a, 0, n, left.data());
+        std::vector<bool> isLeft(n, false);
+        for (std::size_t i = 0; i < l; ++i) {
+            const dravin::grid_api::SetPoint &p = left[i];
+            ASSERT_LT(p.index, n);
+            isLeft[p.index] = true;
+            double shift = 0.0;
+            ASSERT_EQ(p.member, dravin::memberAt(set, x[p.index], y[p.index], &shift)) << p.index;
+            ASSERT_TRUE(sameBits(p.x, x[p.index]) && sameBits(p.y, y[p.index]) && sameBits(p.shift, shift));
+            ASSERT_TRUE(ox[p.index] == 99.0 && oy[p.index] == 99.0) << "a point left was written";
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (isLeft[i])
+                continue;
+            const dravin::AreaPoint want = dravin::setToMas(set, y[i], x[i]);
+            ASSERT_EQ(want.outcome, dravin::PointOutcome::converted) << i;
+            ASSERT_TRUE(sameBits(ox[i], want.point.x) && sameBits(oy[i], want.point.y)) << i;
+        }
+        if (GetParam() == Kernel::scalar || GetParam() == Kernel::wasm) {
+            EXPECT_EQ(l, n);
+        } else {
+            // Points no member holds are a fifth or so of these.
+            EXPECT_LT(l, n / 2) << l << " of " << n;
         }
     }
 }
@@ -290,7 +368,7 @@ TEST(SetFinerCells, give_the_member_a_scan_of_the_rule_gives)
             double shift = 0.0;
             ASSERT_EQ(dravin::memberAt(loaded.set, x[i], y[i], &shift), scannedMember(loaded.set, x[i], y[i]))
                 << i << ": " << x[i] << " " << y[i];
-            byCells += loaded.set.fine != nullptr && dravin::fineMember(loaded.set, x[i], y[i]) != dravin::kAskBuckets;
+            byCells += loaded.set.fine != nullptr && dravin::fineMember(loaded.set, x[i], y[i]) >= -1;
         }
         // Most points are answered by the cells, where there are cells.
         if (c.fineCells) {
