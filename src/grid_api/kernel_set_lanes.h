@@ -155,22 +155,22 @@ LANE_FN void weighInMember(const GridSet &s, std::int32_t k, int blocks, Tile *l
 }
 
 // Member m's answers (memberAnswer, with no shift) from the offsets the
-// lookup found, into the outputs; the other points into left.  Returns how
+// lookup found, into the outputs; the other points of set s into left.  Returns how
 // many were left.
 template <bool contiguous>
-LANE_FN std::size_t answerIn(const SetMember &m, double sign, const PointArrays &a, std::ptrdiff_t i, int blocks,
+LANE_FN std::size_t answerIn(const GridSet &s, const SetMember &m, double sign, const PointArrays &a, std::ptrdiff_t i, int blocks,
                              const Tile &lookup, const SetTile &t, SetPoint *left)
 {
     const Lanes k = splat(kK);
     const Lanes zero = splat(0.0);
-    const Lanes s = splat(sign);
+    const Lanes signs = splat(sign);
     std::size_t n = 0;
     for (int b = 0; b < blocks; ++b) {
         const std::ptrdiff_t at = i + b * LANES;
         const Lanes dx = select(lookup.in[b], lookup.sumX[b] / k / k / k, zero);
         const Lanes dy = select(lookup.in[b], lookup.sumY[b] / k / k / k, zero);
-        const Lanes outX = (t.x[b] + zero) + s * (dx * splat(m.entry.lonStep));
-        const Lanes outY = t.y[b] + s * (dy * splat(m.entry.latStep));
+        const Lanes outX = (t.x[b] + zero) + signs * (dx * splat(m.entry.lonStep));
+        const Lanes outY = t.y[b] + signs * (dy * splat(m.entry.latStep));
         const unsigned mine = t.mine[b];
         if (contiguous && mine == (1u << LANES) - 1) {
             storeNext(a.outX + at * 8, outX);
@@ -186,6 +186,10 @@ LANE_FN std::size_t answerIn(const SetMember &m, double sign, const PointArrays 
                 std::memcpy(a.outY + static_cast<std::ptrdiff_t>(j) * a.outYStride, &oy, sizeof oy);
             } else {
                 left[n++] = SetPoint{j, t.x[b][l], t.y[b][l], t.shift[p], t.member[p]};
+                // Its cell, in a member the caches seldom hold, asked for
+                // now: the caller looks it up once the block is done.
+                if (t.member[p] >= 0)
+                    prefetchCell(s.members[t.member[p]], t.x[b][l] + t.shift[p], t.y[b][l]);
             }
         }
     }
@@ -226,7 +230,7 @@ LANE_FN std::size_t setTiles(const GridSet &s, double sign, const PointArrays &a
                                      t.y[p / LANES][p % LANES], t.shift[p], t.member[p]};
         } else {
             weighInMember(s, k, blocks, &lookup);
-            n += answerIn<contiguous>(s.members[k], sign, a, at, blocks, lookup, t, left + n);
+            n += answerIn<contiguous>(s, s.members[k], sign, a, at, blocks, lookup, t, left + n);
         }
         i += static_cast<std::size_t>(blocks) * LANES;
     }
