@@ -12,6 +12,7 @@
 struct SetTile {
     Lanes x[kTileBlocks], y[kTileBlocks];   // the inputs, degrees
     unsigned mine[kTileBlocks];             // lane bits: the point is the member's
+    unsigned shifted[kTileBlocks];          // and: memberAt moved it by 360 degrees
     double u[kTilePoints], v[kTilePoints];  // its place in the member's cells
     std::int32_t member[kTilePoints];       // each point's member, -1 none
     double shift[kTilePoints];              // and its shift, 0 in the cells
@@ -61,50 +62,64 @@ LANE_FN void readTile(const GridSet &s, std::int32_t k, const PointArrays &a, st
     }
 }
 
+// Members in lanes, as 32-bit integers, and the bits of a comparison.
+typedef std::int32_t Members __attribute__((vector_size(LANES * sizeof(std::int32_t))));
+
+LANE_FN unsigned memberBits(Members set)
+{
+    return maskBits(__builtin_convertvector(set, Mask));
+}
+
 // Each point's member and shift (memberAt's: fineMember's test and cell in
 // the lanes, then memberAt itself for the points the cells leave to it),
-// and whether it is member k's.  Returns how many points are.
+// and whether it is member k's (never where k < 0).  Returns how many
+// points are.
 LANE_FN int findMembers(const GridSet &s, std::int32_t k, int blocks, SetTile *t)
 {
     const Lanes zero = splat(0.0);
     const Lanes columns = splat(s.fineColumns), rows = splat(s.fineRows);
     const Lanes west = splat(s.west), south = splat(s.south), perColumn = splat(s.perColumn),
                 perRow = splat(s.perRow);
+    const Members ask = Members{} + kAskBuckets;
     // Where the set has no cells, its columns are 0, no lane is in one, and
     // this stands in for them.
     static const std::int16_t kNoCells[1] = {kAskBuckets};
     const std::int16_t *fine = s.fine != nullptr ? s.fine : kNoCells;
-    unsigned askBuckets = 0;
+    unsigned askAny = 0;
+    int mine = 0;
     for (int b = 0; b < blocks; ++b) {
         const Lanes u = (t->x[b] - west) * perColumn, v = (t->y[b] - south) * perRow;
         const Mask inCells = (u >= zero) & (u < columns) & (v >= zero) & (v < rows);
         std::int32_t cell[LANES];
         toIndices(select(inCells, floorOf(v) * columns + floorOf(u), zero), cell);
-        const unsigned in = maskBits(inCells);
-        for (int l = 0; l < LANES; ++l) {
-            const std::int16_t m = fine[cell[l]];
-            const std::int32_t member = (in >> l) & 1u ? m : kAskBuckets;
-            t->member[b * LANES + l] = member;
-            t->shift[b * LANES + l] = 0.0;
-            askBuckets |= static_cast<unsigned>(member < -1);
-        }
+        Members m;
+        for (int l = 0; l < LANES; ++l)
+            m[l] = fine[cell[l]];
+        const Members in = __builtin_convertvector(inCells, Members);
+        const Members member = (m & in) | (ask & ~in);
+        std::memcpy(t->member + b * LANES, &member, sizeof member);
+        askAny |= memberBits(member < -1);
+        const unsigned bits = k >= 0 ? memberBits(member == k) : 0u;
+        t->mine[b] = bits;
+        t->shifted[b] = 0;
+        mine += __builtin_popcount(bits);
     }
+    std::memset(t->shift, 0, sizeof(double) * static_cast<std::size_t>(blocks * LANES));
     // The cells an edge crosses apart, so that the reads above do not wait
     // on their walks.
-    if (askBuckets != 0)
-        for (int p = 0; p < blocks * LANES; ++p)
-            if (t->member[p] < -1)
-                t->member[p] = memberAt(s, t->x[p / LANES][p % LANES], t->y[p / LANES][p % LANES], &t->shift[p]);
-    if (k < 0)
-        return 0;
-    int mine = 0;
-    for (int b = 0; b < blocks; ++b) {
-        unsigned bits = 0;
-        for (int l = 0; l < LANES; ++l)
-            bits |= static_cast<unsigned>(t->member[b * LANES + l] == k && t->shift[b * LANES + l] == 0.0) << l;
-        mine += __builtin_popcount(bits);
-        t->mine[b] = bits;
-    }
+    if (askAny != 0)
+        for (int p = 0; p < blocks * LANES; ++p) {
+            if (t->member[p] >= -1)
+                continue;
+            const int b = p / LANES, l = p % LANES;
+            t->member[p] = memberAt(s, t->x[b][l], t->y[b][l], &t->shift[p]);
+            if (t->shift[p] != 0.0)
+                t->shifted[b] |= 1u << l;
+            else if (k >= 0 && t->member[p] == k) {
+                t->mine[b] |= 1u << l;
+                ++mine;
+            }
+        }
     return mine;
 }
 
@@ -114,9 +129,9 @@ LANE_FN int placeAgain(const GridSet &s, std::int32_t k, int blocks, SetTile *t)
 {
     int mine = 0;
     for (int b = 0; b < blocks; ++b) {
-        unsigned bits = 0;
-        for (int l = 0; l < LANES; ++l)
-            bits |= static_cast<unsigned>(t->member[b * LANES + l] == k && t->shift[b * LANES + l] == 0.0) << l;
+        Members member;
+        std::memcpy(&member, t->member + b * LANES, sizeof member);
+        const unsigned bits = memberBits(member == k) & ~t->shifted[b];
         placeIn(s.members[k], t->x[b], t->y[b], t->u + b * LANES, t->v + b * LANES);
         mine += __builtin_popcount(bits);
         t->mine[b] = bits;
