@@ -156,6 +156,9 @@ std::size_t convertSetPoints(const GridSet &set, Direction direction, Kernel ker
         break;
 #endif
     }
+    // The scalar kernel leaves every point, in either direction, to the
+    // set's own lookup.
+    (void)direction;
     return convertSetScalar(set, arrays, first, count, left);
 }
 
