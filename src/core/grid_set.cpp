@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <utility>
 #include <new>
 
 #include "grid_allocation.h"
@@ -270,15 +269,17 @@ struct ListWork {
     std::int32_t *ordinal = nullptr;  // each cell's place among the crossed ones, or -1
     std::uint32_t *starts = nullptr;  // their members, counted then filled
     std::int32_t *members = nullptr;
-    std::int32_t *order = nullptr;    // the crossed cells, their lists alike side by side
-    std::int32_t *listAt = nullptr;   // each crossed cell's list
+    std::int32_t *table = nullptr;      // the lists made, by hash
+    std::int32_t *listAt = nullptr;     // each crossed cell's list
+    std::int32_t *firstCell = nullptr;  // each list's first cell
     ~ListWork()
     {
-        std::free(listAt);
         std::free(ordinal);
         std::free(starts);
         std::free(members);
-        std::free(order);
+        std::free(table);
+        std::free(listAt);
+        std::free(firstCell);
     }
 };
 
@@ -303,8 +304,14 @@ bool buildCellLists(GridSet *s)
     const double spanX = s->width * s->columns, spanY = s->height * s->rows;
     const double marginX = 1e-9 * (std::fabs(s->west) + spanX + 1.0);
     const double marginY = 1e-9 * (std::fabs(s->south) + spanY + 1.0);
+    std::size_t slots = 1;
+    while (slots < 2 * crossed)
+        slots *= 2;
     w.starts = static_cast<std::uint32_t *>(allocateGridArray((crossed + 1) * sizeof(std::uint32_t)));
-    if (w.starts == nullptr)
+    w.table = static_cast<std::int32_t *>(allocateGridArray(slots * sizeof(std::int32_t)));
+    w.listAt = static_cast<std::int32_t *>(allocateGridArray(crossed * sizeof(std::int32_t)));
+    w.firstCell = static_cast<std::int32_t *>(allocateGridArray(crossed * sizeof(std::int32_t)));
+    if (w.starts == nullptr || w.table == nullptr || w.listAt == nullptr || w.firstCell == nullptr)
         return false;
     std::memset(w.starts, 0, (crossed + 1) * sizeof(std::uint32_t));
     // The members of each crossed cell, counted, then filled in ascending
@@ -344,50 +351,53 @@ bool buildCellLists(GridSet *s)
     for (std::size_t o = crossed; o > 0; --o)
         w.starts[o] = w.starts[o - 1];
     w.starts[0] = 0;
-    // Cells with the same members side by side, then one list for each.
-    w.order = static_cast<std::int32_t *>(allocateGridArray(crossed * sizeof(std::int32_t)));
-    w.listAt = static_cast<std::int32_t *>(allocateGridArray(crossed * sizeof(std::int32_t)));
-    if (w.order == nullptr || w.listAt == nullptr)
-        return false;
-    for (std::size_t o = 0; o < crossed; ++o)
-        w.order[o] = static_cast<std::int32_t>(o);
-    const auto listOf = [&](std::int32_t o) {
-        return std::pair<const std::int32_t *, const std::int32_t *>(w.members + w.starts[o],
-                                                                     w.members + w.starts[o + 1]);
-    };
-    const auto before = [&](std::int32_t a, std::int32_t b) {
-        const auto la = listOf(a), lb = listOf(b);
-        return std::lexicographical_compare(la.first, la.second, lb.first, lb.second);
-    };
-    std::sort(w.order, w.order + crossed, before);
-    std::int64_t lists = 0, held = 0;
-    for (std::size_t i = 0; i < crossed; ++i)
-        if (i == 0 || before(w.order[i - 1], w.order[i])) {
-            ++lists;
-            held += w.starts[w.order[i] + 1] - w.starts[w.order[i]];
-        }
-    if (lists > kMostLists)
-        return true;
-    s->listStarts = static_cast<std::uint32_t *>(allocateGridArray(static_cast<std::size_t>(lists + 1) * sizeof(std::uint32_t)));
-    s->listHolds = static_cast<SetHold *>(allocateGridArray(static_cast<std::size_t>(held > 0 ? held : 1) * sizeof(SetHold)));
-    if (s->listStarts == nullptr || s->listHolds == nullptr)
-        return false;
-    // The lists, each cell's (in w.order, reused) as they are made.
-    std::int32_t list = -1;
-    std::uint32_t at = 0;
-    for (std::size_t i = 0; i < crossed; ++i) {
-        const std::int32_t o = w.order[i];
-        if (i == 0 || before(w.order[i - 1], o)) {
-            s->listStarts[++list] = at;
-            for (const std::int32_t *k = listOf(o).first; k != listOf(o).second; ++k) {
-                const SetEntry &e = s->members[*k].entry;
-                s->listHolds[at++] = SetHold{*k, e.parent, e.west, e.south, e.east, e.north, e.lonHold, e.latHold};
+    // One list for all the cells with the same members: the lists made so
+    // far by a hash of their members, each cell's found there or added.
+    std::memset(w.table, 0xff, slots * sizeof(std::int32_t));
+    const auto length = [&](std::size_t o) { return static_cast<std::size_t>(w.starts[o + 1] - w.starts[o]); };
+    std::int32_t lists = 0;
+    std::int64_t held = 0;
+    for (std::size_t o = 0; o < crossed; ++o) {
+        // Below 2^32 times 131 plus a member: no wrap-around.
+        std::uint64_t h = length(o);
+        for (std::uint32_t e = w.starts[o]; e < w.starts[o + 1]; ++e)
+            h = (h * 131 + static_cast<std::uint64_t>(w.members[e])) % 4294967291u;
+        for (std::size_t at = static_cast<std::size_t>(h) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            const std::int32_t id = w.table[at];
+            if (id < 0) {
+                w.table[at] = lists;
+                w.firstCell[lists] = static_cast<std::int32_t>(o);
+                w.listAt[o] = lists++;
+                held += static_cast<std::int64_t>(length(o));
+                break;
+            }
+            const std::size_t first = static_cast<std::size_t>(w.firstCell[id]);
+            if (length(first) == length(o) &&
+                std::memcmp(w.members + w.starts[first], w.members + w.starts[o], length(o) * sizeof(std::int32_t)) == 0) {
+                w.listAt[o] = id;
+                break;
             }
         }
-        w.listAt[o] = list;
+    }
+    if (lists > kMostLists)
+        return true;
+    s->listStarts =
+        static_cast<std::uint32_t *>(allocateGridArray(static_cast<std::size_t>(lists + 1) * sizeof(std::uint32_t)));
+    s->listHolds =
+        static_cast<SetHold *>(allocateGridArray(static_cast<std::size_t>(held > 0 ? held : 1) * sizeof(SetHold)));
+    if (s->listStarts == nullptr || s->listHolds == nullptr)
+        return false;
+    std::uint32_t at = 0;
+    for (std::int32_t id = 0; id < lists; ++id) {
+        s->listStarts[id] = at;
+        const std::size_t o = static_cast<std::size_t>(w.firstCell[id]);
+        for (std::uint32_t e = w.starts[o]; e < w.starts[o + 1]; ++e) {
+            const SetEntry &m = s->members[w.members[e]].entry;
+            s->listHolds[at++] = SetHold{w.members[e], m.parent, m.west, m.south, m.east, m.north, m.lonHold, m.latHold};
+        }
     }
     s->listStarts[lists] = at;
-    s->lists = static_cast<std::int32_t>(lists);
+    s->lists = lists;
     for (std::size_t c = 0; c < cells; ++c)
         if (w.ordinal[c] >= 0)
             s->fine[c] = static_cast<std::int16_t>(kFirstList - w.listAt[w.ordinal[c]]);
