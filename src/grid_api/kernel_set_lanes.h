@@ -1,8 +1,9 @@
 // A grid set's lookups (grid_set.h) LANES points at once.  Each point's
-// member comes from the finer cells (fineMember, in the lanes), or from the
-// buckets (memberAt, one point at a time) where a cell leaves it to them.
-// A tile's points of one member, the one most points of the tile before
-// had, go through that member's lookup in the lanes, from the point's
+// member comes from the finer cells (fineMember, in the lanes), or from
+// memberAt (the cell's list or the buckets, one point at a time) where a
+// cell leaves it to them.  A tile's points of one member (the tile
+// before's, or the tile's commonest where no more than half are that
+// one's) go through that member's lookup in the lanes, from the point's
 // place in its cells (memberCell) to its answer (memberAnswer), with
 // setLookupIn's bits.  The tile's other points, those no member holds and
 // those moved by 360 degrees, are left to the caller with their members.
