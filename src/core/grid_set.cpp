@@ -173,6 +173,45 @@ void cellsOver(double low, double high, double from, double per, std::int32_t n,
     *c1 = clampIndex(std::floor((high - from) * per) + 1, n);
 }
 
+// A finer cell widened by the margins: a point may be put in a cell it
+// lies this close to (the cell's arithmetic errs far less), and holdsAt's
+// sums err far less than this, so a cell is held whole, or not at all, only
+// with them.
+struct CellBox {
+    double x0, x1, y0, y1;
+};
+
+struct CellSizes {
+    double cellX, cellY, marginX, marginY;
+};
+
+CellSizes cellSizes(const GridSet &s)
+{
+    const double spanX = s.width * s.columns, spanY = s.height * s.rows;
+    return CellSizes{spanX / s.fineColumns, spanY / s.fineRows, 1e-9 * (std::fabs(s.west) + spanX + 1.0),
+                     1e-9 * (std::fabs(s.south) + spanY + 1.0)};
+}
+
+CellBox cellBox(const GridSet &s, const CellSizes &z, std::int32_t c, std::int32_t r)
+{
+    return CellBox{s.west + c * z.cellX - z.marginX, s.west + (c + 1) * z.cellX + z.marginX,
+                   s.south + r * z.cellY - z.marginY, s.south + (r + 1) * z.cellY + z.marginY};
+}
+
+// Whether member e's held area reaches the box, and whether it holds all
+// of it.
+bool reaches(const SetEntry &e, const CellBox &b)
+{
+    return !(e.east + e.lonHold < b.x0 || e.west - e.lonHold > b.x1 || e.north + e.latHold < b.y0 ||
+             e.south - e.latHold > b.y1);
+}
+
+bool holdsWhole(const SetEntry &e, const CellBox &b)
+{
+    return e.west - e.lonHold <= b.x0 && e.east + e.lonHold >= b.x1 && e.south - e.latHold <= b.y0 &&
+           e.north + e.latHold >= b.y1;
+}
+
 // Fills set->fine, or leaves it null; false only when its room cannot be
 // had.
 bool buildFineCells(GridSet *s)
@@ -197,7 +236,6 @@ bool buildFineCells(GridSet *s)
     s->fineRows = static_cast<std::int32_t>(rows);
     s->perColumn = s->fineColumns / spanX;
     s->perRow = s->fineRows / spanY;
-    const double cellX = spanX / s->fineColumns, cellY = spanY / s->fineRows;
     std::int64_t spans = 0;
     for (std::int32_t k = 0; k < s->count; ++k) {
         const SetEntry &e = s->members[k].entry;
@@ -215,33 +253,24 @@ bool buildFineCells(GridSet *s)
     if (s->fine == nullptr)
         return false;
     std::fill(s->fine, s->fine + cells, std::int16_t{-1});
-    // A point may be put in a cell it lies this close to (the cell's
-    // arithmetic errs far less), and holdsAt's sums err far less than
-    // this: a cell is held whole, or not at all, only with this margin.
-    const double marginX = 1e-9 * (std::fabs(s->west) + spanX + 1.0);
-    const double marginY = 1e-9 * (std::fabs(s->south) + spanY + 1.0);
+    const CellSizes z = cellSizes(*s);
     // The rule cell by cell, members in ascending order as memberAt walks
     // them: a member whose parent answers the whole cell so far takes it
     // where it holds all of it, and makes it mixed where it holds part.
     for (std::int32_t k = 0; k < s->count; ++k) {
         const SetEntry &e = s->members[k].entry;
-        const double w = e.west - e.lonHold, east = e.east + e.lonHold;
-        const double south = e.south - e.latHold, n = e.north + e.latHold;
         std::int32_t c0, c1, r0, r1;
-        cellsOver(w, east, s->west, s->perColumn, s->fineColumns, &c0, &c1);
-        cellsOver(south, n, s->south, s->perRow, s->fineRows, &r0, &r1);
-        for (std::int32_t r = r0; r <= r1; ++r) {
-            const double y0 = s->south + r * cellY - marginY, y1 = s->south + (r + 1) * cellY + marginY;
+        cellsOver(e.west - e.lonHold, e.east + e.lonHold, s->west, s->perColumn, s->fineColumns, &c0, &c1);
+        cellsOver(e.south - e.latHold, e.north + e.latHold, s->south, s->perRow, s->fineRows, &r0, &r1);
+        for (std::int32_t r = r0; r <= r1; ++r)
             for (std::int32_t c = c0; c <= c1; ++c) {
                 std::int16_t &cell = s->fine[static_cast<std::size_t>(r) * s->fineColumns + c];
                 if (cell != e.parent)
                     continue;
-                const double x0 = s->west + c * cellX - marginX, x1 = s->west + (c + 1) * cellX + marginX;
-                if (east < x0 || w > x1 || n < y0 || south > y1)
-                    continue;
-                cell = w <= x0 && east >= x1 && south <= y0 && n >= y1 ? static_cast<std::int16_t>(k) : kAskBuckets;
+                const CellBox b = cellBox(*s, z, c, r);
+                if (reaches(e, b))
+                    cell = holdsWhole(e, b) ? static_cast<std::int16_t>(k) : kAskBuckets;
             }
-        }
     }
     return true;
 }
@@ -251,18 +280,6 @@ bool buildFineCells(GridSet *s)
 // name; past either, the cells ask the buckets, as without lists.
 constexpr std::int64_t kMostListEntries = std::int64_t{1} << 22;
 constexpr std::int64_t kMostLists = INT16_MAX + kFirstList;
-
-// Whether member e's held area reaches cell (c, r) widened by the margins
-// (buildFineCells' test).
-bool reachesCell(const GridSet &s, const SetEntry &e, std::int32_t c, std::int32_t r, double marginX,
-                 double marginY)
-{
-    const double cellX = s.width * s.columns / s.fineColumns, cellY = s.height * s.rows / s.fineRows;
-    const double x0 = s.west + c * cellX - marginX, x1 = s.west + (c + 1) * cellX + marginX;
-    const double y0 = s.south + r * cellY - marginY, y1 = s.south + (r + 1) * cellY + marginY;
-    return !(e.east + e.lonHold < x0 || e.west - e.lonHold > x1 || e.north + e.latHold < y0 ||
-             e.south - e.latHold > y1);
-}
 
 // Temporary arrays, released together.
 struct ListWork {
@@ -301,9 +318,7 @@ bool buildCellLists(GridSet *s)
         w.ordinal[c] = s->fine[c] == kAskBuckets ? static_cast<std::int32_t>(crossed++) : -1;
     if (crossed == 0)
         return true;
-    const double spanX = s->width * s->columns, spanY = s->height * s->rows;
-    const double marginX = 1e-9 * (std::fabs(s->west) + spanX + 1.0);
-    const double marginY = 1e-9 * (std::fabs(s->south) + spanY + 1.0);
+    const CellSizes z = cellSizes(*s);
     std::size_t slots = 1;
     while (slots < 2 * crossed)
         slots *= 2;
@@ -326,7 +341,7 @@ bool buildCellLists(GridSet *s)
             for (std::int32_t r = r0; r <= r1; ++r)
                 for (std::int32_t c = c0; c <= c1; ++c) {
                     const std::int32_t o = w.ordinal[static_cast<std::size_t>(r) * s->fineColumns + c];
-                    if (o < 0 || !reachesCell(*s, e, c, r, marginX, marginY))
+                    if (o < 0 || !reaches(e, cellBox(*s, z, c, r)))
                         continue;
                     if (pass == 0) {
                         ++w.starts[o + 1];
@@ -410,6 +425,22 @@ bool buildCellLists(GridSet *s)
 // the longitude moved by 360 degrees to the member's side when it lies
 // beyond an edge, then within the hold.  Of a member's entry, or of its
 // copy in a finer cell's list.
+template <class Held>
+bool holdsAt(const Held &e, double x, double y, double *shift);
+
+// The walk's step at member k (its entry or its copy): k answers where its
+// parent answered so far and it holds the point.
+template <class Held>
+void consider(const Held &e, std::int32_t parent, std::int32_t k, double x, double y, std::int32_t *found,
+              double *shift)
+{
+    double by;
+    if (parent == *found && holdsAt(e, x, y, &by)) {
+        *found = k;
+        *shift = by;
+    }
+}
+
 template <class Held>
 bool holdsAt(const Held &e, double x, double y, double *shift)
 {
@@ -599,17 +630,13 @@ std::int32_t memberByBuckets(const GridSet &s, double x, double y, double *shift
     // The first top-level member that holds the point, then the first of
     // its children, and so on: children come after their parents.
     std::int32_t found = -1;
-    auto consider = [&](std::uint32_t k) {
-        const SetMember &m = s.members[k];
-        double by;
-        if (m.entry.parent == found && holdsAt(m.entry, x, y, &by)) {
-            found = static_cast<std::int32_t>(k);
-            *shift = by;
-        }
+    const auto step = [&](std::uint32_t k) {
+        const SetEntry &e = s.members[k].entry;
+        consider(e, e.parent, static_cast<std::int32_t>(k), x, y, &found, shift);
     };
     if (lists == 1) {
         for (const std::uint32_t *p = at[0]; p != end[0]; ++p)
-            consider(*p);
+            step(*p);
         return found;
     }
     std::uint32_t last = UINT32_MAX;
@@ -622,7 +649,7 @@ std::int32_t memberByBuckets(const GridSet &s, double x, double y, double *shift
             break;
         const std::uint32_t k = *at[next]++;
         if (k != last)
-            consider(k);
+            step(k);
         last = k;
     }
     return found;
@@ -643,11 +670,7 @@ std::int32_t memberAt(const GridSet &s, double x, double y, double *shift)
         std::int32_t found = -1;
         for (std::uint32_t p = s.listStarts[list]; p < s.listStarts[list + 1]; ++p) {
             const SetHold &h = s.listHolds[p];
-            double by;
-            if (h.parent == found && holdsAt(h, x, y, &by)) {
-                found = h.member;
-                *shift = by;
-            }
+            consider(h, h.parent, h.member, x, y, &found, shift);
         }
         return found;
     }

@@ -267,13 +267,5 @@ LANE_FN std::size_t convertSetLanes(const GridSet &s, Direction direction, const
     const bool contiguous = a.xStride == d && a.yStride == d && a.outXStride == d && a.outYStride == d;
     std::size_t n = contiguous ? setTiles<true>(s, sign, a, first, blocked, left)
                                : setTiles<false>(s, sign, a, first, blocked, left);
-    for (std::size_t j = blocked; j < end; ++j) {
-        SetPoint &p = left[n++];
-        std::memcpy(&p.x, a.x + static_cast<std::ptrdiff_t>(j) * a.xStride, sizeof p.x);
-        std::memcpy(&p.y, a.y + static_cast<std::ptrdiff_t>(j) * a.yStride, sizeof p.y);
-        p.index = j;
-        p.shift = 0.0;
-        p.member = memberAt(s, p.x, p.y, &p.shift);
-    }
-    return n;
+    return n + convertSetScalar(s, a, blocked, end - blocked, left + n);
 }

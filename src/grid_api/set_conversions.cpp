@@ -8,17 +8,6 @@
 namespace dravin::grid_api {
 namespace {
 
-// Point i's answer into the outputs, NaN outside where asked.
-void put(const SetCall &c, std::size_t i, AreaPoint r)
-{
-    if (r.outcome == PointOutcome::outside && c.nanOutside)
-        r.point = GeoPoint{NAN, NAN};
-    writeAt(c.outX, c.outXStride, i, r.point.x);
-    writeAt(c.outY, c.outYStride, i, r.point.y);
-    if (c.status != nullptr)
-        c.status[static_cast<std::ptrdiff_t>(i) * c.statusStride] = pointStatus(r.outcome);
-}
-
 // Points a block: the lanes answer what they can, then the set's own
 // lookup the points they leave; the statuses go out a block at a time.
 constexpr std::size_t kSetBlock = 1024;
@@ -26,8 +15,31 @@ constexpr std::size_t kSetBlock = 1024;
 struct Block {
     double x[kSetBlock], y[kSetBlock];
     SetPoint left[kSetBlock];
-    signed char status[kSetBlock];
+    signed char status[kSetBlock];  // point b + j's at j
 };
+
+// Point i's answer into the outputs, NaN outside where asked, and its
+// status into the block's.
+void put(const SetCall &c, std::size_t b, std::size_t i, AreaPoint r, Block *k)
+{
+    if (r.outcome == PointOutcome::outside && c.nanOutside)
+        r.point = GeoPoint{NAN, NAN};
+    writeAt(c.outX, c.outXStride, i, r.point.x);
+    writeAt(c.outY, c.outYStride, i, r.point.y);
+    k->status[i - b] = pointStatus(r.outcome);
+}
+
+// The block's statuses into the caller's.
+void putStatuses(const SetCall &c, std::size_t b, std::size_t m, const Block &k)
+{
+    if (c.status == nullptr)
+        return;
+    if (c.statusStride == 1)
+        std::memcpy(c.status + b, k.status, m);
+    else
+        for (std::size_t j = 0; j < m; ++j)
+            c.status[static_cast<std::ptrdiff_t>(b + j) * c.statusStride] = k.status[j];
+}
 
 void lookupBlock(const SetCall &c, std::size_t b, std::size_t m, Block *k)
 {
@@ -38,20 +50,9 @@ void lookupBlock(const SetCall &c, std::size_t b, std::size_t m, Block *k)
     std::memset(k->status, DRAVIN_POINT_CONVERTED, m);
     for (std::size_t l = 0; l < left; ++l) {
         const SetPoint &p = k->left[l];
-        AreaPoint r = setLookupIn(*c.set, p.member, p.shift, p.y, p.x, sign);
-        if (r.outcome == PointOutcome::outside && c.nanOutside)
-            r.point = GeoPoint{NAN, NAN};
-        writeAt(c.outX, c.outXStride, p.index, r.point.x);
-        writeAt(c.outY, c.outYStride, p.index, r.point.y);
-        k->status[p.index - b] = pointStatus(r.outcome);
+        put(c, b, p.index, setLookupIn(*c.set, p.member, p.shift, p.y, p.x, sign), k);
     }
-    if (c.status == nullptr)
-        return;
-    if (c.statusStride == 1)
-        std::memcpy(c.status + b, k->status, m);
-    else
-        for (std::size_t j = 0; j < m; ++j)
-            c.status[static_cast<std::ptrdiff_t>(b + j) * c.statusStride] = k->status[j];
+    putStatuses(c, b, m, *k);
 }
 
 // The exact inverse one point at a time, each block's inputs read first.
@@ -62,7 +63,8 @@ void exactBlock(const SetCall &c, std::size_t b, std::size_t m, Block *k)
         k->y[j] = readAt(c.y, c.yStride, b + j);
     }
     for (std::size_t j = 0; j < m; ++j)
-        put(c, b + j, setToGpsExact(*c.set, k->y[j], k->x[j]));
+        put(c, b, b + j, setToGpsExact(*c.set, k->y[j], k->x[j]), k);
+    putStatuses(c, b, m, *k);
 }
 
 }  // namespace
